@@ -1,0 +1,182 @@
+/*
+ * VELKOR.dll: the desktop's catalogue of synchronisation plug-ins (conduits,
+ * UI modules, install conduits, notifiers) and the sync manager's settings,
+ * kept in the current user's registry below "Software\Norvale\Orvik Desktop\".
+ *
+ * Every function returns 0 (or a count, position or kind) on success and a
+ * negative error code below on failure; texts are NUL-terminated ANSI strings.
+ * A text output takes a pointer to a signed 32-bit size: the buffer's capacity
+ * in bytes on entry, the bytes stored or needed (terminator included) on return.
+ */
+#ifndef VELKOR_H
+#define VELKOR_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define VELKOR_API __stdcall
+#else
+#define VELKOR_API
+#endif
+
+#if defined(_WIN32)
+#define VELKOR_DECL
+#else
+#define VELKOR_DECL __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+#define VELKOR_EXTERN extern "C"
+#else
+#define VELKOR_EXTERN extern
+#endif
+
+#define VELKOR_FN(ret) VELKOR_EXTERN VELKOR_DECL ret VELKOR_API
+
+/* Public error codes. */
+#define ERR_INDEX_OUT_OF_RANGE (-1001)
+#define ERR_UNABLE_TO_DELETE (-1002)
+#define ERR_NOT_FOUND (-1003)
+#define ERR_OUT_OF_MEMORY (-1004)
+#define ERR_CREATOR_ALREADY_INSTALLED (-1005)
+#define ERR_REGISTRY_ACCESS (-1006)
+#define ERR_UNABLE_TO_INSTALL (-1009)
+#define ERR_BUFFER_TOO_SMALL (-1010)
+#define ERR_INVALID_VALUE_NAME (-1011)
+#define ERR_INVALID_CREATOR_ID (-1012)
+#define ERR_INVALID_POINTER (-1013)
+#define ERR_INVALID_PORT_TYPE (-1016)
+#define ERR_NOT_SUPPORTED (-1017)
+#define ERR_NAME_TOO_LONG (-1018)
+#define ERR_NOTIFIER_ALREADY_REGISTERED (-1019)
+#define ERR_UNABLE_TO_WRITE_ID (-1020)
+#define ERR_NOTIFIER_NOT_FOUND (-1021)
+#define ERR_INSTALL_ID_IN_USE (-1022)
+#define ERR_INVALID_INSTALL_ID (-1023)
+
+/* The interface version that VkGetLibVersion returns. */
+#define VELKOR_LIB_VERSION 2
+
+/* Handle of a movable global memory block (HGLOBAL). */
+typedef void *VkMemHandle;
+
+/* One conduit as VkGetCreatorIDList lists it. */
+typedef struct CreatorListRecord {
+  char creatorText[8]; /* four characters and a zero; bytes 5..7 untouched */
+  int32_t kind;        /* 0: "Component" key, 1: "Application" key */
+} CreatorListRecord;
+
+/* Header of a conduit description in a movable memory block; the texts
+   follow it, each NUL-terminated, at the given offsets from the start. */
+typedef struct ConduitInfoRecord {
+  int32_t version;   /* 100 in every record the library builds */
+  int32_t totalSize; /* size of the block as allocated */
+  int32_t kind;
+  char creatorText[8];
+  int32_t priority;
+  int32_t conduitOffset; /* -1: absent */
+  int32_t directoryOffset;
+  int32_t fileOffset;
+  int32_t remoteOffset;
+  int32_t userOffset;
+  int32_t nameOffset;
+  int32_t infoOffset;
+} ConduitInfoRecord;
+
+#define VELKOR_RECORD_SIZE_CHECK(type, size) \
+  typedef char velkor_size_check_##type[(sizeof(type) == (size)) ? 1 : -1]
+VELKOR_RECORD_SIZE_CHECK(CreatorListRecord, 12);
+VELKOR_RECORD_SIZE_CHECK(ConduitInfoRecord, 52);
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
+#include <stddef.h>
+#ifdef __cplusplus
+#define VELKOR_STATIC_ASSERT static_assert
+#else
+#define VELKOR_STATIC_ASSERT _Static_assert
+#endif
+VELKOR_STATIC_ASSERT(offsetof(CreatorListRecord, kind) == 8, "CreatorListRecord layout");
+VELKOR_STATIC_ASSERT(offsetof(ConduitInfoRecord, creatorText) == 12, "ConduitInfoRecord layout");
+VELKOR_STATIC_ASSERT(offsetof(ConduitInfoRecord, priority) == 20, "ConduitInfoRecord layout");
+VELKOR_STATIC_ASSERT(offsetof(ConduitInfoRecord, conduitOffset) == 24, "ConduitInfoRecord layout");
+VELKOR_STATIC_ASSERT(offsetof(ConduitInfoRecord, infoOffset) == 48, "ConduitInfoRecord layout");
+#endif
+
+/* Library */
+VELKOR_FN(uint16_t) VkGetLibVersion(void);
+
+/* Creator identifiers */
+VELKOR_FN(int32_t) VkConvertCreatorIDToString(uint32_t creator, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkConvertStringToCreatorID(const char *text, uint32_t *creator);
+
+/* Conduit catalogue */
+VELKOR_FN(int32_t) VkGetConduitCount(void);
+VELKOR_FN(int32_t) VkGetCreatorIDList(CreatorListRecord *list, int32_t *count);
+VELKOR_FN(int32_t) VkGetConduitCreatorID(int32_t position, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkGetCreatorType(const char *creator);
+VELKOR_FN(int32_t) VkGetCreatorRegPath(const char *creator, char *buffer, int32_t *size);
+
+VELKOR_FN(int32_t) VkSetCreatorPriority(const char *creator, uint32_t value);
+VELKOR_FN(int32_t) VkGetCreatorPriority(const char *creator, uint32_t *value);
+VELKOR_FN(int32_t) VkSetCreatorIntegrate(const char *creator, uint32_t value);
+VELKOR_FN(int32_t) VkGetCreatorIntegrate(const char *creator, uint32_t *value);
+VELKOR_FN(int32_t) VkSetCreatorName(const char *creator, const char *text);
+VELKOR_FN(int32_t) VkGetCreatorName(const char *creator, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetCreatorDirectory(const char *creator, const char *text);
+VELKOR_FN(int32_t) VkGetCreatorDirectory(const char *creator, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetCreatorRemote(const char *creator, const char *text);
+VELKOR_FN(int32_t) VkGetCreatorRemote(const char *creator, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetCreatorUser(const char *creator, const char *text);
+VELKOR_FN(int32_t) VkGetCreatorUser(const char *creator, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetCreatorTitle(const char *creator, const char *text);
+VELKOR_FN(int32_t) VkGetCreatorTitle(const char *creator, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetCreatorInfo(const char *creator, const char *text);
+VELKOR_FN(int32_t) VkGetCreatorInfo(const char *creator, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetCreatorModule(const char *creator, const char *text);
+VELKOR_FN(int32_t) VkGetCreatorModule(const char *creator, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetCreatorArgument(const char *creator, const char *text);
+VELKOR_FN(int32_t) VkGetCreatorArgument(const char *creator, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetCreatorFile(const char *creator, const char *text);
+VELKOR_FN(int32_t) VkGetCreatorFile(const char *creator, char *buffer, int32_t *size);
+
+VELKOR_FN(int32_t) VkSetCreatorValueDword(const char *creator, const char *valueName, uint32_t value);
+VELKOR_FN(int32_t) VkGetCreatorValueDword(const char *creator, const char *valueName, uint32_t *value,
+                                          uint32_t defaultValue);
+VELKOR_FN(int32_t) VkSetCreatorValueString(const char *creator, const char *valueName, const char *text);
+VELKOR_FN(int32_t) VkGetCreatorValueString(const char *creator, const char *valueName, char *buffer,
+                                           int32_t *size, const char *defaultText);
+
+VELKOR_FN(int32_t) VkGetConduitByCreator(const char *creator, VkMemHandle *record);
+VELKOR_FN(int32_t) VkInstallConduit(VkMemHandle record);
+VELKOR_FN(int32_t) VkInstallCreator(const char *creator, int32_t kind);
+VELKOR_FN(int32_t) VkRemoveConduitByCreatorID(const char *creator);
+VELKOR_FN(int32_t) VkRemoveConduitByName(const char *name);
+
+/* Sync manager settings; port type 0 is the direct port, 1 the modem port. */
+VELKOR_FN(int32_t) VkSetComPort(int32_t portType, const char *port);
+VELKOR_FN(int32_t) VkGetComPort(int32_t portType, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetBackupConduit(const char *text);
+VELKOR_FN(int32_t) VkGetBackupConduit(char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetNotifierDll(int32_t number, const char *module);
+VELKOR_FN(int32_t) VkGetNotifierDll(int32_t number, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetPCIdentifier(uint32_t identifier);
+VELKOR_FN(int32_t) VkGetPCIdentifier(uint32_t *identifier);
+VELKOR_FN(int32_t) VkGetCorePath(char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetCorePath(const char *text);
+VELKOR_FN(int32_t) VkGetZentrelExecPath(char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetZentrelExecPath(const char *text);
+
+/* Any value below the desktop root, or below "Zentrel Manager\". */
+VELKOR_FN(int32_t) OvSetValueDword(const char *section, const char *valueName, uint32_t value);
+VELKOR_FN(int32_t) OvGetValueDword(const char *section, const char *valueName, uint32_t *value,
+                                   uint32_t defaultValue);
+VELKOR_FN(int32_t) OvSetValueString(const char *section, const char *valueName, const char *text);
+VELKOR_FN(int32_t) OvGetValueString(const char *section, const char *valueName, char *buffer, int32_t *size,
+                                    const char *defaultText);
+VELKOR_FN(int32_t) OvSetZentrelValueDword(const char *subsection, const char *valueName, uint32_t value);
+VELKOR_FN(int32_t) OvGetZentrelValueDword(const char *subsection, const char *valueName, uint32_t *value,
+                                          uint32_t defaultValue);
+VELKOR_FN(int32_t) OvSetZentrelValueString(const char *subsection, const char *valueName, const char *text);
+VELKOR_FN(int32_t) OvGetZentrelValueString(const char *subsection, const char *valueName, char *buffer,
+                                           int32_t *size, const char *defaultText);
+
+#endif /* VELKOR_H */

@@ -1,0 +1,57 @@
+// Planned faults for tests: per operation, which calls fail and how.
+#include "faults.h"
+
+namespace faults {
+namespace {
+
+struct Plan {
+  int calls = 0;
+  int failAt = 0;     // 0: no fault planned
+  bool onward = false;  // every call from failAt on fails
+  long error = 0;
+};
+
+Plan plans[static_cast<int>(Op::kCount)];
+
+bool IsRegistryOp(Op op) { return op > Op::Any && op < Op::MemAlloc; }
+
+long Step(Plan &plan) {
+  ++plan.calls;
+  if (plan.failAt == 0)
+    return 0;
+  if (plan.calls == plan.failAt || (plan.onward && plan.calls > plan.failAt))
+    return plan.error;
+  return 0;
+}
+
+void Plant(Op op, int nth, long error, bool onward) {
+  Plan &plan = plans[static_cast<int>(op)];
+  plan.failAt = nth > 0 ? plan.calls + nth : 0;
+  plan.onward = onward;
+  plan.error = error;
+}
+
+}  // namespace
+
+void FailNth(Op op, int nth, long error) { Plant(op, nth, error, false); }
+
+void FailFrom(Op op, int nth, long error) { Plant(op, nth, error, true); }
+
+void Reset() {
+  for (Plan &plan : plans)
+    plan = Plan{};
+}
+
+int Calls(Op op) { return plans[static_cast<int>(op)].calls; }
+
+long Check(Op op) {
+  long anyFault = IsRegistryOp(op) ? Step(plans[static_cast<int>(Op::Any)]) : 0;
+  long ownFault = Step(plans[static_cast<int>(op)]);
+  if (ownFault)
+    return ownFault;
+  if (anyFault)
+    return anyFault;
+  return 0;
+}
+
+}  // namespace faults

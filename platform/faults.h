@@ -1,0 +1,37 @@
+// Fault injection for tests: makes chosen calls of the registry and memory
+// services fail. Only the test build of the platform layer consults it.
+#pragma once
+
+namespace faults {
+
+enum class Op {
+  Any,  // every registry call counts
+  RegOpen,
+  RegCreate,
+  RegQueryValue,
+  RegSetValue,
+  RegEnumKey,
+  RegEnumValue,
+  RegQueryInfo,
+  RegDeleteValue,
+  RegDeleteKey,
+  MemAlloc,
+  MemLock,
+  MemReAlloc,
+  kCount
+};
+
+// From now on, the nth call (1 = the next one) of op fails with error
+// (a Windows error number; ignored for memory operations, which fail with null).
+void FailNth(Op op, int nth, long error = 31 /* ERROR_GEN_FAILURE */);
+// As FailNth, but every call from the nth on fails.
+void FailFrom(Op op, int nth, long error = 31);
+// Clears every planned fault and the call counts.
+void Reset();
+// Calls of op seen since the last Reset.
+int Calls(Op op);
+
+// Used by the platform layer: the error to return for this call of op, or 0.
+long Check(Op op);
+
+}  // namespace faults

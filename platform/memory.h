@@ -1,0 +1,18 @@
+// Movable memory blocks (HGLOBAL), allocated movable and zero-filled.
+#pragma once
+#include <cstddef>
+
+namespace plat {
+
+using MemHandle = void *;
+
+MemHandle MemAlloc(size_t size);  // movable, zero-filled; nullptr on failure
+void *MemLock(MemHandle block);   // nullptr on failure
+void MemUnlock(MemHandle block);
+// Resizes an unlocked block; zeroFill clears the bytes it gains. nullptr on
+// failure, the old block kept.
+MemHandle MemReAlloc(MemHandle block, size_t size, bool zeroFill);
+void MemFree(MemHandle block);
+size_t MemSize(MemHandle block);
+
+}  // namespace plat

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks to build and test VELKOR:
+# the native toolchain and libraries, MinGW-w64 for the 32-bit DLL and Wine
+# (32-bit) to run its tests. Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+native_pkgs=(build-essential cmake ninja-build pkg-config libsqlite3-dev
+             libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format)
+cross_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb)
+
+missing=()
+for p in "${native_pkgs[@]}" "${cross_pkgs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+need_i386=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then need_i386=1; fi
+
+if [ ${#missing[@]} -eq 0 ] && [ $need_i386 -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "VELKOR needs these Debian packages, which are missing:" >&2
+  [ $need_i386 -eq 1 ] && echo "  (first: dpkg --add-architecture i386 && apt-get update)" >&2
+  echo "  apt-get install ${missing[*]}" >&2
+  echo "Run this script as root, or install them, then try again." >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if [ $need_i386 -eq 1 ]; then
+  dpkg --add-architecture i386
+fi
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,62 @@
+#include "support/registry_fixture.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/faults.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+
+#include "platform/posix/registry_file.h"
+#endif
+
+namespace testsupport {
+
+#ifdef _WIN32
+
+void PrepareRegistry() {}
+
+void CleanRegistry() {
+  faults::Reset();
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Norvale\\Orvik Desktop");
+}
+
+plat::ModuleHandle TestModule() { return GetModuleHandleA(nullptr); }
+
+#else
+
+namespace {
+std::string scratchDir;
+int fileCounter = 0;
+}  // namespace
+
+void PrepareRegistry() {
+  char pattern[] = "/tmp/velkor-test-XXXXXX";
+  const char *dir = mkdtemp(pattern);
+  scratchDir = dir ? dir : "/tmp";
+  std::atexit([] {
+    std::string cmd = "rm -rf '" + scratchDir + "'";
+    if (std::system(cmd.c_str()) != 0) {
+    }
+  });
+  CleanRegistry();
+}
+
+void CleanRegistry() {
+  faults::Reset();
+  std::string path = scratchDir + "/registry-" + std::to_string(++fileCounter) + ".db";
+  setenv("VELKOR_REGISTRY", path.c_str(), 1);
+  plat::posix::ReopenRegistry();
+}
+
+plat::ModuleHandle TestModule() {
+  static int anchor;
+  return &anchor;
+}
+
+#endif
+
+}  // namespace testsupport
