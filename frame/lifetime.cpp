@@ -57,10 +57,16 @@ int ProcessDetach() {
   return 1;
 }
 
-int32_t LoadCount() { return loadCount; }
+int32_t LoadCount() {
+  return loadCount;
+}
 
-plat::ModuleHandle LibraryModule() { return moduleHandle; }
+plat::ModuleHandle LibraryModule() {
+  return moduleHandle;
+}
 
 }  // namespace frame
 
-extern "C" VELKOR_DECL uint16_t VELKOR_API VkGetLibVersion(void) { return VELKOR_LIB_VERSION; }
+extern "C" VELKOR_DECL uint16_t VELKOR_API VkGetLibVersion(void) {
+  return VELKOR_LIB_VERSION;
+}

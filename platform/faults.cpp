@@ -1,19 +1,44 @@
 // Planned faults for tests: per operation, which calls fail and how.
 #include "faults.h"
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 namespace faults {
 namespace {
 
 struct Plan {
   int calls = 0;
-  int failAt = 0;     // 0: no fault planned
+  int failAt = 0;       // 0: no fault planned
   bool onward = false;  // every call from failAt on fails
   long error = 0;
 };
 
 Plan plans[static_cast<int>(Op::kCount)];
 
-bool IsRegistryOp(Op op) { return op > Op::Any && op < Op::MemAlloc; }
+struct PathFault {
+  Op op;
+  std::string path;
+  long error;
+};
+
+std::vector<PathFault> &PathFaults() {
+  static auto *faults = new std::vector<PathFault>();
+  return *faults;
+}
+
+bool SamePath(const std::string &a, const char *b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return i == a.size() && !b[i];
+}
+
+bool IsRegistryOp(Op op) {
+  return op > Op::Any && op < Op::MemAlloc;
+}
 
 long Step(Plan &plan) {
   ++plan.calls;
@@ -33,16 +58,27 @@ void Plant(Op op, int nth, long error, bool onward) {
 
 }  // namespace
 
-void FailNth(Op op, int nth, long error) { Plant(op, nth, error, false); }
+void FailNth(Op op, int nth, long error) {
+  Plant(op, nth, error, false);
+}
 
-void FailFrom(Op op, int nth, long error) { Plant(op, nth, error, true); }
+void FailFrom(Op op, int nth, long error) {
+  Plant(op, nth, error, true);
+}
+
+void FailPath(Op op, const char *path, long error) {
+  PathFaults().push_back({op, path ? path : "", error});
+}
 
 void Reset() {
   for (Plan &plan : plans)
     plan = Plan{};
+  PathFaults().clear();
 }
 
-int Calls(Op op) { return plans[static_cast<int>(op)].calls; }
+int Calls(Op op) {
+  return plans[static_cast<int>(op)].calls;
+}
 
 long Check(Op op) {
   long anyFault = IsRegistryOp(op) ? Step(plans[static_cast<int>(Op::Any)]) : 0;
@@ -51,6 +87,15 @@ long Check(Op op) {
     return ownFault;
   if (anyFault)
     return anyFault;
+  return 0;
+}
+
+long Check(Op op, const char *path) {
+  if (long fault = Check(op))
+    return fault;
+  for (const PathFault &fault : PathFaults())
+    if (fault.op == op && SamePath(fault.path, path ? path : ""))
+      return fault.error;
   return 0;
 }
 

@@ -26,6 +26,9 @@ enum class Op {
 void FailNth(Op op, int nth, long error = 31 /* ERROR_GEN_FAILURE */);
 // As FailNth, but every call from the nth on fails.
 void FailFrom(Op op, int nth, long error = 31);
+// Every call of op (RegOpen, RegCreate or RegDeleteKey) whose path argument
+// equals path, without regard to letter case, fails with error until Reset.
+void FailPath(Op op, const char *path, long error = 31);
 // Clears every planned fault and the call counts.
 void Reset();
 // Calls of op seen since the last Reset.
@@ -33,5 +36,6 @@ int Calls(Op op);
 
 // Used by the platform layer: the error to return for this call of op, or 0.
 long Check(Op op);
+long Check(Op op, const char *path);
 
 }  // namespace faults

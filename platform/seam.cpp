@@ -4,19 +4,27 @@
 
 #ifdef VELKOR_FAULTS
 #include "faults.h"
-#define FAULT_POINT(op)                          \
-  do {                                           \
+#define FAULT_POINT(op)                             \
+  do {                                              \
     if (long fault = faults::Check(faults::Op::op)) \
-      return fault;                              \
+      return fault;                                 \
   } while (0)
-#define MEM_FAULT_POINT(op)                      \
-  do {                                           \
-    if (faults::Check(faults::Op::op))           \
-      return nullptr;                            \
+#define PATH_FAULT_POINT(op, path)                        \
+  do {                                                    \
+    if (long fault = faults::Check(faults::Op::op, path)) \
+      return fault;                                       \
+  } while (0)
+#define MEM_FAULT_POINT(op)            \
+  do {                                 \
+    if (faults::Check(faults::Op::op)) \
+      return nullptr;                  \
   } while (0)
 #else
 #define FAULT_POINT(op) \
   do {                  \
+  } while (0)
+#define PATH_FAULT_POINT(op, path) \
+  do {                             \
   } while (0)
 #define MEM_FAULT_POINT(op) \
   do {                      \
@@ -26,12 +34,12 @@
 namespace plat {
 
 long RegOpen(RegKey parent, const char *path, RegKey *key) {
-  FAULT_POINT(RegOpen);
+  PATH_FAULT_POINT(RegOpen, path);
   return impl::RegOpen(parent, path, key);
 }
 
 long RegCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
-  FAULT_POINT(RegCreate);
+  PATH_FAULT_POINT(RegCreate, path);
   return impl::RegCreate(parent, path, key, created);
 }
 
@@ -72,11 +80,13 @@ long RegDeleteValue(RegKey key, const char *name) {
 }
 
 long RegDeleteKey(RegKey key, const char *path) {
-  FAULT_POINT(RegDeleteKey);
+  PATH_FAULT_POINT(RegDeleteKey, path);
   return impl::RegDeleteKey(key, path);
 }
 
-long RegClose(RegKey key) { return impl::RegClose(key); }
+long RegClose(RegKey key) {
+  return impl::RegClose(key);
+}
 
 MemHandle MemAlloc(size_t size) {
   MEM_FAULT_POINT(MemAlloc);
@@ -88,15 +98,21 @@ void *MemLock(MemHandle block) {
   return impl::MemLock(block);
 }
 
-void MemUnlock(MemHandle block) { impl::MemUnlock(block); }
+void MemUnlock(MemHandle block) {
+  impl::MemUnlock(block);
+}
 
 MemHandle MemReAlloc(MemHandle block, size_t size, bool zeroFill) {
   MEM_FAULT_POINT(MemReAlloc);
   return impl::MemReAlloc(block, size, zeroFill);
 }
 
-void MemFree(MemHandle block) { impl::MemFree(block); }
+void MemFree(MemHandle block) {
+  impl::MemFree(block);
+}
 
-size_t MemSize(MemHandle block) { return impl::MemSize(block); }
+size_t MemSize(MemHandle block) {
+  return impl::MemSize(block);
+}
 
 }  // namespace plat

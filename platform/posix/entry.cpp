@@ -14,8 +14,12 @@ plat::ModuleHandle OwnModule() {
   return &anchor;
 }
 
-__attribute__((constructor)) void OnLoad() { frame::ProcessAttach(OwnModule()); }
+__attribute__((constructor)) void OnLoad() {
+  frame::ProcessAttach(OwnModule());
+}
 
-__attribute__((destructor)) void OnUnload() { frame::ProcessDetach(); }
+__attribute__((destructor)) void OnUnload() {
+  frame::ProcessDetach();
+}
 
 }  // namespace

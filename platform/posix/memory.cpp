@@ -33,7 +33,9 @@ Block *Find(void *handle) {
 }
 
 // Distinct, never-dereferenced addresses for movable handles.
-void *NewHandle() { return std::malloc(1); }
+void *NewHandle() {
+  return std::malloc(1);
+}
 
 }  // namespace
 
@@ -127,18 +129,28 @@ size_t GlobalSize(void *handle) {
 
 namespace plat::impl {
 
-MemHandle MemAlloc(size_t size) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size); }
+MemHandle MemAlloc(size_t size) {
+  return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+}
 
-void *MemLock(MemHandle block) { return GlobalLock(block); }
+void *MemLock(MemHandle block) {
+  return GlobalLock(block);
+}
 
-void MemUnlock(MemHandle block) { GlobalUnlock(block); }
+void MemUnlock(MemHandle block) {
+  GlobalUnlock(block);
+}
 
 MemHandle MemReAlloc(MemHandle block, size_t size, bool zeroFill) {
   return GlobalReAlloc(block, size, GMEM_MOVEABLE | (zeroFill ? GMEM_ZEROINIT : 0u));
 }
 
-void MemFree(MemHandle block) { GlobalFree(block); }
+void MemFree(MemHandle block) {
+  GlobalFree(block);
+}
 
-size_t MemSize(MemHandle block) { return GlobalSize(block); }
+size_t MemSize(MemHandle block) {
+  return GlobalSize(block);
+}
 
 }  // namespace plat::impl

@@ -5,18 +5,28 @@
 
 namespace plat::impl {
 
-MemHandle MemAlloc(size_t size) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size); }
+MemHandle MemAlloc(size_t size) {
+  return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+}
 
-void *MemLock(MemHandle block) { return GlobalLock(block); }
+void *MemLock(MemHandle block) {
+  return GlobalLock(block);
+}
 
-void MemUnlock(MemHandle block) { GlobalUnlock(block); }
+void MemUnlock(MemHandle block) {
+  GlobalUnlock(block);
+}
 
 MemHandle MemReAlloc(MemHandle block, size_t size, bool zeroFill) {
   return GlobalReAlloc(block, size, GMEM_MOVEABLE | (zeroFill ? GMEM_ZEROINIT : 0));
 }
 
-void MemFree(MemHandle block) { GlobalFree(block); }
+void MemFree(MemHandle block) {
+  GlobalFree(block);
+}
 
-size_t MemSize(MemHandle block) { return GlobalSize(block); }
+size_t MemSize(MemHandle block) {
+  return GlobalSize(block);
+}
 
 }  // namespace plat::impl

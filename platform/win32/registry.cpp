@@ -6,7 +6,9 @@
 namespace plat::impl {
 namespace {
 
-HKEY Parent(RegKey parent) { return parent ? static_cast<HKEY>(parent) : HKEY_CURRENT_USER; }
+HKEY Parent(RegKey parent) {
+  return parent ? static_cast<HKEY>(parent) : HKEY_CURRENT_USER;
+}
 
 }  // namespace
 
@@ -83,10 +85,16 @@ long RegQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_
   return rc;
 }
 
-long RegDeleteValue(RegKey key, const char *name) { return RegDeleteValueA(static_cast<HKEY>(key), name); }
+long RegDeleteValue(RegKey key, const char *name) {
+  return RegDeleteValueA(static_cast<HKEY>(key), name);
+}
 
-long RegDeleteKey(RegKey key, const char *path) { return RegDeleteKeyA(Parent(key), path); }
+long RegDeleteKey(RegKey key, const char *path) {
+  return RegDeleteKeyA(Parent(key), path);
+}
 
-long RegClose(RegKey key) { return RegCloseKey(static_cast<HKEY>(key)); }
+long RegClose(RegKey key) {
+  return RegCloseKey(static_cast<HKEY>(key));
+}
 
 }  // namespace plat::impl

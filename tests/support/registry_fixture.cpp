@@ -24,7 +24,9 @@ void CleanRegistry() {
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Norvale\\Orvik Desktop");
 }
 
-plat::ModuleHandle TestModule() { return GetModuleHandleA(nullptr); }
+plat::ModuleHandle TestModule() {
+  return GetModuleHandleA(nullptr);
+}
 
 #else
 
