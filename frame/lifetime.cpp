@@ -1,9 +1,4 @@
-// Process attach and detach: the load count and the process-wide catalogue
-// objects, created in order at the first attach and destroyed at the last
-// detach.
 #include "frame/lifetime.h"
-
-#include "platform/module.h"
 
 namespace frame {
 namespace {
@@ -11,24 +6,27 @@ namespace {
 int32_t loadCount = 0;
 plat::ModuleHandle moduleHandle = nullptr;
 
-// One step of the attach sequence: creates its object, or fails.
-struct CatalogueStep {
-  bool (*create)();
-  void (*destroy)();
-};
-
-// The catalogue objects in creation (and destruction) order.
 const CatalogueStep kSteps[] = {
-    {nullptr, nullptr},  // placeholder until the first catalogue joins
+    {[] { return true; }, [] {}},
 };
-
-void DestroyFirst(int n) {
-  for (int i = 0; i < n; ++i)
-    if (kSteps[i].destroy)
-      kSteps[i].destroy();
-}
+constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
 
 }  // namespace
+
+bool CreateAll(const CatalogueStep *steps, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!steps[i].create()) {
+      DestroyAll(steps, i);
+      return false;
+    }
+  }
+  return true;
+}
+
+void DestroyAll(const CatalogueStep *steps, int count) {
+  for (int i = 0; i < count; ++i)
+    steps[i].destroy();
+}
 
 int ProcessAttach(plat::ModuleHandle module) {
   if (loadCount != 0) {
@@ -36,13 +34,9 @@ int ProcessAttach(plat::ModuleHandle module) {
     return 1;
   }
   moduleHandle = module;
-  const int steps = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
-  for (int i = 0; i < steps; ++i) {
-    if (kSteps[i].create && !kSteps[i].create()) {
-      DestroyFirst(i);
-      moduleHandle = nullptr;
-      return 0;
-    }
+  if (!CreateAll(kSteps, kStepCount)) {
+    moduleHandle = nullptr;
+    return 0;
   }
   loadCount = 1;
   return 1;
@@ -50,8 +44,7 @@ int ProcessAttach(plat::ModuleHandle module) {
 
 int ProcessDetach() {
   if (loadCount > 0 && --loadCount == 0) {
-    const int steps = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
-    DestroyFirst(steps);
+    DestroyAll(kSteps, kStepCount);
     moduleHandle = nullptr;
   }
   return 1;

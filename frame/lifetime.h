@@ -1,11 +1,45 @@
-// The library's load state, for the frame and its tests.
+// The library's load state: the load count and the process-wide catalogue
+// objects, created in order at the first attach and destroyed in the same
+// order at the last detach.
 #pragma once
 #include <cstdint>
+#include <new>
 
 #include "include/velkor.h"
+#include "platform/memory.h"
 #include "platform/module.h"
 
 namespace frame {
+
+// One object of the attach sequence.
+struct CatalogueStep {
+  bool (*create)();
+  void (*destroy)();
+};
+
+// Creates each step's object in order; when one fails, destroys those made
+// before it, in the same order, and returns false.
+bool CreateAll(const CatalogueStep *steps, int count);
+void DestroyAll(const CatalogueStep *steps, int count);
+
+// A step that keeps a T, allocated from the platform, in *slot.
+template <class T, T **slot>
+constexpr CatalogueStep ObjectStep() {
+  return CatalogueStep{[] {
+                         void *memory = plat::ObjectAlloc(sizeof(T));
+                         if (!memory)
+                           return false;
+                         *slot = new (memory) T();
+                         return true;
+                       },
+                       [] {
+                         if (*slot) {
+                           (*slot)->~T();
+                           plat::ObjectFree(*slot);
+                           *slot = nullptr;
+                         }
+                       }};
+}
 
 // Process attachments not yet followed by a detachment.
 int32_t LoadCount();

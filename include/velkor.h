@@ -139,11 +139,12 @@ VELKOR_FN(int32_t) VkSetCreatorFile(const char *creator, const char *text);
 VELKOR_FN(int32_t) VkGetCreatorFile(const char *creator, char *buffer, int32_t *size);
 
 VELKOR_FN(int32_t) VkSetCreatorValueDword(const char *creator, const char *valueName, uint32_t value);
-VELKOR_FN(int32_t) VkGetCreatorValueDword(const char *creator, const char *valueName, uint32_t *value,
-                                          uint32_t defaultValue);
+VELKOR_FN(int32_t)
+VkGetCreatorValueDword(const char *creator, const char *valueName, uint32_t *value, uint32_t defaultValue);
 VELKOR_FN(int32_t) VkSetCreatorValueString(const char *creator, const char *valueName, const char *text);
-VELKOR_FN(int32_t) VkGetCreatorValueString(const char *creator, const char *valueName, char *buffer,
-                                           int32_t *size, const char *defaultText);
+VELKOR_FN(int32_t)
+VkGetCreatorValueString(const char *creator, const char *valueName, char *buffer, int32_t *size,
+                        const char *defaultText);
 
 VELKOR_FN(int32_t) VkGetConduitByCreator(const char *creator, VkMemHandle *record);
 VELKOR_FN(int32_t) VkInstallConduit(VkMemHandle record);
@@ -167,16 +168,18 @@ VELKOR_FN(int32_t) VkSetZentrelExecPath(const char *text);
 
 /* Any value below the desktop root, or below "Zentrel Manager\". */
 VELKOR_FN(int32_t) OvSetValueDword(const char *section, const char *valueName, uint32_t value);
-VELKOR_FN(int32_t) OvGetValueDword(const char *section, const char *valueName, uint32_t *value,
-                                   uint32_t defaultValue);
+VELKOR_FN(int32_t)
+OvGetValueDword(const char *section, const char *valueName, uint32_t *value, uint32_t defaultValue);
 VELKOR_FN(int32_t) OvSetValueString(const char *section, const char *valueName, const char *text);
-VELKOR_FN(int32_t) OvGetValueString(const char *section, const char *valueName, char *buffer, int32_t *size,
-                                    const char *defaultText);
+VELKOR_FN(int32_t)
+OvGetValueString(const char *section, const char *valueName, char *buffer, int32_t *size,
+                 const char *defaultText);
 VELKOR_FN(int32_t) OvSetZentrelValueDword(const char *subsection, const char *valueName, uint32_t value);
-VELKOR_FN(int32_t) OvGetZentrelValueDword(const char *subsection, const char *valueName, uint32_t *value,
-                                          uint32_t defaultValue);
+VELKOR_FN(int32_t)
+OvGetZentrelValueDword(const char *subsection, const char *valueName, uint32_t *value, uint32_t defaultValue);
 VELKOR_FN(int32_t) OvSetZentrelValueString(const char *subsection, const char *valueName, const char *text);
-VELKOR_FN(int32_t) OvGetZentrelValueString(const char *subsection, const char *valueName, char *buffer,
-                                           int32_t *size, const char *defaultText);
+VELKOR_FN(int32_t)
+OvGetZentrelValueString(const char *subsection, const char *valueName, char *buffer, int32_t *size,
+                        const char *defaultText);
 
 #endif /* VELKOR_H */

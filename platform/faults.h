@@ -18,6 +18,7 @@ enum class Op {
   MemAlloc,
   MemLock,
   MemReAlloc,
+  ObjectAlloc,
   kCount
 };
 

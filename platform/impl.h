@@ -28,5 +28,7 @@ void MemUnlock(MemHandle block);
 MemHandle MemReAlloc(MemHandle block, size_t size, bool zeroFill);
 void MemFree(MemHandle block);
 size_t MemSize(MemHandle block);
+void *ObjectAlloc(size_t size);
+void ObjectFree(void *object);
 
 }  // namespace plat::impl

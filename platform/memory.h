@@ -15,4 +15,8 @@ MemHandle MemReAlloc(MemHandle block, size_t size, bool zeroFill);
 void MemFree(MemHandle block);
 size_t MemSize(MemHandle block);
 
+// Fixed memory for the library's own long-lived objects; nullptr on failure.
+void *ObjectAlloc(size_t size);
+void ObjectFree(void *object);
+
 }  // namespace plat

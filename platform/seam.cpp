@@ -115,4 +115,13 @@ size_t MemSize(MemHandle block) {
   return impl::MemSize(block);
 }
 
+void *ObjectAlloc(size_t size) {
+  MEM_FAULT_POINT(ObjectAlloc);
+  return impl::ObjectAlloc(size);
+}
+
+void ObjectFree(void *object) {
+  impl::ObjectFree(object);
+}
+
 }  // namespace plat

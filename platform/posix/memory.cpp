@@ -153,4 +153,12 @@ size_t MemSize(MemHandle block) {
   return GlobalSize(block);
 }
 
+void *ObjectAlloc(size_t size) {
+  return std::malloc(size);
+}
+
+void ObjectFree(void *object) {
+  std::free(object);
+}
+
 }  // namespace plat::impl

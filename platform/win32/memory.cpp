@@ -29,4 +29,13 @@ size_t MemSize(MemHandle block) {
   return GlobalSize(block);
 }
 
+void *ObjectAlloc(size_t size) {
+  return HeapAlloc(GetProcessHeap(), 0, size);
+}
+
+void ObjectFree(void *object) {
+  if (object)
+    HeapFree(GetProcessHeap(), 0, object);
+}
+
 }  // namespace plat::impl

@@ -1,6 +1,13 @@
 // Registry service on Windows: advapi32 on HKEY_CURRENT_USER.
 #include <windows.h>
 
+// The seam's names, not windows.h's A/W macros of the same names.
+#undef RegQueryValue
+#undef RegEnumKey
+#undef RegEnumValue
+#undef RegDeleteValue
+#undef RegDeleteKey
+
 #include "../impl.h"
 
 namespace plat::impl {

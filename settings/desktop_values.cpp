@@ -1,0 +1,82 @@
+// Free access to any value below the desktop root, or below
+// "Zentrel Manager\". Only the pointers that carry results back are checked
+// here; everything else is the store's to judge.
+#include <string>
+
+#include "include/velkor.h"
+#include "store/store.h"
+
+namespace {
+
+std::string ManagerSection(const char *subsection) {
+  std::string section = "Zentrel Manager\\";
+  if (subsection)
+    section += subsection;
+  return section;
+}
+
+int32_t GetString(const char *section, const char *valueName, char *buffer, int32_t *size,
+                  const char *defaultText) {
+  if (!size)
+    return ERR_INVALID_POINTER;
+  int32_t count = *size;
+  int32_t rc = store::ReadString(section, valueName, buffer, &count, defaultText);
+  *size = count;
+  return store::MapStoreResult(rc);
+}
+
+}  // namespace
+
+extern "C" {
+
+VELKOR_DECL int32_t VELKOR_API OvSetValueDword(const char *section, const char *valueName, uint32_t value) {
+  return store::MapStoreResult(store::WriteDword(section, valueName, value));
+}
+
+VELKOR_DECL int32_t VELKOR_API OvGetValueDword(const char *section, const char *valueName, uint32_t *value,
+                                               uint32_t defaultValue) {
+  if (!value)
+    return ERR_INVALID_POINTER;
+  uint32_t local = defaultValue;
+  int32_t rc = store::ReadDword(section, valueName, &local, defaultValue);
+  *value = local;
+  return store::MapStoreResult(rc);
+}
+
+VELKOR_DECL int32_t VELKOR_API OvSetValueString(const char *section, const char *valueName,
+                                                const char *text) {
+  return store::MapStoreResult(store::WriteString(section, valueName, text));
+}
+
+VELKOR_DECL int32_t VELKOR_API OvGetValueString(const char *section, const char *valueName, char *buffer,
+                                                int32_t *size, const char *defaultText) {
+  return GetString(section, valueName, buffer, size, defaultText);
+}
+
+VELKOR_DECL int32_t VELKOR_API OvSetZentrelValueDword(const char *subsection, const char *valueName,
+                                                      uint32_t value) {
+  return OvSetValueDword(ManagerSection(subsection).c_str(), valueName, value);
+}
+
+VELKOR_DECL int32_t VELKOR_API OvGetZentrelValueDword(const char *subsection, const char *valueName,
+                                                      uint32_t *value, uint32_t defaultValue) {
+  if (!value)
+    return ERR_INVALID_POINTER;
+  uint32_t local = defaultValue;
+  int32_t rc = store::ReadDword(ManagerSection(subsection).c_str(), valueName, &local, defaultValue);
+  if (rc == store::STORE_OK)
+    *value = local;
+  return store::MapStoreResult(rc);
+}
+
+VELKOR_DECL int32_t VELKOR_API OvSetZentrelValueString(const char *subsection, const char *valueName,
+                                                       const char *text) {
+  return OvSetValueString(ManagerSection(subsection).c_str(), valueName, text);
+}
+
+VELKOR_DECL int32_t VELKOR_API OvGetZentrelValueString(const char *subsection, const char *valueName,
+                                                       char *buffer, int32_t *size, const char *defaultText) {
+  return GetString(ManagerSection(subsection).c_str(), valueName, buffer, size, defaultText);
+}
+
+}  // extern "C"

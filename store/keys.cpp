@@ -1,0 +1,323 @@
+// Keys below the desktop root by running index, the values of one key, and
+// deletion of a key with everything below it or of a single value.
+//
+// The running index numbers the direct subkeys of each key as one block when
+// the walk enters that key, then enters those subkeys in the registry's
+// order, depth first.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "store/registry_key.h"
+#include "store/store.h"
+
+namespace store {
+namespace {
+
+// A key path being extended and cut back as the walk goes down and up.
+struct PathBuffer {
+  char text[kNameBufferSize] = {};
+  int32_t length = 0;
+};
+
+// Reads the name of subkey index of key into a kNameBufferSize buffer.
+bool SubkeyName(plat::RegKey key, uint32_t index, char *name, int32_t *length) {
+  uint32_t chars = kNameBufferSize;
+  if (plat::RegEnumKey(key, index, name, &chars) != plat::kOk)
+    return false;
+  *length = static_cast<int32_t>(chars);
+  return true;
+}
+
+// Opens the key at path (relative to the open root) and counts its subkeys.
+bool EnterKey(plat::RegKey root, const PathBuffer &path, RegistryKey *key, uint32_t *subkeys) {
+  if (plat::RegOpen(root, path.text, key->out()) != plat::kOk)
+    return false;
+  return plat::RegQueryInfo(key->get(), subkeys, nullptr, nullptr, nullptr) == plat::kOk;
+}
+
+// Appends "\name" (or name alone at the root) to path.
+void Descend(PathBuffer *path, const char *name, int32_t nameLength) {
+  int32_t at = path->length;
+  if (at > 0)
+    path->text[at++] = '\\';
+  std::memcpy(path->text + at, name, static_cast<size_t>(nameLength) + 1);
+  path->length = at + nameLength;
+}
+
+void Ascend(PathBuffer *path, int32_t length) {
+  path->length = length;
+  path->text[length] = '\0';
+}
+
+// The walk towards one running index (target), or over the whole tree when
+// target is -1; counter is the index of the next key to be numbered.
+struct IndexWalk {
+  IndexWalk(int32_t target, char *buffer, int32_t *size) : target(target), buffer(buffer), size(size) {}
+
+  plat::RegKey root = nullptr;
+  int32_t target;
+  char *buffer;
+  int32_t *size;
+  int64_t counter = 0;
+  bool found = false;
+  PathBuffer path;
+
+  int32_t Walk() {
+    RegistryKey key;
+    uint32_t subkeys = 0;
+    if (!EnterKey(root, path, &key, &subkeys))
+      return STORE_ERR_REGISTRY;
+    char name[kNameBufferSize];
+    int32_t nameLength = 0;
+    if (target >= 0 && target < counter + subkeys) {
+      bool named = SubkeyName(key.get(), static_cast<uint32_t>(target - counter), name, &nameLength);
+      key.Close();
+      if (!named)
+        return STORE_ERR_REGISTRY;
+      if (*size <= path.length + nameLength + 1)
+        return STORE_ERR_BUFFER_TOO_SMALL;
+      const int32_t start = path.length;
+      Descend(&path, name, nameLength);
+      std::memcpy(buffer, path.text, static_cast<size_t>(path.length) + 1);
+      *size = path.length + 1;
+      Ascend(&path, start);
+      found = true;
+      return STORE_OK;
+    }
+    counter += subkeys;
+    for (uint32_t i = 0; i < subkeys; ++i) {
+      if (!SubkeyName(key.get(), i, name, &nameLength))
+        return STORE_ERR_REGISTRY;
+      if (path.length + nameLength + 1 > kMaxPath)
+        return STORE_ERR_INVALID_SECTION;
+      const int32_t start = path.length;
+      Descend(&path, name, nameLength);
+      int32_t rc = Walk();
+      Ascend(&path, start);
+      if (rc != STORE_OK || found)
+        return rc;
+    }
+    return STORE_OK;
+  }
+};
+
+int32_t RunIndexWalk(IndexWalk *walk) {
+  RegistryKey root;
+  if (plat::RegOpen(nullptr, kRootKeyPath, root.out()) != plat::kOk)
+    return STORE_ERR_REGISTRY;
+  walk->root = root.get();
+  return walk->Walk();
+}
+
+// The single walk: each key is entered once; its block of subkeys is handed
+// out in order, then each subkey is entered in turn.
+// The names of the block are kept for entering the subkeys afterwards.
+struct SequenceWalk {
+  SequenceWalk(plat::RegKey root, int32_t size, KeyPathVisitor visit, void *context)
+      : root(root), size(size), visit(visit), context(context) {}
+
+  plat::RegKey root;
+  int32_t size;
+  KeyPathVisitor visit;
+  void *context;
+  bool stopped = false;
+  PathBuffer path;
+
+  int32_t Walk() {
+    RegistryKey key;
+    uint32_t subkeys = 0;
+    if (!EnterKey(root, path, &key, &subkeys))
+      return STORE_ERR_REGISTRY;
+    std::vector<std::string> names;
+    names.reserve(subkeys);
+    char name[kNameBufferSize];
+    int32_t nameLength = 0;
+    const int32_t start = path.length;
+    for (uint32_t i = 0; i < subkeys; ++i) {
+      if (!SubkeyName(key.get(), i, name, &nameLength))
+        return STORE_ERR_REGISTRY;
+      if (size <= start + nameLength + 1)
+        return STORE_ERR_BUFFER_TOO_SMALL;
+      Descend(&path, name, nameLength);
+      bool more = visit(context, path.text, path.length);
+      Ascend(&path, start);
+      if (!more) {
+        stopped = true;
+        return STORE_OK;
+      }
+      names.emplace_back(name, static_cast<size_t>(nameLength));
+    }
+    key.Close();
+    for (const std::string &child : names) {
+      const int32_t childLength = static_cast<int32_t>(child.size());
+      if (start + childLength + 1 > kMaxPath)
+        return STORE_ERR_INVALID_SECTION;
+      Descend(&path, child.c_str(), childLength);
+      int32_t rc = Walk();
+      Ascend(&path, start);
+      if (rc != STORE_OK || stopped)
+        return rc;
+    }
+    return STORE_OK;
+  }
+};
+
+}  // namespace
+
+int32_t CountKeys(int32_t *count) {
+  if (!count)
+    return STORE_ERR_NULL_ARGUMENT;
+  int32_t unused = 0;
+  IndexWalk walk(-1, nullptr, &unused);
+  int32_t rc = RunIndexWalk(&walk);
+  if (rc == STORE_OK)
+    *count = static_cast<int32_t>(walk.counter);
+  return rc;
+}
+
+int32_t KeyPathByIndex(int32_t index, char *buffer, int32_t *size) {
+  if (index < 0)
+    return STORE_ERR_NO_SUCH_INDEX;
+  if (!buffer || !size)
+    return STORE_ERR_NULL_ARGUMENT;
+  IndexWalk walk(index, buffer, size);
+  int32_t rc = RunIndexWalk(&walk);
+  if (rc == STORE_ERR_BUFFER_TOO_SMALL)
+    return rc;
+  return walk.found ? STORE_OK : STORE_ERR_NO_SUCH_INDEX;
+}
+
+int32_t ForEachKeyPath(int32_t size, KeyPathVisitor visit, void *context) {
+  RegistryKey root;
+  long rc = plat::RegOpen(nullptr, kRootKeyPath, root.out());
+  if (rc == plat::kNotFound)
+    return STORE_OK;
+  if (rc != plat::kOk)
+    return STORE_ERR_REGISTRY;
+  SequenceWalk walk(root.get(), size, visit, context);
+  return walk.Walk();
+}
+
+int32_t CountValues(const char *section, int32_t *count) {
+  if (!IsValidName(section))
+    return STORE_ERR_INVALID_SECTION;
+  if (!count)
+    return STORE_ERR_NULL_ARGUMENT;
+  RegistryKey key;
+  uint32_t values = 0;
+  if (OpenSection(section, &key) != plat::kOk ||
+      plat::RegQueryInfo(key.get(), nullptr, nullptr, &values, nullptr) != plat::kOk)
+    return STORE_ERR_REGISTRY;
+  *count = static_cast<int32_t>(values);
+  return STORE_OK;
+}
+
+int32_t ValueNameByIndex(const char *section, int32_t index, char *name, int32_t *size) {
+  if (!IsValidName(section))
+    return STORE_ERR_INVALID_SECTION;
+  if (!name || !size)
+    return STORE_ERR_NULL_ARGUMENT;
+  RegistryKey key;
+  uint32_t values = 0;
+  if (OpenSection(section, &key) != plat::kOk ||
+      plat::RegQueryInfo(key.get(), nullptr, nullptr, &values, nullptr) != plat::kOk)
+    return STORE_ERR_REGISTRY;
+  if (index < 0 || static_cast<uint32_t>(index) >= values)
+    return STORE_ERR_NO_SUCH_INDEX;
+  uint32_t chars = *size > 0 ? static_cast<uint32_t>(*size) : 0;
+  long rc = plat::RegEnumValue(key.get(), static_cast<uint32_t>(index), name, &chars);
+  *size = static_cast<int32_t>(chars);
+  switch (rc) {
+    case plat::kOk:
+      return STORE_OK;
+    case plat::kMoreData:
+      return STORE_ERR_BUFFER_TOO_SMALL;
+    case plat::kNoMoreItems:
+      return STORE_ERR_NO_SUCH_INDEX;
+    default:
+      return STORE_ERR_REGISTRY;
+  }
+}
+
+namespace {
+
+// Deletes one value; the key goes too when nothing is left in it.
+int32_t DeleteValue(const char *section, const char *valueName, RegistryKey *key) {
+  uint32_t type = 0;
+  uint32_t bytes = 0;
+  long rc = plat::RegQueryValue(key->get(), valueName, &type, nullptr, &bytes);
+  if (rc == plat::kOk || rc == plat::kMoreData)
+    plat::RegDeleteValue(key->get(), valueName);
+
+  uint32_t subkeys = 0;
+  uint32_t values = 0;
+  rc = plat::RegQueryInfo(key->get(), &subkeys, nullptr, &values, nullptr);
+  key->Close();
+  if (rc != plat::kOk) {
+    RegistryKey again;
+    return OpenSection(section, &again) == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
+  }
+  if (subkeys != 0 || values != 0)
+    return STORE_OK;
+  rc = DeleteSectionKey(section);
+  return rc == plat::kOk || rc == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
+}
+
+// Deletes the key with all its values and subkeys.
+int32_t DeleteTree(const char *section, RegistryKey *key) {
+  uint32_t subkeys = 0;
+  uint32_t longestSubkey = 0;
+  uint32_t values = 0;
+  uint32_t longestValue = 0;
+  if (plat::RegQueryInfo(key->get(), &subkeys, &longestSubkey, &values, &longestValue) != plat::kOk ||
+      longestSubkey > static_cast<uint32_t>(kMaxPath) || longestValue > static_cast<uint32_t>(kMaxPath))
+    return STORE_ERR_REGISTRY;
+
+  char name[kNameBufferSize];
+  for (uint32_t i = 0; i < values; ++i) {
+    uint32_t chars = kNameBufferSize;
+    if (plat::RegEnumValue(key->get(), 0, name, &chars) != plat::kOk ||
+        plat::RegDeleteValue(key->get(), name) != plat::kOk)
+      return STORE_ERR_REGISTRY;
+  }
+  for (uint32_t i = 0; i < subkeys; ++i) {
+    int32_t nameLength = 0;
+    if (!SubkeyName(key->get(), 0, name, &nameLength))
+      return STORE_ERR_REGISTRY;
+    // The child's section, which DeleteKeyOrValue refuses when too long.
+    char child[2 * kNameBufferSize + 1];
+    size_t at = 0;
+    if (section) {
+      at = std::strlen(section);
+      std::memcpy(child, section, at);
+      child[at++] = '\\';
+    }
+    std::memcpy(child + at, name, static_cast<size_t>(nameLength) + 1);
+    if (DeleteKeyOrValue(child, nullptr) != STORE_OK)
+      return STORE_ERR_REGISTRY;
+  }
+  key->Close();
+  return DeleteSectionKey(section) == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
+}
+
+}  // namespace
+
+int32_t DeleteKeyOrValue(const char *section, const char *valueName) {
+  if (section && !IsValidName(section))
+    return STORE_ERR_INVALID_SECTION;
+  if (valueName && !*valueName)
+    return STORE_ERR_INVALID_NAME;
+  if (!section && valueName)
+    return STORE_ERR_NULL_ARGUMENT;
+
+  RegistryKey key;
+  long rc = OpenSection(section, &key);
+  if (rc == plat::kNotFound)
+    return STORE_OK;
+  if (rc != plat::kOk)
+    return STORE_ERR_REGISTRY;
+  return valueName ? DeleteValue(section, valueName, &key) : DeleteTree(section, &key);
+}
+
+}  // namespace store

@@ -1,0 +1,45 @@
+#include "store/registry_key.h"
+
+#include <cstring>
+
+#include "store/store.h"
+
+namespace store {
+
+const char kDesktopRoot[] = "Software\\Norvale\\Orvik Desktop\\";
+const char kRootKeyPath[] = "Software\\Norvale\\Orvik Desktop";
+
+bool IsValidName(const char *name) {
+  if (!name || !*name)
+    return false;
+  return std::strlen(name) <= static_cast<size_t>(kMaxPath);
+}
+
+long OpenSection(const char *section, RegistryKey *key) {
+  RegistryKey root;
+  long rc = plat::RegOpen(nullptr, kRootKeyPath, root.out());
+  if (rc != plat::kOk)
+    return rc;
+  return plat::RegOpen(root.get(), section ? section : "", key->out());
+}
+
+long CreateSection(const char *section, RegistryKey *key, bool *created) {
+  RegistryKey root;
+  bool rootCreated = false;
+  long rc = plat::RegCreate(nullptr, kRootKeyPath, root.out(), &rootCreated);
+  if (rc != plat::kOk)
+    return rc;
+  return plat::RegCreate(root.get(), section, key->out(), created);
+}
+
+long DeleteSectionKey(const char *section) {
+  if (!section)
+    return plat::RegDeleteKey(nullptr, kRootKeyPath);
+  RegistryKey root;
+  long rc = plat::RegOpen(nullptr, kRootKeyPath, root.out());
+  if (rc != plat::kOk)
+    return rc;
+  return plat::RegDeleteKey(root.get(), section);
+}
+
+}  // namespace store

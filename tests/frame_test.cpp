@@ -1,0 +1,101 @@
+// Loading and unloading: the load count, the catalogue objects and the
+// rollback of a failed attach.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/lifetime.h"
+#include "include/velkor.h"
+#include "platform/faults.h"
+
+namespace {
+
+TEST(Frame, VersionIsTwo) {
+  EXPECT_EQ(2, VkGetLibVersion());
+}
+
+TEST(Frame, LoadCountAndModuleFollowAttachAndDetach) {
+  // The test run holds one attachment already.
+  const int32_t held = frame::LoadCount();
+  ASSERT_GE(held, 1);
+  plat::ModuleHandle module = frame::LibraryModule();
+  EXPECT_EQ(1, frame::ProcessAttach(nullptr));
+  EXPECT_EQ(held + 1, frame::LoadCount());
+  EXPECT_EQ(module, frame::LibraryModule());  // kept from the first attach
+  EXPECT_EQ(1, frame::ProcessDetach());
+  EXPECT_EQ(held, frame::LoadCount());
+}
+
+TEST(Frame, FullUnloadAndReload) {
+  const int32_t held = frame::LoadCount();
+  plat::ModuleHandle module = frame::LibraryModule();
+  for (int32_t i = 0; i < held; ++i)
+    frame::ProcessDetach();
+  EXPECT_EQ(0, frame::LoadCount());
+  EXPECT_EQ(nullptr, frame::LibraryModule());
+  EXPECT_EQ(2, VkGetLibVersion());
+  for (int32_t i = 0; i < held; ++i)
+    ASSERT_EQ(1, frame::ProcessAttach(module));
+  EXPECT_EQ(held, frame::LoadCount());
+  EXPECT_EQ(module, frame::LibraryModule());
+}
+
+// Three stand-in objects record the order in which they come and go.
+std::string events;
+bool failThird = false;
+
+template <char Name, bool Fails = false>
+frame::CatalogueStep Recording() {
+  return {[] {
+            if (Fails && failThird)
+              return false;
+            events += '+';
+            events += Name;
+            return true;
+          },
+          [] {
+            events += '-';
+            events += Name;
+          }};
+}
+
+TEST(Frame, FailedCreationDestroysTheEarlierObjectsInOrder) {
+  const frame::CatalogueStep steps[] = {Recording<'a'>(), Recording<'b'>(), Recording<'c', true>()};
+  events.clear();
+  failThird = true;
+  EXPECT_FALSE(frame::CreateAll(steps, 3));
+  EXPECT_EQ("+a+b-a-b", events);
+  events.clear();
+  failThird = false;
+  EXPECT_TRUE(frame::CreateAll(steps, 3));
+  frame::DestroyAll(steps, 3);
+  EXPECT_EQ("+a+b+c-a-b-c", events);
+}
+
+struct Counted {
+  Counted() { ++alive; }
+  ~Counted() { --alive; }
+  static int alive;
+};
+int Counted::alive = 0;
+Counted *first = nullptr;
+Counted *second = nullptr;
+
+TEST(Frame, ObjectStepsAllocateFromThePlatform) {
+  const frame::CatalogueStep steps[] = {frame::ObjectStep<Counted, &first>(),
+                                        frame::ObjectStep<Counted, &second>()};
+  faults::FailNth(faults::Op::ObjectAlloc, 2);
+  EXPECT_FALSE(frame::CreateAll(steps, 2));
+  EXPECT_EQ(nullptr, first);
+  EXPECT_EQ(nullptr, second);
+  EXPECT_EQ(0, Counted::alive);
+  faults::Reset();
+  EXPECT_TRUE(frame::CreateAll(steps, 2));
+  EXPECT_NE(nullptr, first);
+  EXPECT_EQ(2, Counted::alive);
+  frame::DestroyAll(steps, 2);
+  EXPECT_EQ(nullptr, second);
+  EXPECT_EQ(0, Counted::alive);
+}
+
+}  // namespace
