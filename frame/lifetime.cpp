@@ -1,13 +1,19 @@
 #include "frame/lifetime.h"
 
+#include "conduits/conduit_table.h"
+
 namespace frame {
+
+conduits::ConduitTable *conduitTable = nullptr;
+
 namespace {
 
 int32_t loadCount = 0;
 plat::ModuleHandle moduleHandle = nullptr;
 
+// The catalogue objects, in the order they are made and destroyed.
 const CatalogueStep kSteps[] = {
-    {[] { return true; }, [] {}},
+    ObjectStep<conduits::ConduitTable, &conduitTable>(),
 };
 constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "conduits/conduit_table.h"
 #include "frame/lifetime.h"
 #include "include/velkor.h"
 #include "platform/faults.h"
@@ -33,11 +34,24 @@ TEST(Frame, FullUnloadAndReload) {
     frame::ProcessDetach();
   EXPECT_EQ(0, frame::LoadCount());
   EXPECT_EQ(nullptr, frame::LibraryModule());
+  EXPECT_EQ(nullptr, frame::conduitTable);
   EXPECT_EQ(2, VkGetLibVersion());
+
+  // A catalogue object that cannot be made refuses the load and leaves
+  // nothing behind.
+  faults::FailNth(faults::Op::ObjectAlloc, 1);
+  EXPECT_EQ(0, frame::ProcessAttach(module));
+  EXPECT_EQ(0, frame::LoadCount());
+  EXPECT_EQ(nullptr, frame::conduitTable);
+  EXPECT_EQ(nullptr, frame::LibraryModule());
+  faults::Reset();
+
   for (int32_t i = 0; i < held; ++i)
     ASSERT_EQ(1, frame::ProcessAttach(module));
   EXPECT_EQ(held, frame::LoadCount());
   EXPECT_EQ(module, frame::LibraryModule());
+  ASSERT_NE(nullptr, frame::conduitTable);
+  EXPECT_EQ(0, frame::conduitTable->count);
 }
 
 // Three stand-in objects record the order in which they come and go.

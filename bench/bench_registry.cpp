@@ -1,0 +1,70 @@
+#include "bench_registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/registry.h"
+#include "store/registry_key.h"
+#include "store/store.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+
+#include "platform/posix/registry_file.h"
+#endif
+
+namespace bench {
+namespace {
+
+int32_t builtKeys = -1;
+int32_t builtConduits = -1;
+
+void Clear() {
+#ifdef _WIN32
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Norvale\\Orvik Desktop");
+#else
+  static int generation = 0;
+  std::string path =
+      "/tmp/velkor-bench-" + std::to_string(getpid()) + "-" + std::to_string(++generation) + ".db";
+  std::remove(path.c_str());
+  setenv("VELKOR_REGISTRY", path.c_str(), 1);
+  plat::posix::ReopenRegistry();
+#endif
+}
+
+}  // namespace
+
+void UseRegistry(int32_t keys, int32_t conduits) {
+  if (keys == builtKeys && conduits == builtConduits)
+    return;
+  Clear();
+  store::RegistryKey root;
+  bool created = false;
+  store::CreateSection(nullptr, &root, &created);
+  int32_t made = 0;
+  for (int32_t group = 0; made < keys; ++group) {
+    char name[32];
+    const bool conduit = group < conduits;
+    if (conduit)
+      std::snprintf(name, sizeof name, "%s%d", group % 2 ? "Application" : "Component", group / 2);
+    else
+      std::snprintf(name, sizeof name, "Group%d", group);
+    store::RegistryKey key;
+    plat::RegCreate(root.get(), name, key.out(), &created);
+    ++made;
+    if (conduit)
+      plat::RegSetDword(key.get(), "Creator", 0x41414141u + static_cast<uint32_t>(group));
+    for (int32_t i = 0; i < 9 && made < keys; ++i, ++made) {
+      std::snprintf(name, sizeof name, "Item%d", i);
+      store::RegistryKey sub;
+      plat::RegCreate(key.get(), name, sub.out(), &created);
+    }
+  }
+  builtKeys = keys;
+  builtConduits = conduits;
+}
+
+}  // namespace bench

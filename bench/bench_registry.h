@@ -1,0 +1,14 @@
+// Registries of a chosen size for the benchmarks: keys below the desktop root
+// in groups, some of them conduits.
+#pragma once
+#include <cstdint>
+
+namespace bench {
+
+// Empties the registry, then makes keys keys below the desktop root: groups
+// of ten (a group key and nine subkeys), conduits of them "Component" or
+// "Application" keys with a "Creator". Does nothing when the registry already
+// holds that tree.
+void UseRegistry(int32_t keys, int32_t conduits);
+
+}  // namespace bench

@@ -1,0 +1,13 @@
+// Benchmark entry: the library attached as a loading process would have it.
+#include <benchmark/benchmark.h>
+
+#include "platform/module.h"
+
+int main(int argc, char **argv) {
+  frame::ProcessAttach(nullptr);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  frame::ProcessDetach();
+  return 0;
+}

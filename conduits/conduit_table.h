@@ -1,0 +1,90 @@
+// The conduit table: an index of the conduit keys below the desktop root,
+// rebuilt from the registry by every operation that uses it.
+#pragma once
+#include <cstdint>
+
+#include "platform/memory.h"
+
+class TextBuffer;
+
+namespace conduits {
+
+constexpr int32_t kMaxEntries = 100;
+constexpr int32_t kKeyPathSize = 256;
+
+// Kinds of conduit, from the prefix of the key.
+constexpr int32_t kKindComponent = 0;
+constexpr int32_t kKindApplication = 1;
+
+// One entry of the conduit, UI-module and install-conduit tables.
+struct ConduitEntry {
+  uint32_t creator;
+  int32_t kind;
+  char keyPath[kKeyPathSize];  // relative to the desktop root
+  int32_t position;            // the entry's own index
+};
+
+// One pass of a scan: every key whose path begins with prefix (without
+// regard to case) and holds a non-zero creatorValue joins entries as kind.
+// A creator already among entries[0..n) keeps its position and takes the
+// later key's path and kind; new creators are appended while n < capacity.
+// Returns the new n. Shared by the catalogues that scan numbered keys.
+int32_t ScanPrefixedKeys(const char *prefix, const char *creatorValue, int32_t kind, ConduitEntry *entries,
+                         int32_t n, int32_t capacity);
+
+class ConduitTable {
+ public:
+  ConduitTable();
+
+  // Scans and lookups.
+  int32_t ScanConduitKeys(ConduitEntry *entries, int32_t capacity);
+  int32_t Rescan();
+  int32_t FindByCreator(uint32_t creator) const;
+  int32_t FindByCreatorText(const char *creatorText) const;
+  static int32_t FindCreatorInEntries(uint32_t creator, const ConduitEntry *entries, int32_t count);
+  static int32_t FindCreatorTextInEntries(const char *creatorText, const ConduitEntry *entries,
+                                          int32_t count);
+  int32_t CheckPosition(int32_t position, ConduitEntry *entries, int32_t capacity);
+  int32_t RescanAndFind(uint32_t creator);
+
+  // Installation and removal.
+  int32_t AddConduitKey(plat::MemHandle record);
+  int32_t AddCreatorKey(const char *creatorText, int32_t kind);
+  int32_t FindFreeConduitNumber(const TextBuffer &prefix);
+  int32_t RemoveConduitAt(int32_t position);
+
+  // The information record.
+  int32_t GetConduitInfo(const char *creatorText, plat::MemHandle *record);
+  int32_t ReadConduitInfo(int32_t position, plat::MemHandle *record);
+
+  // Values of a conduit's key, by creator and by position.
+  int32_t GetConduitString(const char *creatorText, const char *valueName, char *buffer, int32_t *size,
+                           const char *defaultText);
+  int32_t GetConduitDword(const char *creatorText, const char *valueName, uint32_t *value,
+                          uint32_t defaultValue);
+  int32_t SetConduitString(const char *creatorText, const char *valueName, const char *text);
+  int32_t SetConduitDword(const char *creatorText, const char *valueName, uint32_t value);
+  int32_t GetConduitKind(const char *creatorText);
+  int32_t ReadEntryString(int32_t position, const char *valueName, char *buffer, int32_t *size,
+                          const char *defaultText);
+  int32_t ReadEntryDword(int32_t position, const char *valueName, uint32_t *value, uint32_t defaultValue);
+  int32_t WriteEntryString(int32_t position, const char *valueName, const char *text);
+  int32_t WriteEntryDword(int32_t position, const char *valueName, uint32_t value);
+
+  ConduitEntry entries[kMaxEntries];
+  int32_t count;
+};
+
+// Allocates and fills a conduit information record (see ConduitInfoRecord in
+// velkor.h); texts may be null (absent). *record is null on failure.
+int32_t BuildConduitInfoRecord(plat::MemHandle *record, int32_t kind, int32_t textTotal, uint32_t creator,
+                               int32_t priority, const char *conduit, const char *directory, const char *file,
+                               const char *remote, const char *user, const char *name, const char *info);
+
+}  // namespace conduits
+
+namespace frame {
+// The process-wide conduit table, made at the first attach; null while the
+// library is not loaded.
+extern conduits::ConduitTable *conduitTable;
+}  // namespace frame
