@@ -1,0 +1,383 @@
+// The posix registry's own promises: a private file, data that outlives the
+// connection, and several processes sharing the file, one of them killed at
+// any instant, without losing a finished call.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/posix/registry_file.h"
+#include "platform/registry.h"
+#include "support/registry_fixture.h"
+
+namespace {
+
+using plat::RegKey;
+
+constexpr char kRoot[] = "Software\\VelkorTest\\Posix";
+
+// Sets or clears an environment variable until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const char *value) : name_(name) {
+    const char *old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_)
+      old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char *name_;
+  bool had_;
+  std::string old_;
+};
+
+// A directory of its own, removed with all it holds at the end of the scope.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char pattern[] = "/tmp/velkor-regtest-XXXXXX";
+    const char *dir = mkdtemp(pattern);
+    path_ = dir ? dir : "";
+  }
+  ~ScratchDir() {
+    if (!path_.empty() && std::system(("rm -rf '" + path_ + "'").c_str()) != 0) {
+    }
+  }
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// No umask bits for the scope: modes must be what the registry asks for.
+class NoUmask {
+ public:
+  NoUmask() : old_(umask(0)) {}
+  ~NoUmask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+int ModeOf(const std::string &path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+std::string IntegrityCheck(const std::string &path) {
+  sqlite3 *db = nullptr;
+  std::string result = "<cannot open>";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      result = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+bool HasValue(RegKey key, const std::string &name, uint32_t expected) {
+  uint32_t type = 0, data = 0, size = sizeof data;
+  return plat::RegQueryValue(key, name.c_str(), &type, &data, &size) == plat::kOk &&
+         type == plat::kRegDword && data == expected;
+}
+
+bool HasKey(RegKey parent, const std::string &path) {
+  RegKey key = nullptr;
+  if (plat::RegOpen(parent, path.c_str(), &key) != plat::kOk)
+    return false;
+  plat::RegClose(key);
+  return true;
+}
+
+class RegistryPosixTest : public testsupport::RegistryTest {
+ protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    ASSERT_EQ(plat::kOk, plat::RegCreate(nullptr, kRoot, &root_, nullptr));
+  }
+  void TearDown() override { plat::RegClose(root_); }
+
+  RegKey root_ = nullptr;
+};
+
+TEST_F(RegistryPosixTest, TheFileIsFoundFromTheEnvironment) {
+  ScopedEnv home("HOME", "/home/someone");
+  struct Case {
+    const char *registry, *config;
+    std::string path;
+  } cases[] = {
+      {"/tmp/x/hive.db", "/tmp/config", "/tmp/x/hive.db"},
+      {nullptr, "/tmp/config", "/tmp/config/velkor/registry.db"},
+      {"", "/tmp/config", "/tmp/config/velkor/registry.db"},
+      {nullptr, "relative/config", "/home/someone/.config/velkor/registry.db"},
+      {nullptr, nullptr, "/home/someone/.config/velkor/registry.db"},
+  };
+  for (const Case &c : cases) {
+    ScopedEnv registry("VELKOR_REGISTRY", c.registry);
+    ScopedEnv config("XDG_CONFIG_HOME", c.config);
+    EXPECT_EQ(c.path, plat::posix::RegistryPath());
+  }
+}
+
+TEST_F(RegistryPosixTest, TheHiveIsPrivate) {
+  ScratchDir dir;
+  const std::string &scratch = dir.path();
+  ASSERT_FALSE(scratch.empty());
+  NoUmask noUmask;
+  {
+    ScopedEnv registry("VELKOR_REGISTRY", nullptr);
+    ScopedEnv config("XDG_CONFIG_HOME", (scratch + "/config").c_str());
+    plat::posix::ReopenRegistry();
+    RegKey key = nullptr;
+    ASSERT_EQ(plat::kOk, plat::RegCreate(nullptr, "Software", &key, nullptr));
+    plat::RegClose(key);
+    EXPECT_EQ(scratch + "/config/velkor/registry.db", plat::posix::RegistryPath());
+    EXPECT_EQ(0700, ModeOf(scratch + "/config"));
+    EXPECT_EQ(0700, ModeOf(scratch + "/config/velkor"));
+    EXPECT_EQ(0600, ModeOf(scratch + "/config/velkor/registry.db"));
+    for (const char *suffix : {"-wal", "-shm"}) {
+      int mode = ModeOf(scratch + "/config/velkor/registry.db" + suffix);
+      EXPECT_TRUE(mode == -1 || mode == 0600) << suffix << " " << mode;
+    }
+  }
+  {
+    ScopedEnv registry("VELKOR_REGISTRY", (scratch + "/a/b/hive.db").c_str());
+    plat::posix::ReopenRegistry();
+    RegKey key = nullptr;
+    ASSERT_EQ(plat::kOk, plat::RegCreate(nullptr, "Software", &key, nullptr));
+    plat::RegClose(key);
+    EXPECT_EQ(0700, ModeOf(scratch + "/a"));
+    EXPECT_EQ(0700, ModeOf(scratch + "/a/b"));
+    EXPECT_EQ(0600, ModeOf(scratch + "/a/b/hive.db"));
+    plat::posix::ReopenRegistry();
+  }
+}
+
+TEST_F(RegistryPosixTest, DataOutlivesTheConnection) {
+  RegKey key = nullptr;
+  ASSERT_EQ(plat::kOk, plat::RegCreate(root_, "Kept\\Deeper", &key, nullptr));
+  for (const char *name : {"zeta", "alpha", "mid"})
+    ASSERT_EQ(plat::kOk, plat::RegSetDword(key, name, 42));
+  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "text", "still here"));
+
+  plat::posix::ReopenRegistry();
+  // Handles of the closed connection are dead, and closing them frees them.
+  char name[16];
+  uint32_t size = sizeof name;
+  EXPECT_EQ(plat::kInvalidHandle, plat::RegEnumValue(key, 0, name, &size));
+  EXPECT_EQ(plat::kInvalidHandle, plat::RegSetDword(key, "late", 1));
+  EXPECT_EQ(plat::kOk, plat::RegClose(key));
+  EXPECT_EQ(plat::kOk, plat::RegClose(root_));
+  root_ = nullptr;
+
+  ASSERT_EQ(plat::kOk, plat::RegOpen(nullptr, "Software\\VelkorTest\\Posix\\Kept\\Deeper", &key));
+  std::vector<std::string> values;
+  for (uint32_t i = 0;; ++i) {
+    size = sizeof name;
+    if (plat::RegEnumValue(key, i, name, &size) != plat::kOk)
+      break;
+    values.push_back(name);
+  }
+  EXPECT_EQ((std::vector<std::string>{"zeta", "alpha", "mid", "text"}), values);
+  EXPECT_TRUE(HasValue(key, "mid", 42));
+  char text[16];
+  uint32_t type = 0;
+  size = sizeof text;
+  ASSERT_EQ(plat::kOk, plat::RegQueryValue(key, "text", &type, text, &size));
+  EXPECT_STREQ("still here", text);
+  plat::RegClose(key);
+  EXPECT_EQ("ok", IntegrityCheck(plat::posix::RegistryPath()));
+}
+
+// Runs body in a child process; returns its pid. The child ends with _exit.
+template <typename Body>
+pid_t Spawn(Body body) {
+  pid_t pid = fork();
+  if (pid == 0)
+    _exit(body());
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid)
+    return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(RegistryPosixTest, TwoProcessesWritingAtOnceLoseNothing) {
+  const int kEach = 300;
+  int go[2];
+  ASSERT_EQ(0, pipe(go));
+  std::vector<pid_t> children;
+  for (int child = 0; child < 2; ++child) {
+    children.push_back(Spawn([&, child] {
+      close(go[1]);
+      char start;
+      if (read(go[0], &start, 1) != 1)
+        return 2;
+      int failures = 0;
+      for (int i = 0; i < kEach; ++i) {
+        std::string name = "p" + std::to_string(child) + "-" + std::to_string(i);
+        RegKey key = nullptr;
+        // The handle on the root was opened before the fork.
+        if (plat::RegCreate(root_, name.c_str(), &key, nullptr) != plat::kOk ||
+            plat::RegSetDword(root_, name.c_str(), static_cast<uint32_t>(i)) != plat::kOk)
+          ++failures;
+        plat::RegClose(key);
+      }
+      return failures == 0 ? 0 : 1;
+    }));
+  }
+  close(go[0]);
+  ASSERT_EQ(2, write(go[1], "gg", 2));
+  close(go[1]);
+  for (pid_t pid : children)
+    EXPECT_EQ(0, ExitCode(pid));
+
+  uint32_t subkeys = 0, values = 0;
+  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(root_, &subkeys, nullptr, &values, nullptr));
+  EXPECT_EQ(2u * kEach, subkeys);
+  EXPECT_EQ(2u * kEach, values);
+  int missing = 0;
+  for (int child = 0; child < 2; ++child)
+    for (int i = 0; i < kEach; ++i) {
+      std::string name = "p" + std::to_string(child) + "-" + std::to_string(i);
+      missing += !HasValue(root_, name, static_cast<uint32_t>(i)) + !HasKey(root_, name);
+    }
+  EXPECT_EQ(0, missing);
+  EXPECT_EQ("ok", IntegrityCheck(plat::posix::RegistryPath()));
+}
+
+TEST_F(RegistryPosixTest, AKilledWriterLeavesEveryFinishedCall) {
+  for (int round : {1, 40, 250}) {
+    SCOPED_TRACE("killed after " + std::to_string(round) + " reports");
+    std::string section = "Round" + std::to_string(round);
+    int reports[2];
+    ASSERT_EQ(0, pipe(reports));
+    pid_t pid = Spawn([&] {
+      close(reports[0]);
+      RegKey key = nullptr;
+      if (plat::RegCreate(root_, section.c_str(), &key, nullptr) != plat::kOk)
+        return 1;
+      for (int32_t i = 0;; ++i) {
+        std::string name = "w" + std::to_string(i);
+        RegKey sub = nullptr;
+        if (plat::RegSetDword(key, name.c_str(), static_cast<uint32_t>(i)) != plat::kOk ||
+            plat::RegCreate(key, name.c_str(), &sub, nullptr) != plat::kOk)
+          return 1;
+        plat::RegClose(sub);
+        if (write(reports[1], &i, sizeof i) != sizeof i)
+          return 1;
+      }
+    });
+    close(reports[1]);
+    int32_t last = -1, report = 0;
+    while (last + 1 < round && read(reports[0], &report, sizeof report) == sizeof report)
+      last = report;
+    kill(pid, SIGKILL);
+    EXPECT_EQ(128 + SIGKILL, ExitCode(pid));
+    while (read(reports[0], &report, sizeof report) == sizeof report)
+      last = report;
+    close(reports[0]);
+    ASSERT_GE(last + 1, round);
+
+    EXPECT_EQ("ok", IntegrityCheck(plat::posix::RegistryPath()));
+    RegKey key = nullptr;
+    ASSERT_EQ(plat::kOk, plat::RegOpen(root_, section.c_str(), &key));
+    int missing = 0;
+    for (int32_t i = 0; i <= last; ++i) {
+      std::string name = "w" + std::to_string(i);
+      missing += !HasValue(key, name, static_cast<uint32_t>(i)) + !HasKey(key, name);
+    }
+    EXPECT_EQ(0, missing);
+    // The registry goes on working on the same file.
+    EXPECT_EQ(plat::kOk, plat::RegSetDword(key, "after", 1));
+    plat::RegClose(key);
+  }
+}
+
+// The continuation of an enumeration notices a change made by another process.
+TEST_F(RegistryPosixTest, EnumerationSeesAnotherProcessesChanges) {
+  for (const char *name : {"b1", "b2", "b3", "b4", "b5", "b6"}) {
+    RegKey key = nullptr;
+    ASSERT_EQ(plat::kOk, plat::RegCreate(root_, name, &key, nullptr));
+    plat::RegClose(key);
+  }
+  char name[16];
+  uint32_t size = sizeof name;
+  for (uint32_t i = 0; i < 3; ++i) {
+    size = sizeof name;
+    ASSERT_EQ(plat::kOk, plat::RegEnumKey(root_, i, name, &size));
+  }
+  EXPECT_STREQ("b3", name);
+  pid_t pid = Spawn([&] {
+    RegKey key = nullptr;
+    bool ok = plat::RegCreate(root_, "a0", &key, nullptr) == plat::kOk;
+    plat::RegClose(key);
+    return ok && plat::RegDeleteKey(root_, "b5") == plat::kOk ? 0 : 1;
+  });
+  ASSERT_EQ(0, ExitCode(pid));
+  std::vector<std::string> rest;
+  for (uint32_t i = 3;; ++i) {
+    size = sizeof name;
+    if (plat::RegEnumKey(root_, i, name, &size) != plat::kOk)
+      break;
+    rest.push_back(name);
+  }
+  EXPECT_EQ((std::vector<std::string>{"b3", "b4", "b6"}), rest);
+}
+
+// Under code page 932 a double-byte character is one character: its second
+// byte is never folded as a letter.
+TEST_F(RegistryPosixTest, DoubleByteNamesUnderCodePage932) {
+  ScopedEnv page("VELKOR_CODEPAGE", "932");
+  plat::posix::ReopenRegistry();
+  RegKey key = nullptr;
+  ASSERT_EQ(plat::kOk, plat::RegCreate(nullptr, kRoot, &key, nullptr));
+  RegKey made = nullptr;
+  bool created = false;
+  for (const char *name : {"\x82\x61", "\x82\x41", "AB\x83\x61", "ab\x83\x61"}) {
+    ASSERT_EQ(plat::kOk, plat::RegCreate(key, name, &made, &created));
+    plat::RegClose(made);
+  }
+  uint32_t subkeys = 0;
+  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, &subkeys, nullptr, nullptr, nullptr));
+  EXPECT_EQ(3u, subkeys);
+  // 200 double-byte characters are a name of 200 characters: within the limits.
+  std::string wide;
+  for (int i = 0; i < 200; ++i)
+    wide += "\x82\xa0";
+  EXPECT_EQ(plat::kOk, plat::RegCreate(key, wide.c_str(), &made, &created));
+  plat::RegClose(made);
+  plat::RegClose(key);
+  plat::posix::ReopenRegistry();
+}
+
+}  // namespace
+#endif

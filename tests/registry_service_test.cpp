@@ -1,0 +1,639 @@
+// The registry service through the seam: the same suite runs against the
+// posix registry and, in the win32 build, against Wine's. Where Wine differs
+// from Windows (it lists values by name, and sorts subkeys comparing
+// lower-case forms), the test says so and expects each platform's own order.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry.h"
+#include "support/registry_fixture.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#undef RegQueryValue
+#undef RegEnumKey
+#undef RegEnumValue
+#undef RegDeleteValue
+#undef RegDeleteKey
+#endif
+
+namespace {
+
+using plat::RegKey;
+
+constexpr char kTestParent[] = "Software\\VelkorTest";
+
+// The test's own key. Under Wine, ctest runs test processes side by side on
+// one registry, so each process has its own.
+const std::string &TestRoot() {
+#ifdef _WIN32
+  static const std::string root =
+      std::string(kTestParent) + "\\Registry-" + std::to_string(GetCurrentProcessId());
+#else
+  static const std::string root = std::string(kTestParent) + "\\Registry";
+#endif
+  return root;
+}
+
+// Deletes parent\path with everything below it.
+void DeleteTree(RegKey parent, const char *path) {
+  RegKey key = nullptr;
+  if (plat::RegOpen(parent, path, &key) != plat::kOk)
+    return;
+  for (;;) {
+    char name[300];
+    uint32_t size = sizeof name;
+    if (plat::RegEnumKey(key, 0, name, &size) != plat::kOk)
+      break;
+    DeleteTree(key, name);
+  }
+  plat::RegClose(key);
+  plat::RegDeleteKey(parent, path);
+}
+
+using Names = std::vector<std::string>;
+
+class RegistryServiceTest : public testsupport::RegistryTest {
+ protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+#ifdef _WIN32
+    DeleteTree(nullptr, TestRoot().c_str());
+#endif
+    ASSERT_EQ(plat::kOk, plat::RegCreate(nullptr, TestRoot().c_str(), &root_, nullptr));
+  }
+
+  void TearDown() override {
+    for (RegKey key : open_)
+      plat::RegClose(key);
+    plat::RegClose(root_);
+#ifdef _WIN32
+    DeleteTree(nullptr, TestRoot().c_str());
+    plat::RegDeleteKey(nullptr, kTestParent);  // fails while other processes use it
+#endif
+  }
+
+  // Creates parent\path (parent nullptr: the test root); closed at tear-down.
+  RegKey Make(const char *path, RegKey parent = nullptr) {
+    RegKey key = nullptr;
+    EXPECT_EQ(plat::kOk, plat::RegCreate(parent ? parent : root_, path, &key, nullptr)) << path;
+    open_.push_back(key);
+    return key;
+  }
+
+  RegKey Open(const char *path, RegKey parent = nullptr) {
+    RegKey key = nullptr;
+    EXPECT_EQ(plat::kOk, plat::RegOpen(parent ? parent : root_, path, &key)) << path;
+    open_.push_back(key);
+    return key;
+  }
+
+  static Names Subkeys(RegKey key) {
+    Names names;
+    char name[300];
+    for (uint32_t i = 0;; ++i) {
+      uint32_t size = sizeof name;
+      long rc = plat::RegEnumKey(key, i, name, &size);
+      if (rc != plat::kOk) {
+        EXPECT_EQ(plat::kNoMoreItems, rc);
+        return names;
+      }
+      EXPECT_EQ(std::strlen(name), size);
+      names.push_back(name);
+    }
+  }
+
+  static Names Values(RegKey key) {
+    Names names;
+    std::vector<char> name(16400);  // the longest value name and more
+    for (uint32_t i = 0;; ++i) {
+      uint32_t size = static_cast<uint32_t>(name.size());
+      long rc = plat::RegEnumValue(key, i, name.data(), &size);
+      if (rc != plat::kOk) {
+        EXPECT_EQ(plat::kNoMoreItems, rc);
+        return names;
+      }
+      EXPECT_EQ(std::strlen(name.data()), size);
+      names.push_back(name.data());
+    }
+  }
+
+  // The text of a plain-string value, or "<error n>" / "<type n>".
+  static std::string Text(RegKey key, const char *name) {
+    char data[64] = {};
+    uint32_t type = 0, size = sizeof data - 1;
+    long rc = plat::RegQueryValue(key, name, &type, data, &size);
+    if (rc != plat::kOk)
+      return "<error " + std::to_string(rc) + ">";
+    if (type != plat::kRegSz)
+      return "<type " + std::to_string(type) + ">";
+    return std::string(data, size > 0 ? size - 1 : 0);
+  }
+
+  RegKey root_ = nullptr;
+  std::vector<RegKey> open_;
+};
+
+TEST_F(RegistryServiceTest, NamesCompareWithoutCaseAndKeepTheirSpelling) {
+  RegKey made = Make("MixedCase\\Inner");
+  for (const char *path : {"mixedcase\\inner", "MIXEDCASE\\INNER", "mIxEdCaSe\\iNnEr"}) {
+    RegKey key = nullptr;
+    EXPECT_EQ(plat::kOk, plat::RegOpen(root_, path, &key)) << path;
+    plat::RegClose(key);
+  }
+  RegKey again = nullptr;
+  bool created = true;
+  ASSERT_EQ(plat::kOk, plat::RegCreate(root_, "MIXEDCASE", &again, &created));
+  EXPECT_FALSE(created);
+  EXPECT_EQ(Names{"Inner"}, Subkeys(again));
+  plat::RegClose(again);
+  EXPECT_EQ(Names{"MixedCase"}, Subkeys(root_));
+
+  ASSERT_EQ(plat::kOk, plat::RegSetDword(made, "Colour", 1));
+  ASSERT_EQ(plat::kOk, plat::RegSetString(made, "COLOUR", "red"));
+  EXPECT_EQ(Names{"Colour"}, Values(made));
+  EXPECT_EQ("red", Text(made, "colour"));
+}
+
+TEST_F(RegistryServiceTest, LettersOfTheAnsiCodePageCompareWithoutCase) {
+#ifdef _WIN32
+  if (GetACP() != 1252)
+    GTEST_SKIP() << "needs code page 1252, Wine runs with " << GetACP();
+#endif
+  struct Case {
+    const char *made, *other;
+    bool same;
+  } cases[] = {
+      {"\xe9t\xe9", "\xc9T\xc9", true},  // e acute
+      {"\x9a", "\x8a", true},            // s caron
+      {"\x9c", "\x8c", true},            // oe
+      {"\xff", "\x9f", true},            // y diaeresis
+      {"\xfe", "\xde", true},            // thorn
+      {"\xd7", "\xf7", false},           // multiplication and division signs
+      {"e", "\xe9", false},
+  };
+  for (const Case &c : cases) {
+    RegKey key = Make(c.made);
+    RegKey other = nullptr;
+    bool created = false;
+    ASSERT_EQ(plat::kOk, plat::RegCreate(root_, c.other, &other, &created)) << c.made;
+    EXPECT_EQ(!c.same, created) << c.made;
+    plat::RegClose(other);
+    plat::RegClose(key);
+    open_.pop_back();
+    DeleteTree(root_, c.made);
+    DeleteTree(root_, c.other);
+  }
+  // Ordered by character, not by byte: S caron (0x8A) is U+0160.
+  for (const char *name : {"\x8a", "\xfe", "z", "\xe9t\xe9"})
+    Make(name);
+  EXPECT_EQ((Names{"z", "\xe9t\xe9", "\xfe", "\x8a"}), Subkeys(root_));
+}
+
+TEST_F(RegistryServiceTest, SubkeysAreListedInNameOrder) {
+  for (const char *name : {"aa", "_x", "B", "a", "Zz", "a1", "A_", "ab", "~", "[", "`"})
+    Make(name);
+#ifdef _WIN32
+  // Wine compares lower-case forms: '_' (0x5F) sorts before 'a' (0x61).
+  Names expected = {"[", "_x", "`", "a", "a1", "A_", "aa", "ab", "B", "Zz", "~"};
+#else
+  // Windows compares upper-case forms: 'A' (0x41) sorts before '_' (0x5F).
+  Names expected = {"a", "a1", "aa", "ab", "A_", "B", "Zz", "[", "_x", "`", "~"};
+#endif
+  EXPECT_EQ(expected, Subkeys(root_));
+}
+
+TEST_F(RegistryServiceTest, ValuesAreListedInCreationOrder) {
+  RegKey key = Make("Values");
+  for (const char *name : {"zeta", "Alpha", "mid", "_u", "beta"})
+    ASSERT_EQ(plat::kOk, plat::RegSetDword(key, name, 7));
+  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "ALPHA", "kept in place, type changed"));
+  ASSERT_EQ(plat::kOk, plat::RegDeleteValue(key, "mid"));
+  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "mid", 8));
+#ifdef _WIN32
+  // Wine lists values by name; Windows in the order they were made.
+  Names expected = {"_u", "Alpha", "beta", "mid", "zeta"};
+#else
+  Names expected = {"zeta", "Alpha", "_u", "beta", "mid"};
+#endif
+  EXPECT_EQ(expected, Values(key));
+}
+
+TEST_F(RegistryServiceTest, StringsAndDwordsAreKeptApart) {
+  RegKey key = Make("Types");
+  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "text", "4"));
+  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "number", 0xDEADBEEFu));
+  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "empty", ""));
+  ASSERT_EQ(plat::kOk, plat::RegSetString(key, nullptr, "default"));
+
+  struct Case {
+    const char *name;
+    uint32_t type;
+    std::string data;
+  } cases[] = {
+      {"text", plat::kRegSz, std::string("4\0", 2)},
+      {"NUMBER", plat::kRegDword, std::string("\xEF\xBE\xAD\xDE", 4)},
+      {"empty", plat::kRegSz, std::string(1, '\0')},
+      {"", plat::kRegSz, std::string("default\0", 8)},
+      {nullptr, plat::kRegSz, std::string("default\0", 8)},
+  };
+  for (const Case &c : cases) {
+    char data[16];
+    uint32_t type = 99, size = sizeof data;
+    ASSERT_EQ(plat::kOk, plat::RegQueryValue(key, c.name, &type, data, &size)) << c.name;
+    EXPECT_EQ(c.type, type) << c.name;
+    EXPECT_EQ(c.data, std::string(data, size)) << c.name;
+  }
+
+  // Setting a value of the other type replaces type and data.
+  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "TEXT", 4));
+  uint32_t type = 0, number = 0, size = sizeof number;
+  ASSERT_EQ(plat::kOk, plat::RegQueryValue(key, "text", &type, &number, &size));
+  EXPECT_EQ(plat::kRegDword, type);
+  EXPECT_EQ(4u, number);
+  EXPECT_EQ(4u, size);
+  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "number", "now text"));
+  EXPECT_EQ("now text", Text(key, "number"));
+
+  uint32_t values = 0;
+  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, nullptr, nullptr, &values, nullptr));
+  EXPECT_EQ(4u, values);
+}
+
+TEST_F(RegistryServiceTest, QueryReportsSizesAndShortBuffers) {
+  RegKey key = Make("Sizes");
+  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "str", "hello"));
+  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "dword", 5));
+
+  struct Case {
+    const char *name;
+    bool withData;
+    uint32_t capacity;
+    long rc;
+    uint32_t type, sizeOut;
+    bool written;
+  } cases[] = {
+      {"str", false, 0, plat::kOk, plat::kRegSz, 6, false},  // null data: the size only
+      {"str", false, 99, plat::kOk, plat::kRegSz, 6, false},
+      {"str", true, 0, plat::kMoreData, plat::kRegSz, 6, false},
+      {"str", true, 5, plat::kMoreData, plat::kRegSz, 6, false},  // no room for the terminator
+      {"str", true, 6, plat::kOk, plat::kRegSz, 6, true},
+      {"dword", true, 3, plat::kMoreData, plat::kRegDword, 4, false},
+      {"dword", true, 4, plat::kOk, plat::kRegDword, 4, true},
+      {"missing", true, 8, plat::kNotFound, plat::kRegNone, 8, false},
+      {"missing", false, 8, plat::kNotFound, plat::kRegNone, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " capacity " + std::to_string(c.capacity));
+    char data[16];
+    std::memset(data, 'Q', sizeof data);
+    uint32_t type = 99, size = c.capacity;
+    EXPECT_EQ(c.rc, plat::RegQueryValue(key, c.name, &type, c.withData ? data : nullptr, &size));
+    EXPECT_EQ(c.type, type);
+    EXPECT_EQ(c.sizeOut, size);
+    size_t untouched = c.written ? c.sizeOut : 0;
+    EXPECT_EQ(std::string(sizeof data - untouched, 'Q'),
+              std::string(data + untouched, sizeof data - untouched));
+  }
+
+  uint32_t type = 0;
+  EXPECT_EQ(plat::kOk, plat::RegQueryValue(key, "str", &type, nullptr, nullptr));
+  EXPECT_EQ(plat::kRegSz, type);
+  char data[8];
+  EXPECT_EQ(plat::kInvalidParameter, plat::RegQueryValue(key, "str", &type, data, nullptr));
+}
+
+TEST_F(RegistryServiceTest, EnumerationNamesRespectTheBuffer) {
+  RegKey key = Make("Enum");
+  Make("abcde", key);
+  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "abcde", 1));
+  for (uint32_t capacity = 0; capacity <= 7; ++capacity) {
+    SCOPED_TRACE("capacity " + std::to_string(capacity));
+    const bool fits = capacity > 5;
+    char name[12];
+    std::memset(name, 'Q', sizeof name);
+    uint32_t size = capacity;
+    EXPECT_EQ(fits ? plat::kOk : plat::kMoreData, plat::RegEnumKey(key, 0, name, &size));
+    EXPECT_EQ(fits ? 5u : capacity, size);
+    EXPECT_EQ(fits ? std::string("abcde\0QQQQQQ", 12) : std::string(12, 'Q'), std::string(name, 12));
+
+    // A value's name is cut to fit, as Wine does.
+    std::memset(name, 'Q', sizeof name);
+    size = capacity;
+    EXPECT_EQ(fits ? plat::kOk : plat::kMoreData, plat::RegEnumValue(key, 0, name, &size));
+    EXPECT_EQ(fits ? 5u : capacity, size);
+    std::string expected(12, 'Q');
+    if (fits)
+      expected.replace(0, 6, std::string("abcde\0", 6));
+    else if (capacity > 0)
+      expected.replace(0, capacity, std::string("abcde").substr(0, capacity - 1) + '\0');
+    EXPECT_EQ(expected, std::string(name, 12));
+  }
+  char name[8];
+  uint32_t size = sizeof name;
+  EXPECT_EQ(plat::kNoMoreItems, plat::RegEnumKey(key, 1, name, &size));
+  EXPECT_EQ(plat::kNoMoreItems, plat::RegEnumValue(key, 1, name, &size));
+  EXPECT_EQ(plat::kNoMoreItems, plat::RegEnumValue(key, 1000, name, &size));
+  EXPECT_EQ(sizeof name, size);
+}
+
+TEST_F(RegistryServiceTest, MissingKeysAndValuesAreNotFound) {
+  RegKey key = Make("Present");
+  RegKey opened = &opened;
+  EXPECT_EQ(plat::kNotFound, plat::RegOpen(root_, "Absent", &opened));
+  EXPECT_EQ(nullptr, opened);
+  EXPECT_EQ(plat::kNotFound, plat::RegOpen(root_, "Absent\\Deeper", &opened));
+  EXPECT_EQ(plat::kNotFound, plat::RegOpen(root_, "Present\\Absent", &opened));
+  EXPECT_EQ(plat::kNotFound, plat::RegDeleteKey(root_, "Absent"));
+  EXPECT_EQ(plat::kNotFound, plat::RegDeleteKey(root_, "Absent\\Deeper"));
+  EXPECT_EQ(plat::kNotFound, plat::RegDeleteValue(key, "absent"));
+  EXPECT_EQ(plat::kNotFound, plat::RegDeleteValue(key, nullptr));
+  EXPECT_EQ(Names{}, Subkeys(key));
+  EXPECT_EQ(Names{}, Values(key));
+}
+
+TEST_F(RegistryServiceTest, QueryInfoCountsAndMeasuresNames) {
+  RegKey key = Make("Info");
+  uint32_t n[4] = {99, 99, 99, 99};
+  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, &n[0], &n[1], &n[2], &n[3]));
+  EXPECT_EQ((std::vector<uint32_t>{0, 0, 0, 0}), std::vector<uint32_t>(n, n + 4));
+
+  Make("abcdefghij", key);
+  Make("ab", key);
+  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "valuename12", 1));
+  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "v", 1));
+  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "", "the default value counts, with no name"));
+  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, &n[0], &n[1], &n[2], &n[3]));
+  EXPECT_EQ((std::vector<uint32_t>{2, 10, 3, 11}), std::vector<uint32_t>(n, n + 4));
+
+  // The longest names are those present now.
+  ASSERT_EQ(plat::kOk, plat::RegDeleteKey(key, "abcdefghij"));
+  ASSERT_EQ(plat::kOk, plat::RegDeleteValue(key, "valuename12"));
+  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, &n[0], &n[1], &n[2], &n[3]));
+  EXPECT_EQ((std::vector<uint32_t>{1, 2, 2, 1}), std::vector<uint32_t>(n, n + 4));
+  EXPECT_EQ(plat::kOk, plat::RegQueryInfo(key, nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(RegistryServiceTest, DeletionOfValuesAndKeys) {
+  RegKey parent = Make("Parent\\Child");
+  ASSERT_EQ(plat::kOk, plat::RegSetDword(parent, "v", 1));
+  ASSERT_EQ(plat::kOk, plat::RegDeleteValue(parent, "V"));
+  EXPECT_EQ("<error 2>", Text(parent, "v"));
+
+  // A key with subkeys stays.
+  EXPECT_EQ(plat::kAccessDenied, plat::RegDeleteKey(root_, "Parent"));
+  EXPECT_EQ(Names{"Parent"}, Subkeys(root_));
+  ASSERT_EQ(plat::kOk, plat::RegSetString(parent, "gone", "with its key"));
+  EXPECT_EQ(plat::kOk, plat::RegDeleteKey(root_, "PARENT\\CHILD"));
+  EXPECT_EQ(plat::kOk, plat::RegDeleteKey(root_, "parent\\"));
+  EXPECT_EQ(Names{}, Subkeys(root_));
+
+  // Made again, the key has none of the old values.
+  RegKey again = Make("Parent\\Child");
+  EXPECT_EQ(Names{}, Values(again));
+
+  // An empty path deletes the handle's own key; never the hive.
+  EXPECT_EQ(plat::kOk, plat::RegDeleteKey(again, ""));
+  EXPECT_EQ(Names{}, Subkeys(Open("Parent")));
+  EXPECT_EQ(plat::kAccessDenied, plat::RegDeleteKey(nullptr, ""));
+  EXPECT_EQ(plat::kInvalidParameter, plat::RegDeleteKey(root_, nullptr));
+}
+
+TEST_F(RegistryServiceTest, HandlesOnADeletedKeyFail) {
+  RegKey doomed = Make("Doomed");
+  ASSERT_EQ(plat::kOk, plat::RegSetDword(doomed, "v", 1));
+  ASSERT_EQ(plat::kOk, plat::RegDeleteKey(root_, "doomed"));
+
+  char buffer[16];
+  uint32_t size = sizeof buffer, type = 0, count = 0;
+  RegKey opened = nullptr;
+  bool created = false;
+  struct Call {
+    const char *what;
+    long rc;
+  } calls[] = {
+      {"RegQueryValue", plat::RegQueryValue(doomed, "v", &type, buffer, &size)},
+      {"RegSetString", plat::RegSetString(doomed, "v", "x")},
+      {"RegSetDword", plat::RegSetDword(doomed, "w", 2)},
+      {"RegEnumKey", plat::RegEnumKey(doomed, 0, buffer, &size)},
+      {"RegEnumValue", plat::RegEnumValue(doomed, 0, buffer, &size)},
+      {"RegQueryInfo", plat::RegQueryInfo(doomed, &count, nullptr, nullptr, nullptr)},
+      {"RegDeleteValue", plat::RegDeleteValue(doomed, "v")},
+      {"RegOpen ''", plat::RegOpen(doomed, "", &opened)},
+      {"RegOpen sub", plat::RegOpen(doomed, "sub", &opened)},
+      {"RegCreate sub", plat::RegCreate(doomed, "sub", &opened, &created)},
+      {"RegDeleteKey ''", plat::RegDeleteKey(doomed, "")},
+      {"RegDeleteKey sub", plat::RegDeleteKey(doomed, "sub")},
+  };
+  for (const Call &call : calls)
+    EXPECT_EQ(plat::kKeyDeleted, call.rc) << call.what;
+
+  // A new key of the same name is another key.
+  Make("Doomed");
+  EXPECT_EQ(plat::kKeyDeleted, plat::RegSetDword(doomed, "v", 1));
+  EXPECT_EQ(Names{}, Values(Open("Doomed")));
+}
+
+TEST_F(RegistryServiceTest, OddPaths) {
+  RegKey key = nullptr;
+  for (const char *path : {"\\Lead", "\\", "\\\\x"}) {
+    EXPECT_EQ(plat::kBadPathName, plat::RegCreate(root_, path, &key, nullptr)) << path;
+    EXPECT_EQ(plat::kBadPathName, plat::RegOpen(root_, path, &key)) << path;
+    EXPECT_EQ(plat::kBadPathName, plat::RegDeleteKey(root_, path)) << path;
+  }
+  EXPECT_EQ(plat::kBadPathName, plat::RegOpen(nullptr, "\\Software", &key));
+
+  // ".." and "." are names like any other.
+  RegKey dots = Make("Dots");
+  EXPECT_EQ(plat::kNotFound, plat::RegOpen(dots, "..", &key));
+  Make("..", dots);
+  Make(".", dots);
+  Make("x\\..\\y", dots);
+  EXPECT_EQ((Names{".", "..", "x"}), Subkeys(dots));
+  EXPECT_EQ(Names{"y"}, Subkeys(Open("Dots\\x\\..")));
+
+  // Empty names, from doubled or trailing backslashes, are skipped.
+  RegKey paths = Make("Paths");
+  Make("p\\\\q", paths);
+  Make("t\\", paths);
+  EXPECT_EQ((Names{"p", "t"}), Subkeys(paths));
+  EXPECT_EQ(Names{"q"}, Subkeys(Open("Paths\\\\p\\")));
+  Open("Paths\\p\\\\\\q\\\\");
+}
+
+TEST_F(RegistryServiceTest, LongNames) {
+  // Wine takes key names up to 256 characters and relative paths up to 260.
+  RegKey key = Make("Long");
+  const std::string longest(256, 'k'), tooLong(257, 'k');
+  Make(longest.c_str(), key);
+  EXPECT_EQ(Names{longest}, Subkeys(key));
+  uint32_t maxName = 0;
+  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, nullptr, &maxName, nullptr, nullptr));
+  EXPECT_EQ(256u, maxName);
+
+  RegKey opened = nullptr;
+  EXPECT_EQ(plat::kInvalidParameter, plat::RegCreate(key, tooLong.c_str(), &opened, nullptr));
+  EXPECT_EQ(plat::kInvalidParameter, plat::RegOpen(key, tooLong.c_str(), &opened));
+  EXPECT_EQ(plat::kInvalidParameter, plat::RegDeleteKey(key, tooLong.c_str()));
+  // The walk stops at a missing name before it reaches the long one.
+  EXPECT_EQ(plat::kNotFound, plat::RegOpen(key, ("ab\\" + tooLong).c_str(), &opened));
+  // Creation keeps the parents it made before the long name.
+  EXPECT_EQ(plat::kInvalidParameter, plat::RegCreate(key, ("ab\\" + tooLong).c_str(), &opened, nullptr));
+  EXPECT_EQ(Names{}, Subkeys(Open("ab", key)));
+
+  const std::string path260 =
+      std::string(99, 'a') + "\\" + std::string(99, 'b') + "\\" + std::string(60, 'c');
+  Make(path260.c_str(), key);
+  const std::string path261 = path260 + "d";
+  EXPECT_EQ(plat::kMoreData, plat::RegCreate(key, path261.c_str(), &opened, nullptr));
+  EXPECT_EQ(plat::kMoreData, plat::RegOpen(key, path261.c_str(), &opened));
+  EXPECT_EQ(plat::kMoreData, plat::RegDeleteKey(key, path261.c_str()));
+
+  const std::string longValue(16383, 'v');
+  EXPECT_EQ(plat::kOk, plat::RegSetDword(key, longValue.c_str(), 1));
+  EXPECT_EQ(plat::kInvalidParameter, plat::RegSetDword(key, (longValue + "v").c_str(), 1));
+  EXPECT_EQ(plat::kNotFound, plat::RegDeleteValue(key, (longValue + "v").c_str()));
+  EXPECT_EQ(Names{longValue}, Values(key));
+}
+
+TEST_F(RegistryServiceTest, CreateReportsWhetherItMadeTheKey) {
+  struct Case {
+    const char *path;
+    bool created;
+  } cases[] = {
+      {"A\\B\\C", true}, {"a\\b\\c", false}, {"A\\B\\D", true}, {"a\\b", false}, {"A\\B\\C\\", false},
+  };
+  for (const Case &c : cases) {
+    RegKey key = nullptr;
+    bool created = !c.created;
+    ASSERT_EQ(plat::kOk, plat::RegCreate(root_, c.path, &key, &created)) << c.path;
+    EXPECT_EQ(c.created, created) << c.path;
+    plat::RegClose(key);
+  }
+
+  // A null or empty path gives a new handle on the parent itself. Wine reports
+  // such a key as created.
+  RegKey parent = Make("A");
+  for (const char *path : {"", static_cast<const char *>(nullptr)}) {
+    RegKey key = nullptr;
+    bool created = false;
+    ASSERT_EQ(plat::kOk, plat::RegCreate(parent, path, &key, &created));
+    EXPECT_TRUE(created);
+    EXPECT_NE(parent, key);
+    EXPECT_EQ(Names{"B"}, Subkeys(key));
+    plat::RegClose(key);
+    ASSERT_EQ(plat::kOk, plat::RegOpen(parent, path, &key));
+    EXPECT_NE(parent, key);
+    ASSERT_EQ(plat::kOk, plat::RegSetString(key, "through", "the new handle"));
+    plat::RegClose(key);
+    EXPECT_EQ("the new handle", Text(parent, "through"));
+  }
+  RegKey hive = nullptr;
+  ASSERT_EQ(plat::kOk, plat::RegOpen(nullptr, "", &hive));
+  RegKey software = nullptr;
+  EXPECT_EQ(plat::kOk, plat::RegOpen(hive, TestRoot().c_str(), &software));
+  plat::RegClose(software);
+  plat::RegClose(hive);
+}
+
+// Consecutive indexes on one handle give what a fresh handle gives at each
+// index, also when keys and values change between the calls.
+TEST_F(RegistryServiceTest, EnumerationFollowsChanges) {
+  RegKey key = Make("Many");
+  const int kCount = 40;
+  for (int i = 0; i < kCount; ++i) {
+    int n = (i * 17) % kCount;  // made out of order
+    char name[8];
+    std::snprintf(name, sizeof name, "k%02d", n);
+    Make(name, key);
+    ASSERT_EQ(plat::kOk, plat::RegSetDword(key, name, static_cast<uint32_t>(n)));
+  }
+  auto atFresh = [&](bool values, uint32_t index) {
+    RegKey fresh = nullptr;
+    EXPECT_EQ(plat::kOk, plat::RegOpen(root_, "Many", &fresh));
+    char name[16];
+    uint32_t size = sizeof name;
+    long rc =
+        values ? plat::RegEnumValue(fresh, index, name, &size) : plat::RegEnumKey(fresh, index, name, &size);
+    plat::RegClose(fresh);
+    return rc == plat::kOk ? std::string(name) : "<error " + std::to_string(rc) + ">";
+  };
+  auto at = [&](bool values, uint32_t index) {
+    char name[16];
+    uint32_t size = sizeof name;
+    long rc =
+        values ? plat::RegEnumValue(key, index, name, &size) : plat::RegEnumKey(key, index, name, &size);
+    return rc == plat::kOk ? std::string(name) : "<error " + std::to_string(rc) + ">";
+  };
+
+  RegKey other = Open("Many");
+  for (bool values : {false, true}) {
+    SCOPED_TRACE(values ? "values" : "subkeys");
+    for (uint32_t i = 0; i < 5; ++i)
+      EXPECT_EQ(atFresh(values, i), at(values, i)) << i;
+    EXPECT_EQ(at(values, 4), at(values, 4));
+    // Changes through another handle between consecutive indexes: a removal,
+    // then an addition.
+    if (values)
+      ASSERT_EQ(plat::kOk, plat::RegDeleteValue(other, atFresh(values, 2).c_str()));
+    else
+      ASSERT_EQ(plat::kOk, plat::RegDeleteKey(other, atFresh(values, 2).c_str()));
+    for (uint32_t i = 5; i < 8; ++i)
+      EXPECT_EQ(atFresh(values, i), at(values, i)) << i;
+    if (values) {
+      ASSERT_EQ(plat::kOk, plat::RegSetDword(other, "a-first", 1));
+    } else {
+      RegKey made = nullptr;
+      ASSERT_EQ(plat::kOk, plat::RegCreate(other, "a-first", &made, nullptr));
+      plat::RegClose(made);
+    }
+    for (uint32_t i = 8; i < 12; ++i)
+      EXPECT_EQ(atFresh(values, i), at(values, i)) << i;
+    // Out of order, and past the end.
+    for (uint32_t i : {30u, 3u, 39u, 0u, 1u, 40u, 41u, 2u})
+      EXPECT_EQ(atFresh(values, i), at(values, i)) << i;
+    // Interleaved with the other list on the same handle.
+    for (uint32_t i = 0; i < 10; ++i) {
+      EXPECT_EQ(atFresh(values, i), at(values, i)) << i;
+      EXPECT_EQ(atFresh(!values, i), at(!values, i)) << i;
+    }
+  }
+}
+
+TEST_F(RegistryServiceTest, ThreadsShareTheRegistry) {
+  const int kThreads = 4, kEach = 50;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < kEach; ++i) {
+        std::string path = TestRoot() + "\\Threads\\t" + std::to_string(t) + "-" + std::to_string(i);
+        RegKey key = nullptr;
+        if (plat::RegCreate(nullptr, path.c_str(), &key, nullptr) != plat::kOk ||
+            plat::RegSetDword(key, "i", static_cast<uint32_t>(i)) != plat::kOk)
+          ++failures[t];
+        plat::RegClose(key);
+      }
+    });
+  }
+  for (std::thread &thread : threads)
+    thread.join();
+  EXPECT_EQ(std::vector<int>(kThreads), failures);
+  uint32_t subkeys = 0;
+  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(Open("Threads"), &subkeys, nullptr, nullptr, nullptr));
+  EXPECT_EQ(static_cast<uint32_t>(kThreads * kEach), subkeys);
+}
+
+TEST_F(RegistryServiceTest, ClosingAHandleTwiceFails) {
+  RegKey key = nullptr;
+  ASSERT_EQ(plat::kOk, plat::RegOpen(root_, "", &key));
+  EXPECT_EQ(plat::kOk, plat::RegClose(key));
+  EXPECT_EQ(plat::kInvalidHandle, plat::RegClose(key));
+}
+
+}  // namespace
