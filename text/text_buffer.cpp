@@ -1,0 +1,827 @@
+// TextBuffer: growable ANSI text in a locked movable memory block.
+#include "text/text_buffer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/codepage.h"
+#include "platform/strings.h"
+
+namespace {
+
+constexpr int32_t kFirstBlock = 256;  // smallest block Allocate makes
+constexpr int32_t kAssignSlack = 256;
+constexpr int32_t kGrowSlack = 64;
+constexpr int32_t kLargest = INT32_MAX - kGrowSlack;
+
+// The text of every object without a block. Never written: operations skip
+// the terminator they would store when there is no block.
+const char kSharedEmpty[1] = "";
+
+char *SharedEmpty() {
+  return const_cast<char *>(kSharedEmpty);
+}
+
+int64_t Len(const char *s) {
+  return static_cast<int64_t>(std::strlen(s));
+}
+
+void Detach(TextBuffer &t) {
+  t.capacity = 0;
+  t.text = SharedEmpty();
+  t.block = nullptr;
+}
+
+void FreeBlock(TextBuffer &t) {
+  if (t.block) {
+    plat::MemUnlock(t.block);
+    plat::MemFree(t.block);
+  }
+  Detach(t);
+}
+
+// Reserve with a request that may exceed what a block can hold.
+int32_t ReserveWide(TextBuffer &t, int64_t n) {
+  return n > kLargest ? TEXT_ERR_NO_MEMORY : t.Reserve(static_cast<int32_t>(n));
+}
+
+// Whether p points into t's own block.
+bool Owns(const TextBuffer &t, const char *p) {
+  return t.block && p >= t.text && p < t.text + t.capacity;
+}
+
+// Gives back what lies beyond n bytes (a failed shrink keeps the block).
+void ShrinkTo(TextBuffer &t, int64_t n) {
+  if (t.block && t.capacity > n)
+    t.Resize(static_cast<int32_t>(n));
+}
+
+// Byte offset of the character at a character index (0 for index <= 0),
+// never beyond the terminator.
+int32_t CharOffset(const TextBuffer &t, int32_t index) {
+  const char *p = t.text;
+  for (int32_t i = 0; i < index && *p; ++i)
+    p = plat::MbsInc(p);
+  return static_cast<int32_t>(p - t.text);
+}
+
+// Bytes of the whole characters from `from` that fit in count bytes: a cut
+// that would split a double-byte character falls before it.
+int32_t WholeCharsWithin(const char *from, int32_t count) {
+  const char *p = from;
+  while (*p) {
+    const char *next = plat::MbsInc(p);
+    if (next - from > count)
+      break;
+    p = next;
+  }
+  return static_cast<int32_t>(p - from);
+}
+
+bool IsSpaceAt(const char *p) {
+  return plat::IsMbcSpace(plat::MbsNextC(p));
+}
+
+// A single-byte character c starts at p.
+bool IsByteCharAt(const char *p, char c) {
+  return *p == c && plat::MbsInc(p) == p + 1;
+}
+
+bool InSetAt(const char *p, const char *set) {
+  return plat::MbsChr(set, plat::MbsNextC(p)) != nullptr;
+}
+
+// Cuts the trailing run of characters that match.
+template <class Match>
+void TrimRightWhere(TextBuffer &t, Match match) {
+  if (!t.block)
+    return;
+  char *run = nullptr;
+  for (char *p = t.text; *p; p = const_cast<char *>(plat::MbsInc(p))) {
+    if (!match(p))
+      run = nullptr;
+    else if (!run)
+      run = p;
+  }
+  if (run)
+    *run = '\0';
+}
+
+// Moves the text down over its leading run of characters that match.
+template <class Match>
+void TrimLeftWhere(TextBuffer &t, Match match) {
+  if (!t.block)
+    return;
+  const char *p = t.text;
+  while (*p && match(p))
+    p = plat::MbsInc(p);
+  if (p != t.text)
+    std::memmove(t.text, p, std::strlen(p) + 1);
+}
+
+void FormatInto(TextBuffer &t, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  t.FormatV(format, args);
+  va_end(args);
+}
+
+int32_t Offset(const TextBuffer &t, const char *found) {
+  return found ? static_cast<int32_t>(found - t.text) : -1;
+}
+
+}  // namespace
+
+// Every constructor starts from the no-block state.
+#define TEXT_NO_BLOCK capacity(0), text(SharedEmpty()), block(nullptr), instance(nullptr)
+
+TextBuffer::TextBuffer() : TEXT_NO_BLOCK {
+  Reserve(kFirstBlock);
+}
+
+TextBuffer::TextBuffer(const char *source) : TEXT_NO_BLOCK {
+  Assign(source);
+}
+
+TextBuffer::TextBuffer(const TextBuffer &other) : TEXT_NO_BLOCK {
+  AssignText(other);
+}
+
+TextBuffer::TextBuffer(int32_t size) : TEXT_NO_BLOCK {
+  Allocate(size);
+}
+
+// A copy of count bytes, sized as Assign sizes a copy of that length.
+TextBuffer::TextBuffer(const char *source, int32_t count) : TEXT_NO_BLOCK {
+  if (count <= 0 || ReserveWide(*this, static_cast<int64_t>(count) + kAssignSlack) != TEXT_OK)
+    return;
+  std::memcpy(text, source, static_cast<size_t>(count));
+  text[count] = '\0';
+}
+
+#undef TEXT_NO_BLOCK
+
+TextBuffer::~TextBuffer() {
+  Release(1);
+}
+
+int32_t TextBuffer::Reserve(int32_t n) {
+  if (capacity >= n)
+    return TEXT_OK;
+  if (!block)
+    return Allocate(n);
+  if (n > kLargest)
+    return TEXT_ERR_NO_MEMORY;
+  plat::MemUnlock(block);
+  plat::MemHandle grown = plat::MemReAlloc(block, static_cast<size_t>(n) + kGrowSlack, true);
+  if (grown)
+    block = grown;
+  char *locked = static_cast<char *>(plat::MemLock(block));
+  if (!locked) {
+    // The block can no longer be reached; the object starts again empty.
+    plat::MemFree(block);
+    Detach(*this);
+    return TEXT_ERR_LOCK_FAILED;
+  }
+  text = locked;
+  if (!grown)
+    return TEXT_ERR_NO_MEMORY;
+  capacity = n + kGrowSlack;
+  return TEXT_OK;
+}
+
+int32_t TextBuffer::Allocate(int32_t n) {
+  const int32_t size = n > kFirstBlock ? n : kFirstBlock;
+  plat::MemHandle fresh = plat::MemAlloc(static_cast<size_t>(size));
+  if (!fresh)
+    return TEXT_ERR_NO_MEMORY;
+  char *locked = static_cast<char *>(plat::MemLock(fresh));
+  if (!locked) {
+    plat::MemFree(fresh);
+    return TEXT_ERR_LOCK_FAILED;
+  }
+  FreeBlock(*this);
+  block = fresh;
+  text = locked;
+  capacity = size;
+  return TEXT_OK;
+}
+
+int32_t TextBuffer::Assign(const char *source) {
+  if (!source || !*source) {
+    if (block)
+      text[0] = '\0';
+    return TEXT_OK;
+  }
+  if (Owns(*this, source)) {
+    // Part of this text: it fits where it is.
+    std::memmove(text, source, std::strlen(source) + 1);
+    return TEXT_OK;
+  }
+  const int64_t length = Len(source);
+  if (capacity < length + 1) {
+    if (int32_t rc = ReserveWide(*this, length + kAssignSlack))
+      return rc;
+  }
+  std::memcpy(text, source, static_cast<size_t>(length) + 1);
+  return TEXT_OK;
+}
+
+int32_t TextBuffer::AssignText(const TextBuffer &other) {
+  return Assign(other.text);
+}
+
+int32_t TextBuffer::CopyText(const TextBuffer &other) {
+  return Assign(other.text);
+}
+
+void TextBuffer::Release(int32_t flag) {
+  if (flag)
+    FreeBlock(*this);
+  else if (block)
+    std::memset(text, 0, static_cast<size_t>(capacity));
+}
+
+int32_t TextBuffer::Resize(int32_t n) {
+  if (n < 1)
+    return TEXT_ERR_NO_MEMORY;
+  if (!block) {
+    plat::MemHandle fresh = plat::MemAlloc(static_cast<size_t>(n));
+    if (!fresh)
+      return TEXT_ERR_NO_MEMORY;
+    char *locked = static_cast<char *>(plat::MemLock(fresh));
+    if (!locked) {
+      plat::MemFree(fresh);
+      return TEXT_ERR_LOCK_FAILED;
+    }
+    block = fresh;
+    text = locked;
+    capacity = n;
+    return n;
+  }
+  plat::MemUnlock(block);
+  plat::MemHandle moved = plat::MemReAlloc(block, static_cast<size_t>(n), false);
+  if (moved)
+    block = moved;
+  char *locked = static_cast<char *>(plat::MemLock(block));
+  if (!locked) {
+    plat::MemFree(block);
+    Detach(*this);
+    return TEXT_ERR_LOCK_FAILED;
+  }
+  text = locked;
+  if (!moved)
+    return TEXT_ERR_NO_MEMORY;
+  capacity = n;
+  // A block cut below the text keeps a terminator.
+  if (!std::memchr(text, 0, static_cast<size_t>(n)))
+    text[n - 1] = '\0';
+  return n;
+}
+
+int32_t TextBuffer::Append(const char *tail) {
+  if (!tail || !*tail)
+    return TEXT_OK;
+  const int64_t length = Length(), added = Len(tail);
+  const int64_t alias = Owns(*this, tail) ? tail - text : -1;
+  if (int32_t rc = ReserveWide(*this, length + added + 2))
+    return rc;
+  std::memmove(text + length, alias >= 0 ? text + alias : tail, static_cast<size_t>(added));
+  text[length + added] = '\0';
+  return TEXT_OK;
+}
+
+int32_t TextBuffer::Concatenate(const char *a, const char *b) {
+  const int64_t la = a ? Len(a) : 0, lb = b ? Len(b) : 0;
+  if (!la && !lb)
+    return TEXT_OK;
+  if ((la && Owns(*this, a)) || (lb && Owns(*this, b))) {
+    // Parts of this text are copied out before it is overwritten.
+    TextBuffer first(a), second(b);
+    if (first.Length() == la && second.Length() == lb)
+      Concatenate(first.text, second.text);
+    return TEXT_OK;
+  }
+  if (ReserveWide(*this, la + lb + 2) != TEXT_OK)
+    return TEXT_OK;
+  if (la)
+    std::memcpy(text, a, static_cast<size_t>(la));
+  if (lb)
+    std::memcpy(text + la, b, static_cast<size_t>(lb));
+  text[la + lb] = '\0';
+  return TEXT_OK;
+}
+
+void TextBuffer::FormatV(const char *format, va_list args) {
+  if (!format)
+    return;
+  va_list walk;
+  va_copy(walk, args);
+  const int32_t bound = text::FormatBound(format, walk);
+  va_end(walk);
+  if (Reserve(bound) != TEXT_OK)
+    return;
+  // The block's size bounds the output, whatever the estimate.
+  if (block)
+    std::vsnprintf(text, static_cast<size_t>(capacity), format, args);
+  ReleaseBuffer(-1);
+}
+
+int32_t TextBuffer::Length() const {
+  if (!block)
+    return 0;
+  const void *end = std::memchr(text, 0, static_cast<size_t>(capacity));
+  return end ? static_cast<int32_t>(static_cast<const char *>(end) - text) : capacity;
+}
+
+int32_t TextBuffer::GetLength() const {
+  return Length();
+}
+
+char TextBuffer::GetAt(int32_t index) const {
+  if (index >= Length())
+    return '\0';
+  return text[CharOffset(*this, index)];
+}
+
+char TextBuffer::CharAt(int32_t index) const {
+  return GetAt(index);
+}
+
+int32_t TextBuffer::SetAt(int32_t index, char c) {
+  if (index >= Length())
+    return 0;
+  const int32_t offset = CharOffset(*this, index);
+  if (text[offset])
+    text[offset] = c;
+  return 0;
+}
+
+TextBuffer TextBuffer::Mid(int32_t start, int32_t count) const {
+  const int32_t length = Length();
+  if (start < 0)
+    start = 0;
+  if (start > length)
+    start = length;
+  const int32_t available = length - start;
+  if (count == -1 || count > available)
+    count = available;
+  if (count <= 0)
+    return TextBuffer(text, 0);
+  return TextBuffer(text + start, WholeCharsWithin(text + start, count));
+}
+
+plat::ModuleHandle TextBuffer::GetInstance() const {
+  return instance;
+}
+
+void TextBuffer::SetInstance(plat::ModuleHandle module) {
+  instance = module;
+}
+
+int32_t TextBuffer::Size() const {
+  return Length();
+}
+
+char *TextBuffer::GetBuffer(int32_t n) {
+  if (n > 0 && Reserve(n) != TEXT_OK)
+    return nullptr;
+  return text;
+}
+
+void TextBuffer::ReleaseBuffer(int32_t cut) {
+  if (!block)
+    return;
+  // Whatever was written, the text ends inside the block.
+  if (!std::memchr(text, 0, static_cast<size_t>(capacity)))
+    text[capacity - 1] = '\0';
+  const int32_t length = Length();
+  ShrinkTo(*this, static_cast<int64_t>(length) + kGrowSlack);
+  if (cut != -1 && cut < length)
+    text[CharOffset(*this, cut)] = '\0';
+}
+
+char *TextBuffer::SetLength(int32_t n) {
+  const int32_t length = Length();
+  if (length == 0) {
+    if (Reserve(n) != TEXT_OK)
+      return nullptr;
+    if (block)
+      text[0] = '\0';
+    return text;
+  }
+  if (n == -1) {
+    ShrinkTo(*this, static_cast<int64_t>(length) + kGrowSlack);
+    return text;
+  }
+  if (n > capacity)
+    return Reserve(n) == TEXT_OK ? text : nullptr;
+  if (n < 0)
+    n = 0;
+  ShrinkTo(*this, static_cast<int64_t>(n) + kGrowSlack);
+  if (n < capacity)
+    text[n] = '\0';
+  return text;
+}
+
+void TextBuffer::Noop() {}
+
+TextBuffer TextBuffer::Left(int32_t count) const {
+  const int32_t length = Length();
+  if (count <= 0 || length == 0)
+    return TextBuffer(text, 0);
+  if (count >= length)
+    return TextBuffer(text, length);
+  return TextBuffer(text, WholeCharsWithin(text, count));
+}
+
+TextBuffer TextBuffer::Right(int32_t count) const {
+  const int32_t length = Length();
+  if (count <= 0 || length == 0)
+    return TextBuffer(text, 0);
+  if (count >= length)
+    return TextBuffer(text, length);
+  return TextBuffer(text + length - count, count);
+}
+
+TextBuffer &TextBuffer::SetChar(char c) {
+  FormatInto(*this, "%c", c);
+  return *this;
+}
+
+TextBuffer &TextBuffer::SetText(const TextBuffer &other) {
+  if (other.text != text)
+    AssignText(other);
+  return *this;
+}
+
+TextBuffer &TextBuffer::SetString(const char *source) {
+  if (!source || !*source)
+    Release(0);
+  else if (source != text)
+    Assign(source);
+  return *this;
+}
+
+TextBuffer &TextBuffer::AppendChar(char c) {
+  const char one[2] = {c, '\0'};
+  Append(one);
+  return *this;
+}
+
+TextBuffer &TextBuffer::AppendString(const char *tail) {
+  if (tail && *tail)
+    Append(tail);
+  return *this;
+}
+
+TextBuffer &TextBuffer::AppendText(const TextBuffer &other) {
+  Append(other.text);
+  return *this;
+}
+
+int32_t TextBuffer::CompareText(const TextBuffer &other) const {
+  return plat::MbsCmp(text, other.text);
+}
+
+int32_t TextBuffer::Compare(const char *other) const {
+  return plat::MbsCmp(text, other);
+}
+
+int32_t TextBuffer::CompareNoCase(const char *other) const {
+  return plat::MbsICmp(text, other);
+}
+
+TextBuffer TextBuffer::SpanIncluding(const char *set) const {
+  return Left(static_cast<int32_t>(plat::MbsSpn(text, set)));
+}
+
+TextBuffer TextBuffer::SpanExcluding(const char *set) const {
+  return Left(static_cast<int32_t>(plat::MbsCSpn(text, set)));
+}
+
+void TextBuffer::MakeUpper() {
+  if (block)
+    plat::MbsUpr(text);
+}
+
+void TextBuffer::MakeLower() {
+  if (block)
+    plat::MbsLwr(text);
+}
+
+void TextBuffer::MakeReverse() {
+  if (block)
+    plat::MbsRev(text);
+}
+
+void TextBuffer::TrimRight() {
+  TrimRightWhere(*this, IsSpaceAt);
+}
+
+void TextBuffer::TrimRightChar(char c) {
+  TrimRightWhere(*this, [c](const char *p) { return IsByteCharAt(p, c); });
+}
+
+void TextBuffer::TrimRightSet(const char *set) {
+  TrimRightWhere(*this, [set](const char *p) { return InSetAt(p, set); });
+}
+
+void TextBuffer::TrimLeftSet(const char *set) {
+  if (!set || !*set)
+    return;
+  TrimLeftWhere(*this, [set](const char *p) { return InSetAt(p, set); });
+}
+
+void TextBuffer::TrimLeftChar(char c) {
+  TrimLeftWhere(*this, [c](const char *p) { return IsByteCharAt(p, c); });
+}
+
+void TextBuffer::TrimLeft() {
+  TrimLeftWhere(*this, IsSpaceAt);
+}
+
+TextBuffer TextBuffer::SplitFirstWord() {
+  const int32_t length = Length();
+  if (length == 0 || IsSpaceAt(text))
+    return TextBuffer(text, 0);
+  const char *p = text;
+  while (*p && !IsSpaceAt(p))
+    p = plat::MbsInc(p);
+  if (!*p)
+    return TextBuffer(text, 0);
+  const int32_t wordEnd = static_cast<int32_t>(p - text);
+  TextBuffer rest(p);
+  if (rest.Length() != length - wordEnd)
+    return TextBuffer(text, 0);  // no room for the rest: nothing is cut
+  rest.TrimLeft();
+  SetLength(wordEnd);
+  return TextBuffer(rest);
+}
+
+int32_t TextBuffer::Find(const char *sub) const {
+  if (!sub || !*sub || !*text)
+    return -1;
+  return Offset(*this, plat::MbsStr(text, sub));
+}
+
+int32_t TextBuffer::FindChar(char c) const {
+  if (!*text || !c)
+    return -1;
+  return Offset(*this, plat::MbsChr(text, static_cast<unsigned char>(c)));
+}
+
+int32_t TextBuffer::FindText(const TextBuffer &other) const {
+  if (!*other.text || !*text)
+    return -1;
+  return Offset(*this, plat::MbsStr(text, other.text));
+}
+
+int32_t TextBuffer::IndexOfChar(char c) const {
+  return FindChar(c);
+}
+
+int32_t TextBuffer::IndexOfText(const TextBuffer &other) const {
+  return FindText(other);
+}
+
+int32_t TextBuffer::ReverseFind(char c) const {
+  if (!c)
+    return -1;
+  return Offset(*this, plat::MbsRChr(text, static_cast<unsigned char>(c)));
+}
+
+int32_t TextBuffer::FindOneOf(const char *set) const {
+  if (!set)
+    return -1;
+  return Offset(*this, plat::MbsPBrk(text, set));
+}
+
+int32_t TextBuffer::LoadResourceString(uint32_t id) {
+  if (!instance)
+    instance = frame::LibraryModule();
+  if (!instance)
+    return 0;
+  char local[256];
+  int loaded = plat::LoadString(instance, id, local, sizeof local);
+  local[loaded > 0 ? loaded : 0] = '\0';
+  if (loaded < 255) {
+    SetString(local);
+    return loaded > 0 ? 1 : 0;
+  }
+  // The string may have been cut: load it straight into ever larger room.
+  for (int32_t trial = 512;; trial += 256) {
+    char *room = GetBuffer(trial);
+    if (!room) {
+      Empty();
+      return 0;
+    }
+    loaded = plat::LoadString(instance, id, room, trial);
+    room[loaded > 0 ? loaded : 0] = '\0';
+    if (loaded < trial - 1)
+      break;
+  }
+  ReleaseBuffer(-1);
+  return Length() > 0 ? 1 : 0;
+}
+
+int32_t TextBuffer::IsEmpty() const {
+  return Length() == 0 ? 1 : 0;
+}
+
+void TextBuffer::Empty() {
+  Release(0);
+}
+
+TextBuffer Concat(const TextBuffer &a, const char *b) {
+  TextBuffer joined;
+  joined.Concatenate(a.text, b);
+  return TextBuffer(joined);
+}
+
+namespace text {
+
+namespace {
+
+int32_t Digits(const char **p) {
+  int64_t value = 0;
+  while (**p >= '0' && **p <= '9') {
+    if (value < (1 << 30))
+      value = value * 10 + (**p - '0');
+    ++*p;
+  }
+  return static_cast<int32_t>(value > (1 << 30) ? (1 << 30) : value);
+}
+
+int64_t AtLeast(int64_t floor, int64_t v) {
+  return v > floor ? v : floor;
+}
+
+}  // namespace
+
+int32_t FormatBound(const char *format, va_list args) {
+  int64_t total = 0;
+  const char *p = format;
+  while (*p) {
+    if (*p != '%') {
+      const char *next = plat::MbsInc(p);
+      total += next - p;
+      p = next;
+      continue;
+    }
+    ++p;
+    if (!*p)
+      break;  // a lone '%' at the end
+    if (*p == '%') {
+      ++total;
+      ++p;
+      continue;
+    }
+    for (;; ++p) {
+      if (*p == '#')
+        total += 2;
+      else if (*p != '-' && *p != '+' && *p != '0' && *p != ' ')
+        break;
+    }
+    int64_t width = 0, precision = -1;
+    if (*p == '*') {
+      width = va_arg(args, int);
+      ++p;
+    } else {
+      width = Digits(&p);
+    }
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') {
+        precision = va_arg(args, int);
+        ++p;
+      } else {
+        precision = Digits(&p);
+      }
+    }
+    bool narrow = false;
+    int longs = 0;
+    for (;; ++p) {
+      if (*p == 'h')
+        narrow = true;
+      else if (*p == 'l')
+        ++longs;
+      else if (*p != 'F' && *p != 'L' && *p != 'N')
+        break;
+    }
+    const char conversion = *p;
+    if (!conversion)
+      break;
+    ++p;
+    const int64_t sized = width + (precision > 0 ? precision : 0);
+    switch (conversion) {
+      case 'c':
+      case 'C':
+        (void)va_arg(args, int);
+        total += 2;
+        break;
+      case 's':
+      case 'S': {
+        int64_t count;
+        if (longs && !narrow) {
+          const wchar_t *wide = va_arg(args, const wchar_t *);
+          count = wide ? static_cast<int64_t>(std::wcslen(wide)) : 6;
+        } else {
+          const char *plain = va_arg(args, const char *);
+          count = plain ? Len(plain) : 6;  // "(null)"
+        }
+        count = AtLeast(1, count);
+        if (precision >= 0 && count > precision)
+          count = precision;
+        total += AtLeast(width, count);
+        break;
+      }
+      case 'd':
+      case 'i':
+      case 'o':
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'p':
+        if (conversion == 'p')
+          (void)va_arg(args, void *);
+        else if (longs >= 2)
+          (void)va_arg(args, long long);
+        else
+          (void)va_arg(args, int);
+        total += AtLeast(32, sized);
+        break;
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'g':
+      case 'G':
+        (void)va_arg(args, double);
+        total += AtLeast(128, sized);
+        break;
+      case 'n':
+        (void)va_arg(args, void *);
+        break;
+      default:
+        break;
+    }
+  }
+  return static_cast<int32_t>(total > kLargest ? kLargest : total);
+}
+
+bool HasPrefixNoCase(const TextBuffer &name, const char *prefix) {
+  if (!prefix)
+    return false;
+  TextBuffer head;
+  head.SetText(name);
+  const int64_t length = Len(prefix);
+  if (head.GetLength() < length)
+    return false;
+  head.SetLength(static_cast<int32_t>(length));
+  return head.CompareNoCase(prefix) == 0;
+}
+
+bool HasPrefixNoCase(const TextBuffer &name, const TextBuffer &prefix) {
+  return HasPrefixNoCase(name, prefix.text);
+}
+
+int32_t TrailingNumber(const TextBuffer &name, int32_t prefixLength) {
+  const TextBuffer tail = name.Right(name.Length() - prefixLength);
+  const char *p = tail.text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+    ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-')
+    negative = *p++ == '-';
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (value <= INT32_MAX)
+      value = value * 10 + (*p - '0');
+  if (negative)
+    value = -value;
+  if (value > INT32_MAX)
+    return INT32_MAX;
+  if (value < INT32_MIN)
+    return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+bool NumberedName(TextBuffer *name, const char *prefix, int32_t number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
+  name->SetString(prefix);
+  name->AppendString(digits);
+  return name->Length() == (prefix ? Len(prefix) : 0) + Len(digits);
+}
+
+TextBuffer Directory(const TextBuffer &path) {
+  return path.Left(path.ReverseFind('\\'));
+}
+
+TextBuffer DirectoryWithSeparator(const TextBuffer &path) {
+  return path.Mid(0, path.ReverseFind('\\') + 1);
+}
+
+}  // namespace text
