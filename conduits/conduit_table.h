@@ -37,7 +37,8 @@ class ConduitTable {
   ConduitTable();
 
   // Scans and lookups.
-  int32_t ScanConduitKeys(ConduitEntry *entries, int32_t capacity);
+  // Touches nothing but the given entries, so private tables use it too.
+  static int32_t ScanConduitKeys(ConduitEntry *entries, int32_t capacity);
   int32_t Rescan();
   int32_t FindByCreator(uint32_t creator) const;
   int32_t FindByCreatorText(const char *creatorText) const;

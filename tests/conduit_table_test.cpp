@@ -1,0 +1,364 @@
+// The conduit table: which keys are conduits, the order and ties of the two
+// passes, the lookups, and the count and list that callers see.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conduits/conduit_table.h"
+#include "frame/creator_id.h"
+#include "include/velkor.h"
+#include "platform/faults.h"
+#include "platform/registry.h"
+#include "store/registry_key.h"
+#include "store/store.h"
+#include "support/registry_fixture.h"
+
+using conduits::ConduitEntry;
+using conduits::ConduitTable;
+using conduits::kMaxEntries;
+
+namespace {
+
+uint32_t Id(const char *text) {
+  uint32_t creator = 0;
+  EXPECT_EQ(0, frame::TextToCreatorId(text, &creator)) << text;
+  return creator;
+}
+
+struct Found {
+  std::string creator;
+  int32_t kind;
+  std::string keyPath;
+  bool operator==(const Found &o) const {
+    return creator == o.creator && kind == o.kind && keyPath == o.keyPath;
+  }
+};
+
+// The table's valid entries, checking that each knows its own position.
+std::vector<Found> Entries(const ConduitEntry *entries, int32_t n) {
+  std::vector<Found> found;
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(i, entries[i].position);
+    char text[8] = "?";
+    const int32_t size = 8;
+    frame::CreatorIdToText(entries[i].creator, text, &size);
+    found.push_back({text, entries[i].kind, entries[i].keyPath});
+  }
+  return found;
+}
+
+std::ostream &operator<<(std::ostream &out, const Found &f) {
+  return out << "{" << f.creator << ", " << f.kind << ", " << f.keyPath << "}";
+}
+
+class ConduitTableTest : public testsupport::RegistryTest {
+ protected:
+  static void Install(const std::string &path, const char *creator) {
+    ASSERT_EQ(store::STORE_OK, store::WriteDword(path.c_str(), "Creator", Id(creator))) << path;
+  }
+  // A key named leaf below section, made in two steps so that its whole
+  // path may pass the store's limit.
+  static void MakeBelow(const std::string &section, const std::string &leaf) {
+    store::RegistryKey key;
+    bool created = false;
+    ASSERT_EQ(plat::kOk, store::CreateSection(section.c_str(), &key, &created));
+    store::RegistryKey sub;
+    ASSERT_EQ(plat::kOk, plat::RegCreate(key.get(), leaf.c_str(), sub.out(), &created));
+  }
+
+  std::vector<Found> Scan() {
+    const int32_t n = table_->Rescan();
+    return Entries(table_->entries, n);
+  }
+
+  std::unique_ptr<ConduitTable> table_ = std::make_unique<ConduitTable>();
+};
+
+TEST_F(ConduitTableTest, ConstructedEmpty) {
+  EXPECT_EQ(0, table_->count);
+  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(Id("abcd")));
+}
+
+TEST_F(ConduitTableTest, NoConduits) {
+  EXPECT_EQ(0, VkGetConduitCount());  // no desktop root at all
+  ASSERT_EQ(store::STORE_OK, store::WriteDword("Other", "Creator", Id("abcd")));
+  EXPECT_EQ(0, VkGetConduitCount());
+  CreatorListRecord list[1];
+  int32_t count = 0;
+  EXPECT_EQ(0, VkGetCreatorIDList(list, &count));
+  EXPECT_EQ(0, count);
+}
+
+TEST_F(ConduitTableTest, ComponentsComeBeforeApplications) {
+  // The walk meets Application1 first; the first pass still lists abcd first.
+  Install("Application1", "efgh");
+  Install("Component0", "abcd");
+  EXPECT_EQ(2, VkGetConduitCount());
+
+  CreatorListRecord list[3];
+  std::memset(list, 'Z', sizeof list);
+  int32_t count = 3;
+  ASSERT_EQ(0, VkGetCreatorIDList(list, &count));
+  EXPECT_EQ(2, count);
+  EXPECT_STREQ("abcd", list[0].creatorText);
+  EXPECT_EQ(0, list[0].kind);
+  EXPECT_STREQ("efgh", list[1].creatorText);
+  EXPECT_EQ(1, list[1].kind);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(0, std::memcmp(list[i].creatorText + 5, "ZZZ", 3)) << "bytes 5 to 7 are never written";
+  EXPECT_EQ('Z', list[2].creatorText[0]);
+}
+
+TEST_F(ConduitTableTest, WhichKeysAreConduits) {
+  Install("componentx", "aaaa");         // any letter case, any rest
+  Install("Component3\\Extra", "bbbb");  // any depth
+  Install("APPLICATION", "cccc");        // the prefix alone
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component4", "Creator", std::to_string(Id("dddd")).c_str()));
+  ASSERT_EQ(store::STORE_OK, store::WriteDword("Component5", "Other", 1));          // no "Creator"
+  ASSERT_EQ(store::STORE_OK, store::WriteDword("Component6", "Creator", 0));        // "Creator" 0
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component7", "Creator", "abcd"));  // no digits: 0
+  ASSERT_EQ(store::STORE_OK,
+            store::WriteString("Component8", "Creator", std::string(16, '1').c_str()));  // unreadable
+  Install("Componen", "eeee");       // shorter than the prefix
+  Install("MyComponent1", "ffff");   // the prefix elsewhere
+  Install("Applicatio\\n", "gggg");  // the separator where the prefix ends
+
+  // Direct subkeys of the root are met before the keys below them.
+  EXPECT_EQ((std::vector<Found>{{"dddd", 0, "Component4"},
+                                {"aaaa", 0, "componentx"},
+                                {"bbbb", 0, "Component3\\Extra"},
+                                {"cccc", 1, "APPLICATION"}}),
+            Scan());
+}
+
+TEST_F(ConduitTableTest, ACreatorMetAgainKeepsItsPositionAndTakesTheLaterKey) {
+  Install("Application0", "abcd");
+  Install("Component0", "abcd");
+  Install("Component2", "wxyz");
+  Install("Component5", "wxyz");
+  Install("Component9", "last");
+  EXPECT_EQ(
+      (std::vector<Found>{{"abcd", 1, "Application0"}, {"wxyz", 0, "Component5"}, {"last", 0, "Component9"}}),
+      Scan());
+}
+
+TEST_F(ConduitTableTest, PathsTooLongForTheEntry) {
+  const std::string fits = "Component1\\" + std::string(244, 'f');  // 255 characters
+  const std::string tooLong = fits + "g";                           // 256
+  const std::string longest = fits + std::string(5, 'g');           // 260
+  Install("Component0", "abcd");
+  Install("Component0\\" + std::string(245, 'a'), "abcd");    // later, but too long: path kept
+  Install("Application0\\" + std::string(243, 'b'), "abcd");  // too long: kind still 1
+  Install(fits, "efgh");
+  Install(tooLong, "ijkl");  // a new entry: empty path
+  Install(longest, "mnop");
+  ASSERT_EQ(tooLong.size(), 256u);
+  ASSERT_EQ(longest.size(), 260u);
+
+  // The entries start as something else, as after an earlier scan.
+  for (ConduitEntry &entry : table_->entries)
+    std::memset(entry.keyPath, 'x', sizeof entry.keyPath - 1);
+  EXPECT_EQ(
+      (std::vector<Found>{{"abcd", 1, "Component0"}, {"efgh", 0, fits}, {"ijkl", 0, ""}, {"mnop", 0, ""}}),
+      Scan());
+
+  // Every registry call on such an entry is refused cleanly.
+  char buffer[400];
+  int32_t size = sizeof buffer;
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, VkGetCreatorValueString("ijkl", "v", buffer, &size, ""));
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, VkSetCreatorName("ijkl", "x"));
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, VkGetCreatorRegPath("mnop", buffer, &size));
+  EXPECT_EQ(static_cast<int32_t>(sizeof buffer), size);
+}
+
+TEST_F(ConduitTableTest, AFullTablePassesOverFurtherCreators) {
+  char name[16];
+  char creator[8];
+  for (int i = 0; i < kMaxEntries; ++i) {
+    std::snprintf(name, sizeof name, "Component%03d", i);
+    std::snprintf(creator, sizeof creator, "c%03d", i);
+    Install(name, creator);
+  }
+  Install("Componentx", "over");    // met last in the first pass
+  Install("Application0", "also");  // a new creator of the second pass
+  Install("Application1", "c042");  // a creator already there is still updated
+  std::vector<Found> found = Scan();
+  ASSERT_EQ(100u, found.size());
+  EXPECT_EQ(100, table_->count);
+  EXPECT_EQ((Found{"c000", 0, "Component000"}), found[0]);
+  EXPECT_EQ((Found{"c042", 1, "Application1"}), found[42]);
+  EXPECT_EQ((Found{"c099", 0, "Component099"}), found[99]);
+  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(Id("over")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(Id("also")));
+}
+
+TEST_F(ConduitTableTest, TheScanEndsWhereTheRunningIndexEnds) {
+  // Running indexes: A 0, Component1 1, then A's block; Component1\Deep
+  // would follow once A has been entered.
+  Install("A\\Child", "zzzz");
+  Install("Component1", "efgh");
+  Install("Component1\\Deep", "ijkl");
+  EXPECT_EQ(2, VkGetConduitCount());
+
+  faults::FailPath(faults::Op::RegOpen, "A");  // the walk cannot enter A
+  EXPECT_EQ((std::vector<Found>{{"efgh", 0, "Component1"}}), Scan());
+
+  // A path past the limit below A ends the walk as well.
+  faults::Reset();
+  const std::string deep = "A\\" + std::string(250, 'n');
+  MakeBelow(deep, std::string(9, 'm'));
+  EXPECT_EQ((std::vector<Found>{{"efgh", 0, "Component1"}}), Scan());
+}
+
+// The scan against the two passes over KeyPathByIndex that it replaces.
+std::vector<Found> ReferenceScan() {
+  ConduitEntry entries[kMaxEntries] = {};
+  int32_t n = 0;
+  const struct {
+    const char *prefix;
+    int32_t kind;
+  } passes[] = {{"Component", 0}, {"Application", 1}};
+  for (const auto &pass : passes) {
+    const size_t prefixLength = std::strlen(pass.prefix);
+    for (int32_t i = 0;; ++i) {
+      char path[store::kNameBufferSize];
+      int32_t size = sizeof path;
+      if (store::KeyPathByIndex(i, path, &size) != store::STORE_OK)
+        break;
+      std::string start(path, std::min(prefixLength, std::strlen(path)));
+      std::string want(pass.prefix);
+      bool match = start.size() == want.size();
+      for (size_t c = 0; match && c < want.size(); ++c)
+        match = std::tolower(static_cast<unsigned char>(start[c])) ==
+                std::tolower(static_cast<unsigned char>(want[c]));
+      uint32_t creator = 0;
+      if (!match || store::ReadDword(path, "Creator", &creator, 0) != store::STORE_OK || creator == 0)
+        continue;
+      int32_t at = ConduitTable::FindCreatorInEntries(creator, entries, n);
+      if (at < 0) {
+        if (n == kMaxEntries)
+          continue;
+        at = n++;
+      }
+      entries[at].creator = creator;
+      entries[at].kind = pass.kind;
+      entries[at].position = at;
+      if (std::strlen(path) < 256)
+        std::strcpy(entries[at].keyPath, path);
+    }
+  }
+  return Entries(entries, n);
+}
+
+TEST_F(ConduitTableTest, SameResultAsTwoPassesByRunningIndex) {
+  const char *creators[] = {"abcd", "efgh", "ijkl", "mnop"};
+  const char *paths[] = {"Component3",      "application2",    "Zeta\\Component1", "Component3\\Sub\\Deeper",
+                         "Application0",    "component",       "Component10",      "B\\C\\D",
+                         "Application2\\x", "ApplicationNine", "Component0\\y",    "Applicatio"};
+  int k = 0;
+  for (const char *path : paths)
+    Install(path, creators[k++ % 4]);
+  EXPECT_EQ(ReferenceScan(), Scan());
+
+  const char *unopenable[] = {"Component3", "Zeta", "B\\C", "Application2", "Component3\\Sub"};
+  for (const char *path : unopenable) {
+    faults::Reset();
+    faults::FailPath(faults::Op::RegOpen, path);
+    EXPECT_EQ(ReferenceScan(), Scan()) << path;
+  }
+}
+
+TEST_F(ConduitTableTest, Lookups) {
+  Install("Component0", "abcd");
+  Install("Application0", "efgh");
+  table_->Rescan();
+  EXPECT_EQ(2, table_->count);
+  EXPECT_EQ(1, table_->FindByCreator(Id("efgh")));
+  EXPECT_EQ(0, table_->FindByCreatorText("abcd"));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreatorText("zzzz"));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(0));
+  for (const char *malformed : {"abc", "abcde", "", static_cast<const char *>(nullptr)}) {
+    EXPECT_EQ(ERR_INVALID_CREATOR_ID, table_->FindByCreatorText(malformed));
+    EXPECT_EQ(ERR_INVALID_CREATOR_ID, ConduitTable::FindCreatorTextInEntries(malformed, table_->entries, 2));
+  }
+  EXPECT_EQ(1, ConduitTable::FindCreatorTextInEntries("efgh", table_->entries, 2));
+  EXPECT_EQ(ERR_NOT_FOUND, ConduitTable::FindCreatorTextInEntries("efgh", table_->entries, 1));
+  EXPECT_EQ(ERR_NOT_FOUND, ConduitTable::FindCreatorInEntries(Id("abcd"), table_->entries, 0));
+
+  // Only Rescan sets the count; the other scans leave it.
+  Install("Application1", "ijkl");
+  EXPECT_EQ(2, table_->RescanAndFind(Id("ijkl")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->RescanAndFind(Id("zzzz")));
+  EXPECT_EQ(3, ConduitTable::ScanConduitKeys(table_->entries, kMaxEntries));
+  EXPECT_EQ(2, table_->count);
+  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(Id("ijkl")));
+  EXPECT_EQ(3, table_->Rescan());
+  EXPECT_EQ(2, table_->FindByCreator(Id("ijkl")));
+}
+
+TEST_F(ConduitTableTest, CheckPosition) {
+  ConduitEntry entries[kMaxEntries];
+  for (int32_t position : {-1, 0, 1})
+    EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, table_->CheckPosition(position, entries, kMaxEntries)) << position;
+  Install("Component0", "abcd");
+  Install("Component1", "efgh");
+  const struct {
+    int32_t position, result;
+  } cases[] = {{-1, ERR_INDEX_OUT_OF_RANGE},
+               {0, 0},
+               {1, 0},
+               {2, ERR_INDEX_OUT_OF_RANGE},
+               {INT32_MIN, ERR_INDEX_OUT_OF_RANGE}};
+  for (const auto &c : cases)
+    EXPECT_EQ(c.result, table_->CheckPosition(c.position, entries, kMaxEntries)) << c.position;
+  EXPECT_EQ(Id("efgh"), entries[1].creator);  // it scanned into the given array
+  EXPECT_EQ(0, table_->count);
+}
+
+TEST_F(ConduitTableTest, CreatorIdListArguments) {
+  Install("Component0", "abcd");
+  Install("Component1", "efgh");
+  CreatorListRecord list[2];
+  int32_t count = 2;
+  EXPECT_EQ(ERR_INVALID_POINTER, VkGetCreatorIDList(nullptr, &count));
+  EXPECT_EQ(ERR_INVALID_POINTER, VkGetCreatorIDList(nullptr, nullptr));
+  EXPECT_EQ(ERR_BUFFER_TOO_SMALL, VkGetCreatorIDList(list, nullptr));
+  EXPECT_EQ(2, count);
+
+  for (int32_t capacity : {1, 0, -1}) {
+    std::memset(list, 'Z', sizeof list);
+    count = capacity;
+    EXPECT_EQ(ERR_BUFFER_TOO_SMALL, VkGetCreatorIDList(list, &count)) << capacity;
+    EXPECT_EQ(2, count);
+    EXPECT_EQ('Z', list[0].creatorText[0]) << "the list stays unwritten";
+  }
+}
+
+TEST_F(ConduitTableTest, ListLeavesTheGlobalTableAndATextlessCreatorAlone) {
+  ASSERT_NE(nullptr, frame::conduitTable);
+  Install("Component0", "abcd");
+  VkGetConduitCount();
+  std::vector<char> before(sizeof *frame::conduitTable);
+  std::memcpy(before.data(), frame::conduitTable, before.size());
+
+  // A creator with a zero byte is a conduit but has no text form.
+  ASSERT_EQ(store::STORE_OK, store::WriteDword("Component1", "Creator", 0x61006263));
+  CreatorListRecord list[2];
+  std::memset(list, 'Z', sizeof list);
+  int32_t count = 2;
+  ASSERT_EQ(0, VkGetCreatorIDList(list, &count));
+  EXPECT_EQ(2, count);
+  EXPECT_STREQ("abcd", list[0].creatorText);
+  EXPECT_EQ(0, std::memcmp(list[1].creatorText, "ZZZZZZZZ", 8));
+  EXPECT_EQ(0, list[1].kind);
+  EXPECT_EQ(0, std::memcmp(before.data(), frame::conduitTable, before.size()));
+}
+
+}  // namespace
