@@ -1,0 +1,188 @@
+// The conduit information record: the values of a conduit's key gathered
+// into one movable block, a fixed header followed by the texts.
+#include <climits>
+#include <cstring>
+
+#include "conduits/conduit_table.h"
+#include "conduits/record_texts.h"
+#include "frame/creator_id.h"
+#include "include/velkor.h"
+#include "store/store.h"
+#include "text/text_buffer.h"
+
+namespace conduits {
+namespace {
+
+constexpr int32_t kRecordVersion = 100;
+constexpr int32_t kDefaultPriority = 2;
+// Each text value is read through a buffer of this size.
+constexpr int32_t kTextReadSize = 512;
+constexpr int32_t kValueNameSize = 256;
+
+// What the values of one key add up to.
+struct Collected {
+  uint32_t creator = 0;
+  int32_t priority = kDefaultPriority;
+  int32_t textTotal = 0;
+  bool found[kTextCount] = {};
+  char texts[kTextCount][kTextReadSize];
+};
+
+enum class Known { kCreator, kPriority, kText, kOther };
+
+// Which of the record's values name is, without regard to case.
+Known Classify(const TextBuffer &name, int *slot) {
+  if (name.CompareNoCase("Creator") == 0)
+    return Known::kCreator;
+  if (name.CompareNoCase("Priority") == 0)
+    return Known::kPriority;
+  for (int i = 0; i < kTextCount; ++i) {
+    if (name.CompareNoCase(kRecordTexts[i].valueName) == 0) {
+      *slot = i;
+      return Known::kText;
+    }
+  }
+  return Known::kOther;
+}
+
+// Takes one value into what is collected; false ends the collection.
+bool CollectValue(const char *section, const char *valueName, Known known, int slot, Collected *out) {
+  if (known == Known::kCreator || known == Known::kPriority) {
+    // Read as the scan reads "Creator": a number, or a text in decimal.
+    uint32_t value = 0;
+    if (store::ReadDword(section, valueName, &value, 0) != store::STORE_OK)
+      return false;
+    if (known == Known::kCreator)
+      out->creator = value;
+    else
+      out->priority = static_cast<int32_t>(value);
+    return true;
+  }
+  char *text = out->texts[slot];
+  int32_t size = kTextReadSize;
+  int32_t rc = store::ReadString(section, valueName, text, &size, "");
+  if (rc == store::STORE_ERR_WRONG_TYPE) {
+    // Not a text: its four bytes stand for one.
+    uint32_t value = 0;
+    if (store::ReadDword(section, valueName, &value, 0) != store::STORE_OK)
+      return false;
+    std::memcpy(text, &value, sizeof value);
+    text[sizeof value] = '\0';
+    size = static_cast<int32_t>(sizeof value);
+  } else if (rc != store::STORE_OK) {
+    // Unreadable, or longer than the read buffer: the value is not taken.
+    return false;
+  }
+  out->found[slot] = true;
+  out->textTotal += size + 2;
+  return true;
+}
+
+}  // namespace
+
+int32_t BuildConduitInfoRecord(plat::MemHandle *record, int32_t kind, int32_t textTotal, uint32_t creator,
+                               int32_t priority, const char *conduit, const char *directory, const char *file,
+                               const char *remote, const char *user, const char *name, const char *info) {
+  if (!record)
+    return ERR_INVALID_POINTER;
+  const char *texts[kTextCount] = {conduit, directory, file, remote, user, name, info};
+  size_t lengths[kTextCount] = {};
+  // The block never holds less than the texts it receives.
+  size_t needed = 0;
+  for (int i = 0; i < kTextCount; ++i) {
+    lengths[i] = texts[i] ? std::strlen(texts[i]) : 0;
+    if (lengths[i] > 0)
+      needed += lengths[i] + 1;
+  }
+  size_t area = textTotal > 0 ? static_cast<size_t>(textTotal) : 0;
+  if (area < needed)
+    area = needed;
+  *record = nullptr;
+  if (area > static_cast<size_t>(INT32_MAX - kRecordHeaderSize))
+    return ERR_OUT_OF_MEMORY;
+  const size_t size = kRecordHeaderSize + area;
+
+  plat::MemHandle block = plat::MemAlloc(size);
+  if (!block)
+    return ERR_OUT_OF_MEMORY;
+  unsigned char *data = static_cast<unsigned char *>(plat::MemLock(block));
+  if (!data) {
+    plat::MemFree(block);
+    return ERR_OUT_OF_MEMORY;
+  }
+
+  ConduitInfoRecord header = {};
+  header.version = kRecordVersion;
+  header.totalSize = static_cast<int32_t>(size);
+  header.kind = kind;
+  header.priority = priority;
+  const int32_t creatorSize = sizeof header.creatorText;
+  frame::CreatorIdToText(creator, header.creatorText, &creatorSize);  // all zero when it has no text form
+  int32_t next = kRecordHeaderSize;
+  for (int i = 0; i < kTextCount; ++i) {
+    header.*kRecordTexts[i].offset = -1;
+    if (lengths[i] == 0)
+      continue;
+    std::memcpy(data + next, texts[i], lengths[i] + 1);
+    header.*kRecordTexts[i].offset = next;
+    next += static_cast<int32_t>(lengths[i] + 1);
+  }
+  std::memcpy(data, &header, sizeof header);
+  plat::MemUnlock(block);
+  *record = block;
+  return 0;
+}
+
+int32_t ConduitTable::ReadConduitInfo(int32_t position, plat::MemHandle *record) {
+  if (int32_t rc = CheckPosition(position, entries, kMaxEntries))
+    return rc;
+  const ConduitEntry &entry = entries[position];
+  Collected collected;
+  TextBuffer name;
+  for (int32_t index = 0;; ++index) {
+    char valueName[kValueNameSize];
+    int32_t size = kValueNameSize;
+    int32_t rc = store::ValueNameByIndex(entry.keyPath, index, valueName, &size);
+    if (rc == store::STORE_ERR_BUFFER_TOO_SMALL)
+      continue;  // longer than any name the record takes
+    if (rc != store::STORE_OK)
+      break;
+    name.Empty();
+    name.SetString(valueName);
+    if (name.GetLength() != static_cast<int32_t>(std::strlen(valueName)))
+      break;  // no room to compare it: as a value that cannot be read
+    int slot = 0;
+    Known known = Classify(name, &slot);
+    if (known == Known::kOther)
+      continue;
+    if (!CollectValue(entry.keyPath, valueName, known, slot, &collected))
+      break;
+  }
+  const char *texts[kTextCount];
+  for (int i = 0; i < kTextCount; ++i)
+    texts[i] = collected.found[i] ? collected.texts[i] : nullptr;
+  return BuildConduitInfoRecord(record, entry.kind, collected.textTotal, collected.creator,
+                                collected.priority, texts[kTextConduit], texts[kTextDirectory],
+                                texts[kTextFile], texts[kTextRemote], texts[kTextUser], texts[kTextName],
+                                texts[kTextInfo]);
+}
+
+int32_t ConduitTable::GetConduitInfo(const char *creatorText, plat::MemHandle *record) {
+  const int32_t found = ScanConduitKeys(entries, kMaxEntries);
+  const int32_t position = FindCreatorTextInEntries(creatorText, entries, found);
+  if (position < 0)
+    return ERR_INVALID_CREATOR_ID;
+  return ReadConduitInfo(position, record);
+}
+
+}  // namespace conduits
+
+extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitByCreator(const char *creator, VkMemHandle *record) {
+  if (!creator)
+    return ERR_INVALID_CREATOR_ID;
+  if (!record)
+    return ERR_INVALID_POINTER;
+  if (!frame::conduitTable)
+    return ERR_OUT_OF_MEMORY;
+  return frame::conduitTable->GetConduitInfo(creator, record);
+}

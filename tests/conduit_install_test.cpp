@@ -1,0 +1,317 @@
+// Installing conduits by record and by creator, the number a new key takes,
+// and removal of every key of a creator.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "conduits/conduit_table.h"
+#include "include/velkor.h"
+#include "platform/faults.h"
+#include "store/store.h"
+#include "support/conduit_records.h"
+#include "support/registry_fixture.h"
+#include "text/text_buffer.h"
+
+namespace {
+
+using testsupport::CreatorOf;
+using testsupport::MakeConduit;
+using testsupport::MakeKey;
+using testsupport::RecordImage;
+using testsupport::RegistryListing;
+
+// "Creator" of section, or 0 when it has none.
+uint32_t CreatorAt(const char *section) {
+  uint32_t value = 0;
+  store::ReadDword(section, "Creator", &value, 0);
+  return value;
+}
+
+// A text value of section, or "<none>".
+std::string TextAt(const char *section, const char *name) {
+  char buffer[600] = {};
+  int32_t size = sizeof buffer;
+  if (store::ReadString(section, name, buffer, &size, nullptr) != store::STORE_OK)
+    return "<none>";
+  return buffer;
+}
+
+bool HasValue(const char *section, const char *name) {
+  char buffer[600];
+  int32_t size = sizeof buffer;
+  return store::ReadString(section, name, buffer, &size, nullptr) != store::STORE_ERR_NULL_ARGUMENT;
+}
+
+// Installs the record and frees its block; the block must come back unlocked.
+int32_t Install(RecordImage &image, size_t size = 0) {
+  void *block = image.Block(size);
+  int32_t rc = VkInstallConduit(block);
+  EXPECT_FALSE(testsupport::LeftLocked(block));
+  testsupport::CallerFree(block);
+  return rc;
+}
+
+class ConduitInstall : public testsupport::RegistryTest {
+ protected:
+  static int32_t FreeNumber(const char *prefix) {
+    TextBuffer text(prefix);
+    return frame::conduitTable->FindFreeConduitNumber(text);
+  }
+};
+
+TEST_F(ConduitInstall, FreeNumberTakesTheLowestUnusedOne) {
+  struct Case {
+    std::vector<std::string> keys;
+    int32_t component, application;
+  } cases[] = {
+      {{}, 0, 0},  // no root at all
+      {{"Zentrel Manager"}, 0, 0},
+      {{"Component0", "Component1", "Component3", "Application0", "Application1", "Application2"}, 2, 3},
+      {{"ComponentX"}, 1, 0},  // no digits: 0
+      {{"component0", "COMPONENT1", "Component 2", "component4"}, 3, 0},
+      {{"Comp", "Component-1", "Component100", "Other\\Component0", "Applications"}, 0, 1},
+      {{"Component0", "Component0\\Component1"}, 1, 0},  // the number ends at the first non-digit
+      {{"Component1", "Zentrel Manager\\Deep\\Component0"}, 0, 0},
+  };
+  for (const Case &c : cases) {
+    testsupport::CleanRegistry();
+    std::string keys;
+    for (const std::string &key : c.keys) {
+      MakeKey(key);
+      keys += key + " ";
+    }
+    EXPECT_EQ(c.component, FreeNumber("Component")) << keys;
+    EXPECT_EQ(c.application, FreeNumber("Application")) << keys;
+  }
+}
+
+TEST_F(ConduitInstall, KindChoosesThePrefix) {
+  struct Case {
+    const char *creator;
+    int32_t kind;
+    const char *key;
+  } cases[] = {
+      {"aaaa", 0, "Component0"},       {"bbbb", 2, "Application0"}, {"cccc", 4, "Component1"},
+      {"dddd", -1, "Component2"},      {"eeee", 1, "Application1"}, {"ffff", 3, "Application2"},
+      {"gggg", INT_MIN, "Component3"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(0, VkInstallCreator(c.creator, c.kind)) << c.creator;
+    EXPECT_EQ(CreatorOf(c.creator), CreatorAt(c.key)) << c.key;
+  }
+  // By record the same way.
+  RecordImage application("hhhh", 2, 2);
+  EXPECT_EQ(0, Install(application));
+  EXPECT_EQ(CreatorOf("hhhh"), CreatorAt("Application3"));
+  RecordImage component("iiii", 4, 2);
+  EXPECT_EQ(0, Install(component));
+  EXPECT_EQ(CreatorOf("iiii"), CreatorAt("Component4"));
+  // A bare creator key holds nothing else.
+  int32_t values = 0;
+  ASSERT_EQ(store::STORE_OK, store::CountValues("Component0", &values));
+  EXPECT_EQ(1, values);
+}
+
+TEST_F(ConduitInstall, AlreadyInstalledCreatorChangesNothing) {
+  MakeConduit("Application0", "abcd");
+  MakeConduit("Component0", "efgh");
+  const std::vector<std::string> before = RegistryListing();
+  EXPECT_EQ(ERR_CREATOR_ALREADY_INSTALLED, VkInstallCreator("abcd", 0));
+  EXPECT_EQ(ERR_CREATOR_ALREADY_INSTALLED, VkInstallCreator("efgh", 2));
+  RecordImage image("abcd", 0, 2);
+  image.Text(&ConduitInfoRecord::conduitOffset, "x.dll");
+  EXPECT_EQ(ERR_CREATOR_ALREADY_INSTALLED, Install(image));
+  EXPECT_EQ(before, RegistryListing());
+}
+
+TEST_F(ConduitInstall, Arguments) {
+  EXPECT_EQ(ERR_INVALID_CREATOR_ID, VkInstallCreator(nullptr, 0));
+  EXPECT_EQ(ERR_INVALID_CREATOR_ID, VkInstallCreator("abc", 0));
+  EXPECT_EQ(ERR_INVALID_CREATOR_ID, VkInstallCreator("abcde", 0));
+  EXPECT_EQ(ERR_UNABLE_TO_INSTALL, VkInstallConduit(nullptr));
+  RecordImage shortCreator("abc", 0, 2);
+  EXPECT_EQ(ERR_INVALID_CREATOR_ID, Install(shortCreator));
+  EXPECT_EQ(ERR_INVALID_CREATOR_ID, VkRemoveConduitByCreatorID(nullptr));
+  EXPECT_EQ(ERR_INVALID_CREATOR_ID, VkRemoveConduitByCreatorID("abcde"));
+  EXPECT_EQ(ERR_NOT_FOUND, VkRemoveConduitByCreatorID("zzzz"));
+  EXPECT_EQ(ERR_NOT_SUPPORTED, VkRemoveConduitByName(nullptr));
+  EXPECT_EQ(ERR_NOT_SUPPORTED, VkRemoveConduitByName("Component0"));
+  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, frame::conduitTable->RemoveConduitAt(0));
+  EXPECT_TRUE(RegistryListing().empty());
+
+  MakeConduit("Component0", "abcd");
+  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, frame::conduitTable->RemoveConduitAt(-1));
+  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, frame::conduitTable->RemoveConduitAt(1));
+  EXPECT_EQ(CreatorOf("abcd"), CreatorAt("Component0"));
+}
+
+TEST_F(ConduitInstall, RecordValuesAreWritten) {
+  MakeConduit("Component0", "keep");
+  RecordImage image("abcd", 0, 5);
+  image.Text(&ConduitInfoRecord::nameOffset, "Title")
+      .Text(&ConduitInfoRecord::conduitOffset, "mod.dll")
+      .Text(&ConduitInfoRecord::userOffset, "me")
+      .Text(&ConduitInfoRecord::remoteOffset, "");
+  EXPECT_EQ(0, Install(image));
+  EXPECT_EQ(CreatorOf("abcd"), CreatorAt("Component1"));
+  uint32_t priority = 0;
+  EXPECT_EQ(store::STORE_OK, store::ReadDword("Component1", "Priority", &priority, 0));
+  EXPECT_EQ(5u, priority);
+  EXPECT_EQ("mod.dll", TextAt("Component1", "Conduit"));
+  EXPECT_EQ("Title", TextAt("Component1", "Name"));
+  EXPECT_EQ("me", TextAt("Component1", "Username"));
+  EXPECT_EQ("", TextAt("Component1", "Remote0"));
+  for (const char *absent : {"Directory", "File0", "Information", "Integrate", "Module", "Arguments"})
+    EXPECT_FALSE(HasValue("Component1", absent)) << absent;
+}
+
+TEST_F(ConduitInstall, RecordRoundTripUnderANewKey) {
+  MakeConduit("Component0", "keep");
+  ASSERT_EQ(0, VkInstallCreator("abcd", 0));  // Component1
+  MakeConduit("Component2", "more");
+  const char *texts[][2] = {{"Conduit", "memo.dll"}, {"Directory", "memo"}, {"File0", "memo.dat"},
+                            {"Remote0", "MemoDB"},   {"Name", "Memo Pad"},  {"Information", "notes"},
+                            {"Username", "me"}};
+  for (const auto &text : texts)
+    ASSERT_EQ(store::STORE_OK, store::WriteString("Component1", text[0], text[1]));
+  ASSERT_EQ(store::STORE_OK, store::WriteDword("Component1", "Priority", 4));
+  ASSERT_EQ(store::STORE_OK, store::WriteDword("Component1", "Integrate", 1));
+
+  void *block = nullptr;
+  ASSERT_EQ(0, VkGetConduitByCreator("abcd", &block));
+  ASSERT_EQ(1, VkRemoveConduitByCreatorID("abcd"));
+  MakeKey("Component1");  // keeps the old number taken
+  EXPECT_EQ(0, VkInstallConduit(block));
+  testsupport::CallerFree(block);
+
+  EXPECT_EQ(CreatorOf("abcd"), CreatorAt("Component3"));
+  uint32_t priority = 0;
+  EXPECT_EQ(store::STORE_OK, store::ReadDword("Component3", "Priority", &priority, 0));
+  EXPECT_EQ(4u, priority);
+  for (const auto &text : texts)
+    EXPECT_EQ(text[1], TextAt("Component3", text[0])) << text[0];
+  EXPECT_FALSE(HasValue("Component3", "Integrate"));
+}
+
+TEST_F(ConduitInstall, RecordThatDoesNotHoldItsTextsIsRefused) {
+  // The image: header, "Title" at 52, "x.dll" at 58, 64 bytes in all.
+  struct Case {
+    const char *what;
+    bool moveConduit;
+    int32_t conduitOffset;
+    size_t blockSize;  // 0: the image's own size
+    bool terminated;
+  } cases[] = {
+      {"offset at the block's end", true, 64, 0, true},
+      {"offset past the block", true, 1000, 0, true},
+      {"largest offset", true, INT32_MAX, 0, true},
+      {"offset inside the header", true, 20, 0, true},
+      {"offset 0", true, 0, 0, true},
+      {"negative offset other than -1", true, -2, 0, true},
+      {"text without terminator at the block's end", false, 0, 0, false},
+      {"block smaller than the header", false, 0, 51, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordImage image("abcd", 0, 2);
+    image.Text(&ConduitInfoRecord::nameOffset, "Title").Text(&ConduitInfoRecord::conduitOffset, "x.dll");
+    if (c.moveConduit)
+      image.header.conduitOffset = c.conduitOffset;
+    if (!c.terminated)
+      image.area.pop_back();
+    EXPECT_EQ(ERR_UNABLE_TO_INSTALL, Install(image, c.blockSize));
+    EXPECT_TRUE(RegistryListing().empty());
+  }
+  // A text whose terminator is the block's last byte lies inside it.
+  RecordImage image("abcd", 0, 2);
+  image.Text(&ConduitInfoRecord::nameOffset, "Title").Text(&ConduitInfoRecord::conduitOffset, "x.dll");
+  EXPECT_EQ(0, Install(image));
+  EXPECT_EQ("x.dll", TextAt("Component0", "Conduit"));
+}
+
+TEST_F(ConduitInstall, RemovalTakesEveryKeyOfTheCreator) {
+  MakeConduit("Component0", "abcd");
+  MakeConduit("Component1", "efgh");
+  MakeConduit("Application3", "abcd");
+  MakeKey("Application3\\Sub");
+  EXPECT_EQ(2, VkRemoveConduitByCreatorID("abcd"));
+  EXPECT_EQ(ERR_NOT_FOUND, VkRemoveConduitByCreatorID("abcd"));
+  const std::vector<std::string> left = {"Component1 (1)"};
+  EXPECT_EQ(left, RegistryListing());
+}
+
+TEST_F(ConduitInstall, FailedCreatorWriteLeavesNoKey) {
+  faults::FailNth(faults::Op::RegSetValue, 1);
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, VkInstallCreator("abcd", 0));
+  faults::FailNth(faults::Op::RegSetValue, 1);
+  RecordImage image("abcd", 0, 2);
+  image.Text(&ConduitInfoRecord::conduitOffset, "x.dll");
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
+  for (const std::string &entry : RegistryListing())
+    EXPECT_EQ(std::string::npos, entry.find("Component")) << entry;
+}
+
+TEST_F(ConduitInstall, FailedLaterWriteIsReportedAndTheRestWritten) {
+  faults::FailNth(faults::Op::RegSetValue, 2);  // "Priority"
+  RecordImage image("abcd", 0, 3);
+  image.Text(&ConduitInfoRecord::conduitOffset, "x.dll").Text(&ConduitInfoRecord::nameOffset, "Title");
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
+  EXPECT_EQ(CreatorOf("abcd"), CreatorAt("Component0"));
+  EXPECT_FALSE(HasValue("Component0", "Priority"));
+  EXPECT_EQ("x.dll", TextAt("Component0", "Conduit"));
+  EXPECT_EQ("Title", TextAt("Component0", "Name"));
+}
+
+TEST_F(ConduitInstall, LockFailureWritesNothing) {
+  RecordImage image("abcd", 0, 2);
+  void *block = image.Block();
+  faults::FailNth(faults::Op::MemLock, 1);
+  EXPECT_EQ(ERR_OUT_OF_MEMORY, VkInstallConduit(block));
+  testsupport::CallerFree(block);
+  EXPECT_TRUE(RegistryListing().empty());
+}
+
+TEST_F(ConduitInstall, FailedDeletionStopsTheRemoval) {
+  MakeConduit("Component0", "abcd");
+  MakeConduit("Application0", "abcd");  // met last, so removed first
+  faults::FailPath(faults::Op::RegDeleteKey, "Component0");
+  EXPECT_EQ(ERR_UNABLE_TO_DELETE, VkRemoveConduitByCreatorID("abcd"));
+  // The key deleted before the failure stays deleted; the other is still there.
+  const std::vector<std::string> left = {"Component0 (0)"};
+  EXPECT_EQ(left, RegistryListing());
+
+  testsupport::CleanRegistry();
+  MakeConduit("Component0", "abcd");
+  faults::FailNth(faults::Op::RegDeleteKey, 1);
+  EXPECT_EQ(ERR_UNABLE_TO_DELETE, VkRemoveConduitByCreatorID("abcd"));
+  EXPECT_EQ(left, RegistryListing());
+}
+
+TEST_F(ConduitInstall, WalkFailingPartWayRefusesTheInstallation) {
+  MakeConduit("Component0", "keep");
+  MakeKey("Deep\\Component1");
+  const std::vector<std::string> before = RegistryListing();
+  faults::FailPath(faults::Op::RegOpen, "Deep");
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, FreeNumber("Component"));
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, VkInstallCreator("abcd", 0));
+  RecordImage image("abcd", 2, 2);
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
+  faults::Reset();
+  EXPECT_EQ(before, RegistryListing());
+}
+
+TEST_F(ConduitInstall, AllNumbersTakenRefusesTheInstallation) {
+  for (int i = 0; i < 100; ++i)
+    MakeKey("Component" + std::to_string(i));
+  const std::vector<std::string> before = RegistryListing();
+  EXPECT_EQ(ERR_UNABLE_TO_INSTALL, VkInstallCreator("abcd", 0));
+  RecordImage image("abcd", 0, 2);
+  EXPECT_EQ(ERR_UNABLE_TO_INSTALL, Install(image));
+  EXPECT_EQ(before, RegistryListing());
+  EXPECT_EQ(0, VkInstallCreator("abcd", 1));  // the other prefix has its own numbers
+  EXPECT_EQ(CreatorOf("abcd"), CreatorAt("Application0"));
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// Conduit information records built from the values of a conduit's key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conduits/conduit_table.h"
+#include "include/velkor.h"
+#include "platform/faults.h"
+#include "store/store.h"
+#include "support/conduit_records.h"
+#include "support/registry_fixture.h"
+
+namespace {
+
+using testsupport::CreatorOf;
+using testsupport::MakeConduit;
+
+// A record as the caller receives it, copied out of its block.
+struct Record {
+  int32_t result = 0;
+  ConduitInfoRecord header = {};
+  std::vector<unsigned char> bytes;
+
+  // The text at offset, or "<absent>" for -1.
+  std::string TextAt(int32_t offset) const {
+    if (offset == -1)
+      return "<absent>";
+    if (offset < 0 || static_cast<size_t>(offset) >= bytes.size())
+      return "<outside>";
+    return reinterpret_cast<const char *>(bytes.data() + offset);
+  }
+};
+
+Record Take(void *block) {
+  Record record;
+  EXPECT_FALSE(testsupport::LeftLocked(block));
+  const size_t size = testsupport::CallerSize(block);
+  const unsigned char *data = static_cast<const unsigned char *>(testsupport::CallerLock(block));
+  record.bytes.assign(data, data + size);
+  testsupport::CallerUnlock(block);
+  testsupport::CallerFree(block);
+  if (size >= sizeof record.header)
+    std::memcpy(&record.header, record.bytes.data(), sizeof record.header);
+  return record;
+}
+
+Record Get(const char *creator) {
+  void *block = nullptr;
+  int32_t rc = VkGetConduitByCreator(creator, &block);
+  if (rc != 0 || !block) {
+    Record failed;
+    failed.result = rc;
+    return failed;
+  }
+  return Take(block);
+}
+
+std::vector<int32_t> OffsetsOf(const ConduitInfoRecord &h) {
+  return {h.conduitOffset, h.directoryOffset, h.fileOffset, h.remoteOffset,
+          h.userOffset,    h.nameOffset,      h.infoOffset};
+}
+
+class ConduitRecord : public testsupport::RegistryTest {};
+
+TEST_F(ConduitRecord, KeyWithOnlyCreator) {
+  MakeConduit("Component0", "abcd");
+  Record record = Get("abcd");
+  ASSERT_EQ(0, record.result);
+  EXPECT_EQ(100, record.header.version);
+  EXPECT_EQ(52, record.header.totalSize);
+  EXPECT_EQ(52u, record.bytes.size());
+  EXPECT_EQ(0, record.header.kind);
+  EXPECT_EQ(0, std::memcmp("abcd\0\0\0\0", record.header.creatorText, 8));
+  EXPECT_EQ(2, record.header.priority);
+  EXPECT_EQ(std::vector<int32_t>(7, -1), OffsetsOf(record.header));
+}
+
+// The seven texts, in the record's order.
+const char *const kTextNames[] = {"Conduit",  "Directory", "File0",      "Remote0",
+                                  "Username", "Name",      "Information"};
+
+TEST_F(ConduitRecord, TextsFollowTheHeaderInRecordOrder) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<const char *, const char *>> values;  // in the order written
+  } cases[] = {
+      {"conduit alone", {{"Conduit", "datafile.dll"}}},
+      {"name written first", {{"Name", "Title"}, {"Conduit", "mod.dll"}}},
+      {"all seven backwards, with values the record does not carry",
+       {{"Information", "info"},
+        {"Arguments", "-x"},
+        {"Name", "Title"},
+        {"Username", "me"},
+        {"Integrate", "1"},
+        {"Remote0", "MemoDB"},
+        {"File0", "memo.dat"},
+        {"Module", "m.exe"},
+        {"Directory", "memo"},
+        {"Conduit", "memo.dll"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::CleanRegistry();
+    for (const auto &value : c.values)
+      ASSERT_EQ(store::STORE_OK, store::WriteString("Component4", value.first, value.second));
+    MakeConduit("Component4", "abcd");
+
+    // Where each text belongs and how large the record must be.
+    std::vector<std::string> expected(7, "<absent>");
+    std::vector<int32_t> expectedOffsets(7, -1);
+    int32_t at = 52;
+    int32_t total = 52;
+    for (int i = 0; i < 7; ++i) {
+      for (const auto &value : c.values) {
+        if (std::string(value.first) != kTextNames[i])
+          continue;
+        expected[i] = value.second;
+        expectedOffsets[i] = at;
+        at += static_cast<int32_t>(std::strlen(value.second)) + 1;
+        total += static_cast<int32_t>(std::strlen(value.second)) + 3;
+      }
+    }
+    Record record = Get("abcd");
+    ASSERT_EQ(0, record.result);
+    EXPECT_EQ(total, record.header.totalSize);
+    EXPECT_EQ(static_cast<size_t>(total), record.bytes.size());
+    EXPECT_EQ(expectedOffsets, OffsetsOf(record.header));
+    std::vector<int32_t> offsets = OffsetsOf(record.header);
+    for (int i = 0; i < 7; ++i)
+      EXPECT_EQ(expected[i], record.TextAt(offsets[i])) << kTextNames[i];
+    for (size_t i = static_cast<size_t>(at); i < record.bytes.size(); ++i)
+      EXPECT_EQ(0, record.bytes[i]) << "spare byte " << i;
+  }
+}
+
+TEST_F(ConduitRecord, EmptyTextCountsButIsNotPlaced) {
+  MakeConduit("Component0", "abcd");
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Directory", ""));
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Name", "n"));
+  Record record = Get("abcd");
+  ASSERT_EQ(0, record.result);
+  EXPECT_EQ(-1, record.header.directoryOffset);
+  EXPECT_EQ(52, record.header.nameOffset);
+  EXPECT_EQ(52 + 3 + 4, record.header.totalSize);
+}
+
+TEST_F(ConduitRecord, NamesInAnyLetterCaseAndApplicationKind) {
+  MakeConduit("Application7", "wxyz");
+  ASSERT_EQ(store::STORE_OK, store::WriteDword("Application7", "PRIORITY", 7));
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Application7", "conduit", "c.dll"));
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Application7", "FILE0", "f"));
+  Record record = Get("wxyz");
+  ASSERT_EQ(0, record.result);
+  EXPECT_EQ(1, record.header.kind);
+  EXPECT_EQ(7, record.header.priority);
+  EXPECT_EQ("c.dll", record.TextAt(record.header.conduitOffset));
+  EXPECT_EQ("f", record.TextAt(record.header.fileOffset));
+}
+
+TEST_F(ConduitRecord, ValuesOfTheOtherType) {
+  // Numbers kept as decimal texts are read as the scan reads them; a text
+  // kept as a number stands for its four bytes.
+  ASSERT_EQ(store::STORE_OK,
+            store::WriteString("Component0", "Creator", std::to_string(CreatorOf("abcd")).c_str()));
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Priority", "5"));
+  ASSERT_EQ(store::STORE_OK, store::WriteDword("Component0", "Conduit", 0x00636261u));  // "abc"
+  Record record = Get("abcd");
+  ASSERT_EQ(0, record.result);
+  EXPECT_EQ(0, std::memcmp("abcd", record.header.creatorText, 5));
+  EXPECT_EQ(5, record.header.priority);
+  EXPECT_EQ("abc", record.TextAt(record.header.conduitOffset));
+  EXPECT_EQ(52 + 4 + 2, record.header.totalSize);
+}
+
+TEST_F(ConduitRecord, TextTooLongForTheReadBufferEndsTheCollection) {
+  // Written in name order, so every registry lists them in this order.
+  const std::string fits(511, 'd');
+  const std::string tooLong(512, 'i');
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Aaa", tooLong.c_str()));  // not carried
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Conduit", "c"));
+  MakeConduit("Component0", "abcd");
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Directory", fits.c_str()));
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Information", tooLong.c_str()));
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Name", "n"));
+  Record record = Get("abcd");
+  ASSERT_EQ(0, record.result);
+  EXPECT_EQ(0, std::memcmp("abcd", record.header.creatorText, 5));
+  EXPECT_EQ("c", record.TextAt(record.header.conduitOffset));
+  EXPECT_EQ(fits, record.TextAt(record.header.directoryOffset));
+  EXPECT_EQ(-1, record.header.infoOffset);
+  EXPECT_EQ(-1, record.header.nameOffset);
+  EXPECT_EQ(52 + (1 + 3) + (511 + 3), record.header.totalSize);
+}
+
+TEST_F(ConduitRecord, ArgumentsAndUnknownCreators) {
+  MakeConduit("Component0", "abcd");
+  void *untouched = reinterpret_cast<void *>(0x1234);
+  void *block = untouched;
+  EXPECT_EQ(ERR_INVALID_CREATOR_ID, VkGetConduitByCreator(nullptr, nullptr));
+  EXPECT_EQ(ERR_INVALID_POINTER, VkGetConduitByCreator("abcd", nullptr));
+  EXPECT_EQ(ERR_INVALID_CREATOR_ID, VkGetConduitByCreator("abc", &block));
+  EXPECT_EQ(ERR_INVALID_CREATOR_ID, VkGetConduitByCreator("zzzz", &block));
+  EXPECT_EQ(untouched, block);
+}
+
+TEST_F(ConduitRecord, BuildPlacesWhatItIsGiven) {
+  plat::MemHandle block = nullptr;
+  // A text total too small for the texts still gives them room.
+  ASSERT_EQ(0, conduits::BuildConduitInfoRecord(&block, 1, 0, CreatorOf("abcd"), 9, "abc", nullptr, "",
+                                                nullptr, nullptr, "nm", nullptr));
+  Record record = Take(block);
+  EXPECT_EQ(52 + 4 + 3, record.header.totalSize);
+  EXPECT_EQ(1, record.header.kind);
+  EXPECT_EQ(9, record.header.priority);
+  EXPECT_EQ("abc", record.TextAt(record.header.conduitOffset));
+  EXPECT_EQ(-1, record.header.fileOffset);
+  EXPECT_EQ("nm", record.TextAt(record.header.nameOffset));
+
+  // A creator with a zero byte leaves the creator text all zero.
+  ASSERT_EQ(0, conduits::BuildConduitInfoRecord(&block, 0, 0, 0x61006263u, 2, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr));
+  record = Take(block);
+  EXPECT_EQ(0, std::memcmp("\0\0\0\0\0\0\0\0", record.header.creatorText, 8));
+}
+
+TEST_F(ConduitRecord, AllocationAndLockFailures) {
+  for (faults::Op op : {faults::Op::MemAlloc, faults::Op::MemLock}) {
+    faults::Reset();
+    faults::FailNth(op, 1);
+    plat::MemHandle block = reinterpret_cast<plat::MemHandle>(0x1234);
+    EXPECT_EQ(ERR_OUT_OF_MEMORY,
+              conduits::BuildConduitInfoRecord(&block, 0, 10, CreatorOf("abcd"), 2, "x", nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(nullptr, block);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// Helpers for the conduit tests: conduit keys, records in movable blocks as
+// a caller builds them, and a listing of what the registry holds.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "include/velkor.h"
+#include "store/store.h"
+
+namespace testsupport {
+
+// Movable memory as a caller of the library has it (GlobalAlloc and the
+// rest). CallerUnlock returns whether the block is still locked.
+void *CallerAlloc(size_t size);
+void *CallerLock(void *block);
+bool CallerUnlock(void *block);
+void CallerFree(void *block);
+size_t CallerSize(void *block);
+
+inline uint32_t CreatorOf(const char *text) {
+  uint32_t id = 0;
+  EXPECT_EQ(0, VkConvertStringToCreatorID(text, &id)) << text;
+  return id;
+}
+
+// A key that holds the value "Creator".
+inline void MakeConduit(const char *section, const char *creator) {
+  ASSERT_EQ(store::STORE_OK, store::WriteDword(section, "Creator", CreatorOf(creator))) << section;
+}
+
+// A key that is no conduit: it holds one unrelated value.
+inline void MakeKey(const std::string &section) {
+  ASSERT_EQ(store::STORE_OK, store::WriteDword(section.c_str(), "v", 1)) << section;
+}
+
+// Every key path below the desktop root with its number of values, in walk
+// order: what a call that must write nothing has to leave as it was.
+inline std::vector<std::string> RegistryListing() {
+  std::vector<std::string> listing;
+  store::ForEachKeyPath(store::kNameBufferSize, [&](const char *path, int32_t) {
+    listing.push_back(path);
+    return true;
+  });
+  for (std::string &entry : listing) {
+    int32_t values = -1;
+    store::CountValues(entry.c_str(), &values);
+    entry += " (" + std::to_string(values) + ")";
+  }
+  return listing;
+}
+
+// True when the block stays locked once the caller's own lock is taken back.
+inline bool LeftLocked(void *block) {
+  CallerLock(block);
+  return CallerUnlock(block);
+}
+
+// A conduit information record laid out as a caller would.
+struct RecordImage {
+  ConduitInfoRecord header;
+  std::vector<unsigned char> area;  // the bytes behind the header
+
+  RecordImage(const char *creator, int32_t kind, int32_t priority) : header() {
+    header.version = 100;
+    header.kind = kind;
+    const size_t length = std::strlen(creator);
+    std::memcpy(header.creatorText, creator,
+                length < sizeof header.creatorText ? length : sizeof header.creatorText);
+    header.priority = priority;
+    for (int32_t *offset : Offsets())
+      *offset = -1;
+  }
+
+  std::vector<int32_t *> Offsets() {
+    return {&header.conduitOffset, &header.directoryOffset, &header.fileOffset, &header.remoteOffset,
+            &header.userOffset,    &header.nameOffset,      &header.infoOffset};
+  }
+
+  // Places text (with its terminator) behind what is there already.
+  RecordImage &Text(int32_t ConduitInfoRecord::*field, const char *text) {
+    header.*field = static_cast<int32_t>(sizeof header + area.size());
+    area.insert(area.end(), text, text + std::strlen(text) + 1);
+    return *this;
+  }
+
+  // A movable block of exactly size bytes (default: header and area) holding
+  // the image, cut to size when it is shorter.
+  void *Block(size_t size = 0) {
+    header.totalSize = static_cast<int32_t>(sizeof header + area.size());
+    std::vector<unsigned char> bytes(sizeof header);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    bytes.insert(bytes.end(), area.begin(), area.end());
+    if (size == 0)
+      size = bytes.size();
+    void *block = CallerAlloc(size);
+    EXPECT_NE(nullptr, block);
+    if (!block)
+      return nullptr;
+    void *data = CallerLock(block);
+    std::memcpy(data, bytes.data(), size < bytes.size() ? size : bytes.size());
+    CallerUnlock(block);
+    return block;
+  }
+};
+
+}  // namespace testsupport
