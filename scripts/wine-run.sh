@@ -26,4 +26,6 @@ if [ ! -f "$WINEPREFIX/.velkor-ready" ]; then
     fi
   ) 9>"$build_dir/.wineprefix.lock"
 fi
+# One server for the whole run saves starting it for every test process.
+wineserver -p30 2>/dev/null || true
 exec wine "$@"

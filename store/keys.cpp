@@ -5,6 +5,7 @@
 // the walk enters that key, then enters those subkeys in the registry's
 // order, depth first.
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -196,7 +197,12 @@ int32_t ForEachKeyPath(int32_t size, KeyPathVisitor visit, void *context) {
   if (rc != plat::kOk)
     return STORE_ERR_REGISTRY;
   SequenceWalk walk(root.get(), size, visit, context);
-  return walk.Walk();
+  try {
+    return walk.Walk();
+  } catch (const std::bad_alloc &) {
+    // No room to keep a block's names: the walk ends as on a failed call.
+    return STORE_ERR_REGISTRY;
+  }
 }
 
 int32_t CountValues(const char *section, int32_t *count) {

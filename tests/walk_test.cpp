@@ -46,8 +46,9 @@ class Walk : public testsupport::RegistryTest {
       bool created = false;
       if (plat::RegCreate(parent, name.c_str(), key.out(), &created) != plat::kOk)
         continue;  // a name the registry refuses is simply not part of the tree
-      made_.push_back(path.empty() ? name : path + "\\" + name);
-      Grow(key.get(), made_.back(), level + 1, shape, random);
+      const std::string child = path.empty() ? name : path + "\\" + name;
+      made_.push_back(child);
+      Grow(key.get(), child, level + 1, shape, random);
     }
   }
 
