@@ -26,6 +26,10 @@ if [ ! -f "$WINEPREFIX/.velkor-ready" ]; then
     fi
   ) 9>"$build_dir/.wineprefix.lock"
 fi
-# One server for the whole run saves starting it for every test process.
-wineserver -p30 2>/dev/null || true
+# One server for the whole run saves starting it for every test process. It
+# and Wine's background services are started apart from the caller, with no
+# standard streams, so that a test runner waiting for the test's output does
+# not wait for them too.
+setsid wineserver -p30 </dev/null >/dev/null 2>&1 || true
+setsid wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 exec wine "$@"

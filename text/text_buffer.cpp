@@ -42,6 +42,27 @@ void FreeBlock(TextBuffer &t) {
   Detach(t);
 }
 
+// Moves t's block to a new size: unlocked around the reallocation and locked
+// again at once. On failure the old block stays; a block that can no longer
+// be locked is given up and t is left without one.
+int32_t Reallocate(TextBuffer &t, int32_t bytes, bool zeroFill) {
+  plat::MemUnlock(t.block);
+  plat::MemHandle moved = plat::MemReAlloc(t.block, static_cast<size_t>(bytes), zeroFill);
+  if (moved)
+    t.block = moved;
+  char *locked = static_cast<char *>(plat::MemLock(t.block));
+  if (!locked) {
+    plat::MemFree(t.block);
+    Detach(t);
+    return TEXT_ERR_LOCK_FAILED;
+  }
+  t.text = locked;
+  if (!moved)
+    return TEXT_ERR_NO_MEMORY;
+  t.capacity = bytes;
+  return TEXT_OK;
+}
+
 // Reserve with a request that may exceed what a block can hold.
 int32_t ReserveWide(TextBuffer &t, int64_t n) {
   return n > kLargest ? TEXT_ERR_NO_MEMORY : t.Reserve(static_cast<int32_t>(n));
@@ -174,22 +195,7 @@ int32_t TextBuffer::Reserve(int32_t n) {
     return Allocate(n);
   if (n > kLargest)
     return TEXT_ERR_NO_MEMORY;
-  plat::MemUnlock(block);
-  plat::MemHandle grown = plat::MemReAlloc(block, static_cast<size_t>(n) + kGrowSlack, true);
-  if (grown)
-    block = grown;
-  char *locked = static_cast<char *>(plat::MemLock(block));
-  if (!locked) {
-    // The block can no longer be reached; the object starts again empty.
-    plat::MemFree(block);
-    Detach(*this);
-    return TEXT_ERR_LOCK_FAILED;
-  }
-  text = locked;
-  if (!grown)
-    return TEXT_ERR_NO_MEMORY;
-  capacity = n + kGrowSlack;
-  return TEXT_OK;
+  return Reallocate(*this, n + kGrowSlack, true);
 }
 
 int32_t TextBuffer::Allocate(int32_t n) {
@@ -261,20 +267,8 @@ int32_t TextBuffer::Resize(int32_t n) {
     capacity = n;
     return n;
   }
-  plat::MemUnlock(block);
-  plat::MemHandle moved = plat::MemReAlloc(block, static_cast<size_t>(n), false);
-  if (moved)
-    block = moved;
-  char *locked = static_cast<char *>(plat::MemLock(block));
-  if (!locked) {
-    plat::MemFree(block);
-    Detach(*this);
-    return TEXT_ERR_LOCK_FAILED;
-  }
-  text = locked;
-  if (!moved)
-    return TEXT_ERR_NO_MEMORY;
-  capacity = n;
+  if (int32_t rc = Reallocate(*this, n, false))
+    return rc;
   // A block cut below the text keeps a terminator.
   if (!std::memchr(text, 0, static_cast<size_t>(n)))
     text[n - 1] = '\0';
