@@ -45,18 +45,20 @@ void UseRegistry(int32_t keys, int32_t conduits) {
   bool created = false;
   store::CreateSection(nullptr, &root, &created);
   int32_t made = 0;
+  char name[32];
+  // The conduits: keys of their own at the root, alternating in kind.
+  for (int32_t i = 0; i < conduits && made < keys; ++i, ++made) {
+    std::snprintf(name, sizeof name, "%s%d", i % 2 ? "Application" : "Component", i / 2);
+    store::RegistryKey key;
+    plat::RegCreate(root.get(), name, key.out(), &created);
+    plat::RegSetDword(key.get(), "Creator", 0x41414141u + static_cast<uint32_t>(i));
+  }
+  // The rest: group keys with nine subkeys each.
   for (int32_t group = 0; made < keys; ++group) {
-    char name[32];
-    const bool conduit = group < conduits;
-    if (conduit)
-      std::snprintf(name, sizeof name, "%s%d", group % 2 ? "Application" : "Component", group / 2);
-    else
-      std::snprintf(name, sizeof name, "Group%d", group);
+    std::snprintf(name, sizeof name, "Group%d", group);
     store::RegistryKey key;
     plat::RegCreate(root.get(), name, key.out(), &created);
     ++made;
-    if (conduit)
-      plat::RegSetDword(key.get(), "Creator", 0x41414141u + static_cast<uint32_t>(group));
     for (int32_t i = 0; i < 9 && made < keys; ++i, ++made) {
       std::snprintf(name, sizeof name, "Item%d", i);
       store::RegistryKey sub;

@@ -5,10 +5,10 @@
 
 namespace bench {
 
-// Empties the registry, then makes keys keys below the desktop root: groups
-// of ten (a group key and nine subkeys), conduits of them "Component" or
-// "Application" keys with a "Creator". Does nothing when the registry already
-// holds that tree.
+// Empties the registry, then makes keys keys below the desktop root: first
+// conduits "Component" and "Application" keys with a "Creator", then groups
+// of ten (a group key and nine subkeys). Does nothing when the registry
+// already holds that tree.
 void UseRegistry(int32_t keys, int32_t conduits);
 
 }  // namespace bench

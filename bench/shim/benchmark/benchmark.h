@@ -20,21 +20,26 @@ class State {
  public:
   State(int64_t arg, int64_t iterations) : arg_(arg), iterations_(iterations) {}
 
+  // What the loop variable holds: nothing, and it may go unused.
+  struct __attribute__((unused)) Value {};
   struct Iterator {
     State *state;
     int64_t left;
-    bool operator!=(const Iterator &) const { return left > 0; }
+    // The clock stops when the loop ends.
+    bool operator!=(const Iterator &) const {
+      if (left > 0)
+        return true;
+      state->Stop();
+      return false;
+    }
     void operator++() { --left; }
-    int operator*() const { return 0; }
+    Value operator*() const { return {}; }
   };
   Iterator begin() {
     start_ = Clock::now();
     return {this, iterations_};
   }
-  Iterator end() {
-    Stop();
-    return {this, 0};
-  }
+  Iterator end() { return {this, 0}; }
 
   int64_t range(int = 0) const { return arg_; }
   int64_t iterations() const { return iterations_; }
@@ -50,6 +55,7 @@ class State {
 
  private:
   using Clock = std::chrono::steady_clock;
+  friend struct Iterator;
   void Stop() {
     if (!stopped_)
       seconds_ = std::chrono::duration<double>(Clock::now() - start_).count();
