@@ -95,7 +95,7 @@ class Benchmark {
       std::string label = name_;
       if (!args_.empty())
         label += "/" + std::to_string(arg);
-      if (filter && !std::strstr(label.c_str(), filter))
+      if (!Matches(label, filter))
         continue;
       int64_t n = iterations_ ? iterations_ : 1;
       for (;;) {
@@ -115,6 +115,25 @@ class Benchmark {
   }
 
  private:
+  // A filter is a list of alternatives separated by '|', each matched as a
+  // part of the name.
+  static bool Matches(const std::string &label, const char *filter) {
+    if (!filter || !*filter)
+      return true;
+    std::string alternatives = filter;
+    size_t start = 0;
+    for (;;) {
+      size_t bar = alternatives.find('|', start);
+      std::string part =
+          alternatives.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+      if (!part.empty() && label.find(part) != std::string::npos)
+        return true;
+      if (bar == std::string::npos)
+        return false;
+      start = bar + 1;
+    }
+  }
+
   void Print(const std::string &label, const State &state, int64_t n) const {
     static const char *units[] = {"ns", "us", "ms", "s"};
     static const double scale[] = {1e9, 1e6, 1e3, 1};
