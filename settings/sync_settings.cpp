@@ -26,11 +26,18 @@ int32_t ReadText(const char *section, const char *valueName, char *buffer, int32
   return store::MapStoreResult(rc);
 }
 
-int32_t GetText(const char *section, const char *valueName, char *buffer, int32_t *size) {
+// The checks of every text getter's output, in order.
+int32_t CheckOutput(const char *buffer, const int32_t *size) {
   if (!buffer)
     return ERR_INVALID_POINTER;
   if (!size)
     return ERR_BUFFER_TOO_SMALL;
+  return 0;
+}
+
+int32_t GetText(const char *section, const char *valueName, char *buffer, int32_t *size) {
+  if (int32_t rc = CheckOutput(buffer, size))
+    return rc;
   return ReadText(section, valueName, buffer, size);
 }
 
@@ -70,10 +77,8 @@ VELKOR_DECL int32_t VELKOR_API VkSetComPort(int32_t portType, const char *port) 
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetComPort(int32_t portType, char *buffer, int32_t *size) {
-  if (!buffer)
-    return ERR_INVALID_POINTER;
-  if (!size)
-    return ERR_BUFFER_TOO_SMALL;
+  if (int32_t rc = settings::CheckOutput(buffer, size))
+    return rc;
   const char *valueName = settings::PortValueName(portType);
   if (!valueName)
     return ERR_INVALID_PORT_TYPE;
@@ -97,10 +102,8 @@ VELKOR_DECL int32_t VELKOR_API VkSetNotifierDll(int32_t number, const char *modu
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetNotifierDll(int32_t number, char *buffer, int32_t *size) {
-  if (!buffer)
-    return ERR_INVALID_POINTER;
-  if (!size)
-    return ERR_BUFFER_TOO_SMALL;
+  if (int32_t rc = settings::CheckOutput(buffer, size))
+    return rc;
   char valueName[settings::kNotifierNameSize];
   settings::NotifierValueName(number, valueName);
   int32_t rc = settings::ReadText(kManager, valueName, buffer, size);
