@@ -10,6 +10,7 @@
 #include <string>
 
 #include "include/velkor.h"
+#include "support/registry_fixture.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -203,7 +204,9 @@ TEST(Exports, CalleeRemovesItsArguments) {
 
 #else
 
-TEST(Exports, EveryFunctionByName) {
+class LoadedLibrary : public testsupport::RegistryTest {};
+
+TEST_F(LoadedLibrary, EveryFunctionByName) {
   void *library = dlopen(VELKOR_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(nullptr, library) << dlerror();
   for (const Export &e : kExports)
@@ -214,6 +217,13 @@ TEST(Exports, EveryFunctionByName) {
   auto version = reinterpret_cast<uint16_t (*)()>(dlsym(library, "VkGetLibVersion"));
   ASSERT_NE(nullptr, version);
   EXPECT_EQ(2, version());
+  // Loading attached the library: its catalogue works from the first call.
+  auto install = reinterpret_cast<int32_t (*)(const char *, int32_t)>(dlsym(library, "VkInstallCreator"));
+  auto count = reinterpret_cast<int32_t (*)()>(dlsym(library, "VkGetConduitCount"));
+  ASSERT_NE(nullptr, install);
+  ASSERT_NE(nullptr, count);
+  EXPECT_EQ(0, install("dlop", 0));
+  EXPECT_EQ(1, count());
   dlclose(library);
 }
 
