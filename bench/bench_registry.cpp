@@ -26,16 +26,25 @@ void Clear() {
 #ifdef _WIN32
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Norvale\\Orvik Desktop");
 #else
+  // A fresh file for each tree; the one before goes.
+  static std::string path;
   static int generation = 0;
-  std::string path =
-      "/tmp/velkor-bench-" + std::to_string(getpid()) + "-" + std::to_string(++generation) + ".db";
-  std::remove(path.c_str());
-  setenv("VELKOR_REGISTRY", path.c_str(), 1);
   plat::posix::ReopenRegistry();
+  for (const char *suffix : {"", "-wal", "-shm"})
+    std::remove((path + suffix).c_str());
+  path = "/tmp/velkor-bench-" + std::to_string(getpid()) + "-" + std::to_string(++generation) + ".db";
+  setenv("VELKOR_REGISTRY", path.c_str(), 1);
 #endif
 }
 
 }  // namespace
+
+void ReleaseRegistry() {
+  Clear();
+#ifndef _WIN32
+  unsetenv("VELKOR_REGISTRY");
+#endif
+}
 
 void UseRegistry(int32_t keys, int32_t conduits) {
   if (keys == builtKeys && conduits == builtConduits)

@@ -11,4 +11,7 @@ namespace bench {
 // already holds that tree.
 void UseRegistry(int32_t keys, int32_t conduits);
 
+// Gives back what the last tree took (natively, its file).
+void ReleaseRegistry();
+
 }  // namespace bench

@@ -1,6 +1,7 @@
 // Benchmark entry: the library attached as a loading process would have it.
 #include <benchmark/benchmark.h>
 
+#include "bench_registry.h"
 #include "platform/module.h"
 
 int main(int argc, char **argv) {
@@ -9,5 +10,6 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   frame::ProcessDetach();
+  bench::ReleaseRegistry();
   return 0;
 }

@@ -1,7 +1,10 @@
 #include "support/registry_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/faults.h"
 
@@ -33,16 +36,24 @@ plat::ModuleHandle TestModule() {
 namespace {
 std::string scratchDir;
 int fileCounter = 0;
+pid_t owner = 0;
 }  // namespace
 
 void PrepareRegistry() {
   char pattern[] = "/tmp/velkor-test-XXXXXX";
   const char *dir = mkdtemp(pattern);
-  scratchDir = dir ? dir : "/tmp";
+  if (!dir) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  scratchDir = dir;
+  owner = getpid();
+  // Only the process that made the folder removes it, not a forked child.
   std::atexit([] {
-    std::string cmd = "rm -rf '" + scratchDir + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
+    if (getpid() != owner)
+      return;
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchDir, ignored);
   });
   CleanRegistry();
 }
