@@ -42,6 +42,24 @@ void FreeBlock(TextBuffer &t) {
   Detach(t);
 }
 
+// Gives t a new locked, zero-filled block of bytes in place of its own. On
+// failure t is unchanged.
+int32_t NewBlock(TextBuffer &t, int32_t bytes) {
+  plat::MemHandle fresh = plat::MemAlloc(static_cast<size_t>(bytes));
+  if (!fresh)
+    return TEXT_ERR_NO_MEMORY;
+  char *locked = static_cast<char *>(plat::MemLock(fresh));
+  if (!locked) {
+    plat::MemFree(fresh);
+    return TEXT_ERR_LOCK_FAILED;
+  }
+  FreeBlock(t);
+  t.block = fresh;
+  t.text = locked;
+  t.capacity = bytes;
+  return TEXT_OK;
+}
+
 // Moves t's block to a new size: unlocked around the reallocation and locked
 // again at once. On failure the old block stays; a block that can no longer
 // be locked is given up and t is left without one.
@@ -199,20 +217,7 @@ int32_t TextBuffer::Reserve(int32_t n) {
 }
 
 int32_t TextBuffer::Allocate(int32_t n) {
-  const int32_t size = n > kFirstBlock ? n : kFirstBlock;
-  plat::MemHandle fresh = plat::MemAlloc(static_cast<size_t>(size));
-  if (!fresh)
-    return TEXT_ERR_NO_MEMORY;
-  char *locked = static_cast<char *>(plat::MemLock(fresh));
-  if (!locked) {
-    plat::MemFree(fresh);
-    return TEXT_ERR_LOCK_FAILED;
-  }
-  FreeBlock(*this);
-  block = fresh;
-  text = locked;
-  capacity = size;
-  return TEXT_OK;
+  return NewBlock(*this, n > kFirstBlock ? n : kFirstBlock);
 }
 
 int32_t TextBuffer::Assign(const char *source) {
@@ -254,18 +259,8 @@ int32_t TextBuffer::Resize(int32_t n) {
   if (n < 1)
     return TEXT_ERR_NO_MEMORY;
   if (!block) {
-    plat::MemHandle fresh = plat::MemAlloc(static_cast<size_t>(n));
-    if (!fresh)
-      return TEXT_ERR_NO_MEMORY;
-    char *locked = static_cast<char *>(plat::MemLock(fresh));
-    if (!locked) {
-      plat::MemFree(fresh);
-      return TEXT_ERR_LOCK_FAILED;
-    }
-    block = fresh;
-    text = locked;
-    capacity = n;
-    return n;
+    int32_t rc = NewBlock(*this, n);
+    return rc ? rc : n;
   }
   if (int32_t rc = Reallocate(*this, n, false))
     return rc;
