@@ -59,19 +59,19 @@ void UseRegistry(int32_t keys, int32_t conduits) {
   for (int32_t i = 0; i < conduits && made < keys; ++i, ++made) {
     std::snprintf(name, sizeof name, "%s%d", i % 2 ? "Application" : "Component", i / 2);
     store::RegistryKey key;
-    plat::RegCreate(root.get(), name, key.out(), &created);
-    plat::RegSetDword(key.get(), "Creator", 0x41414141u + static_cast<uint32_t>(i));
+    plat::KeyCreate(root.get(), name, key.out(), &created);
+    plat::KeySetDword(key.get(), "Creator", 0x41414141u + static_cast<uint32_t>(i));
   }
   // The rest: group keys with nine subkeys each.
   for (int32_t group = 0; made < keys; ++group) {
     std::snprintf(name, sizeof name, "Group%d", group);
     store::RegistryKey key;
-    plat::RegCreate(root.get(), name, key.out(), &created);
+    plat::KeyCreate(root.get(), name, key.out(), &created);
     ++made;
     for (int32_t i = 0; i < 9 && made < keys; ++i, ++made) {
       std::snprintf(name, sizeof name, "Item%d", i);
       store::RegistryKey sub;
-      plat::RegCreate(key.get(), name, sub.out(), &created);
+      plat::KeyCreate(key.get(), name, sub.out(), &created);
     }
   }
   builtKeys = keys;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/creator_id.h"
+#include "base/creator_id.h"
 #include "include/velkor.h"
 #include "store/store.h"
 #include "text/text_buffer.h"
@@ -114,6 +114,8 @@ int32_t ScanPrefixedKeys(const char *prefix, const char *creatorValue, int32_t k
   return ScanOnePass(prefix, creatorValue, kind, entries, n, capacity);
 }
 
+ConduitTable *table = nullptr;
+
 ConduitTable::ConduitTable() : entries(), count(0) {}
 
 int32_t ConduitTable::ScanConduitKeys(ConduitEntry *scanned, int32_t capacity) {
@@ -143,7 +145,7 @@ int32_t ConduitTable::FindCreatorInEntries(uint32_t creator, const ConduitEntry 
 int32_t ConduitTable::FindCreatorTextInEntries(const char *creatorText, const ConduitEntry *entries,
                                                int32_t count) {
   uint32_t creator = 0;
-  if (frame::TextToCreatorId(creatorText, &creator) != 0)
+  if (base::TextToCreatorId(creatorText, &creator) != 0)
     return ERR_INVALID_CREATOR_ID;
   return FindCreatorInEntries(creator, entries, count);
 }
@@ -161,9 +163,9 @@ int32_t ConduitTable::RescanAndFind(uint32_t creator) {
 }  // namespace conduits
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitCount(void) {
-  if (!frame::conduitTable)
+  if (!conduits::table)
     return ERR_OUT_OF_MEMORY;
-  return frame::conduitTable->Rescan();
+  return conduits::table->Rescan();
 }
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkGetCreatorIDList(CreatorListRecord *list, int32_t *count) {
@@ -180,7 +182,7 @@ extern "C" VELKOR_DECL int32_t VELKOR_API VkGetCreatorIDList(CreatorListRecord *
   const int32_t textSize = sizeof list[0].creatorText;
   for (int32_t i = 0; i < n; ++i) {
     // A creator with a zero byte has no text: that record's text stays.
-    frame::CreatorIdToText(found[i].creator, list[i].creatorText, &textSize);
+    base::CreatorIdToText(found[i].creator, list[i].creatorText, &textSize);
     list[i].kind = found[i].kind;
   }
   return 0;

@@ -82,10 +82,8 @@ int32_t BuildConduitInfoRecord(plat::MemHandle *record, int32_t kind, int32_t te
                                int32_t priority, const char *conduit, const char *directory, const char *file,
                                const char *remote, const char *user, const char *name, const char *info);
 
-}  // namespace conduits
-
-namespace frame {
 // The process-wide conduit table, made at the first attach; null while the
 // library is not loaded.
-extern conduits::ConduitTable *conduitTable;
-}  // namespace frame
+extern ConduitTable *table;
+
+}  // namespace conduits

@@ -112,7 +112,7 @@ constexpr uint32_t kIntegrateMissing = 0;
 
 // The table exists for as long as the library is loaded.
 conduits::ConduitTable *Table() {
-  return frame::conduitTable;
+  return conduits::table;
 }
 
 // The named text getters: as the generic one, with no default text, so a

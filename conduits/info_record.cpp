@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstring>
 
+#include "base/creator_id.h"
 #include "conduits/conduit_table.h"
 #include "conduits/record_texts.h"
-#include "frame/creator_id.h"
 #include "include/velkor.h"
 #include "store/store.h"
 #include "text/text_buffer.h"
@@ -117,7 +117,7 @@ int32_t BuildConduitInfoRecord(plat::MemHandle *record, int32_t kind, int32_t te
   header.kind = kind;
   header.priority = priority;
   const int32_t creatorSize = sizeof header.creatorText;
-  frame::CreatorIdToText(creator, header.creatorText, &creatorSize);  // all zero when it has no text form
+  base::CreatorIdToText(creator, header.creatorText, &creatorSize);  // all zero when it has no text form
   int32_t next = kRecordHeaderSize;
   for (int i = 0; i < kTextCount; ++i) {
     header.*kRecordTexts[i].offset = -1;
@@ -182,7 +182,10 @@ extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitByCreator(const char *crea
     return ERR_INVALID_CREATOR_ID;
   if (!record)
     return ERR_INVALID_POINTER;
-  if (!frame::conduitTable)
+  if (!conduits::table)
     return ERR_OUT_OF_MEMORY;
-  return frame::conduitTable->GetConduitInfo(creator, record);
+  plat::MemHandle built = static_cast<plat::MemHandle>(*record);  // kept when nothing is built
+  const int32_t rc = conduits::table->GetConduitInfo(creator, &built);
+  *record = built;
+  return rc;
 }

@@ -2,9 +2,9 @@
 // every key of a creator.
 #include <cstring>
 
+#include "base/creator_id.h"
 #include "conduits/conduit_table.h"
 #include "conduits/record_texts.h"
-#include "frame/creator_id.h"
 #include "include/velkor.h"
 #include "store/store.h"
 #include "text/text_buffer.h"
@@ -105,7 +105,7 @@ int32_t ConduitTable::AddCreatorKey(const char *creatorText, int32_t kind) {
   if (found >= 0)
     return ERR_CREATOR_ALREADY_INSTALLED;
   uint32_t creator = 0;
-  frame::TextToCreatorId(creatorText, &creator);
+  base::TextToCreatorId(creatorText, &creator);
   TextBuffer keyName;
   if (int32_t rc = NewKeyName(this, kind, &keyName))
     return rc;
@@ -132,7 +132,7 @@ int32_t ConduitTable::AddConduitKey(plat::MemHandle record) {
     result = ERR_UNABLE_TO_INSTALL;
   } else {
     std::memcpy(&header, data, sizeof header);
-    if (frame::TextToCreatorId(header.creatorText, &creator) != 0)
+    if (base::TextToCreatorId(header.creatorText, &creator) != 0)
       result = ERR_INVALID_CREATOR_ID;
     else if (!RecordTexts(data, size, header, texts))
       result = ERR_UNABLE_TO_INSTALL;
@@ -203,24 +203,24 @@ int32_t RemoveCreator(conduits::ConduitTable *table, uint32_t creator) {
 }  // namespace
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkInstallConduit(VkMemHandle record) {
-  if (!frame::conduitTable)
+  if (!conduits::table)
     return ERR_OUT_OF_MEMORY;
-  return frame::conduitTable->AddConduitKey(record);
+  return conduits::table->AddConduitKey(static_cast<plat::MemHandle>(record));
 }
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkInstallCreator(const char *creator, int32_t kind) {
-  if (!frame::conduitTable)
+  if (!conduits::table)
     return ERR_OUT_OF_MEMORY;
-  return frame::conduitTable->AddCreatorKey(creator, kind);
+  return conduits::table->AddCreatorKey(creator, kind);
 }
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkRemoveConduitByCreatorID(const char *creator) {
   uint32_t id = 0;
-  if (frame::TextToCreatorId(creator, &id) != 0)
+  if (base::TextToCreatorId(creator, &id) != 0)
     return ERR_INVALID_CREATOR_ID;
-  if (!frame::conduitTable)
+  if (!conduits::table)
     return ERR_OUT_OF_MEMORY;
-  return RemoveCreator(frame::conduitTable, id);
+  return RemoveCreator(conduits::table, id);
 }
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkRemoveConduitByName(const char *) {

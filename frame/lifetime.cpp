@@ -1,19 +1,16 @@
 #include "frame/lifetime.h"
 
 #include "conduits/conduit_table.h"
+#include "include/velkor.h"
 
 namespace frame {
-
-conduits::ConduitTable *conduitTable = nullptr;
-
 namespace {
 
 int32_t loadCount = 0;
-plat::ModuleHandle moduleHandle = nullptr;
 
 // The catalogue objects, in the order they are made and destroyed.
 const CatalogueStep kSteps[] = {
-    ObjectStep<conduits::ConduitTable, &conduitTable>(),
+    ObjectStep<conduits::ConduitTable, &conduits::table>(),
 };
 constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
 
@@ -39,9 +36,9 @@ int ProcessAttach(plat::ModuleHandle module) {
     ++loadCount;
     return 1;
   }
-  moduleHandle = module;
+  plat::KeepLibraryModule(module);
   if (!CreateAll(kSteps, kStepCount)) {
-    moduleHandle = nullptr;
+    plat::KeepLibraryModule(nullptr);
     return 0;
   }
   loadCount = 1;
@@ -51,7 +48,7 @@ int ProcessAttach(plat::ModuleHandle module) {
 int ProcessDetach() {
   if (loadCount > 0 && --loadCount == 0) {
     DestroyAll(kSteps, kStepCount);
-    moduleHandle = nullptr;
+    plat::KeepLibraryModule(nullptr);
   }
   return 1;
 }
@@ -60,11 +57,19 @@ int32_t LoadCount() {
   return loadCount;
 }
 
-plat::ModuleHandle LibraryModule() {
-  return moduleHandle;
+}  // namespace frame
+
+namespace plat {
+
+int OnProcessAttach(ModuleHandle module) {
+  return frame::ProcessAttach(module);
 }
 
-}  // namespace frame
+int OnProcessDetach() {
+  return frame::ProcessDetach();
+}
+
+}  // namespace plat
 
 extern "C" VELKOR_DECL uint16_t VELKOR_API VkGetLibVersion(void) {
   return VELKOR_LIB_VERSION;

@@ -1,11 +1,11 @@
 // The library's load state: the load count and the process-wide catalogue
 // objects, created in order at the first attach and destroyed in the same
-// order at the last detach.
+// order at the last detach. This is the library's top: it knows every
+// catalogue, and nothing includes it but its tests.
 #pragma once
 #include <cstdint>
 #include <new>
 
-#include "include/velkor.h"
 #include "platform/memory.h"
 #include "platform/module.h"
 
@@ -22,7 +22,8 @@ struct CatalogueStep {
 bool CreateAll(const CatalogueStep *steps, int count);
 void DestroyAll(const CatalogueStep *steps, int count);
 
-// A step that keeps a T, allocated from the platform, in *slot.
+// A step that keeps a T, allocated from the platform, in *slot (the
+// catalogue's own pointer to its object).
 template <class T, T **slot>
 constexpr CatalogueStep ObjectStep() {
   return CatalogueStep{[] {
@@ -41,6 +42,9 @@ constexpr CatalogueStep ObjectStep() {
                        }};
 }
 
+// Process attach and detach. Return 1, or 0 when the load is refused.
+int ProcessAttach(plat::ModuleHandle module);
+int ProcessDetach();
 // Process attachments not yet followed by a detachment.
 int32_t LoadCount();
 

@@ -6,15 +6,15 @@ namespace faults {
 
 enum class Op {
   Any,  // every registry call counts
-  RegOpen,
-  RegCreate,
-  RegQueryValue,
-  RegSetValue,
-  RegEnumKey,
-  RegEnumValue,
-  RegQueryInfo,
-  RegDeleteValue,
-  RegDeleteKey,
+  KeyOpen,
+  KeyCreate,
+  KeyQueryValue,
+  KeySetValue,
+  KeyEnumSubkey,
+  KeyEnumValue,
+  KeyQueryInfo,
+  KeyDeleteValue,
+  KeyDeleteSubkey,
   MemAlloc,
   MemLock,
   MemReAlloc,
@@ -27,7 +27,7 @@ enum class Op {
 void FailNth(Op op, int nth, long error = 31 /* ERROR_GEN_FAILURE */);
 // As FailNth, but every call from the nth on fails.
 void FailFrom(Op op, int nth, long error = 31);
-// Every call of op (RegOpen, RegCreate or RegDeleteKey) whose path argument
+// Every call of op (KeyOpen, KeyCreate or KeyDeleteSubkey) whose path argument
 // equals path, without regard to letter case, fails with error until Reset.
 void FailPath(Op op, const char *path, long error = 31);
 // Clears every planned fault and the call counts.

@@ -9,18 +9,18 @@
 
 namespace plat::impl {
 
-long RegOpen(RegKey parent, const char *path, RegKey *key);
-long RegCreate(RegKey parent, const char *path, RegKey *key, bool *created);
-long RegQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size);
-long RegSetString(RegKey key, const char *name, const char *text);
-long RegSetDword(RegKey key, const char *name, uint32_t value);
-long RegEnumKey(RegKey key, uint32_t index, char *name, uint32_t *size);
-long RegEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size);
-long RegQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
+long KeyOpen(RegKey parent, const char *path, RegKey *key);
+long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created);
+long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size);
+long KeySetString(RegKey key, const char *name, const char *text);
+long KeySetDword(RegKey key, const char *name, uint32_t value);
+long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size);
+long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size);
+long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
                   uint32_t *maxValueNameLen);
-long RegDeleteValue(RegKey key, const char *name);
-long RegDeleteKey(RegKey key, const char *path);
-long RegClose(RegKey key);
+long KeyDeleteValue(RegKey key, const char *name);
+long KeyDeleteSubkey(RegKey key, const char *path);
+long KeyClose(RegKey key);
 
 MemHandle MemAlloc(size_t size);
 void *MemLock(MemHandle block);

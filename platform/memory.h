@@ -4,7 +4,9 @@
 
 namespace plat {
 
-using MemHandle = void *;
+// A movable block; its own type, so that no other handle can be passed for it.
+struct MemBlock;
+using MemHandle = MemBlock *;
 
 MemHandle MemAlloc(size_t size);  // movable, zero-filled; nullptr on failure
 void *MemLock(MemHandle block);   // nullptr on failure

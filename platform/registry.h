@@ -6,7 +6,10 @@
 
 namespace plat {
 
-using RegKey = void *;  // an open key; nullptr as a parent names the hive itself
+// An open key; nullptr as a parent names the hive itself. Its own type, so
+// that no other handle can be passed for it.
+struct RegKeyHandle;
+using RegKey = RegKeyHandle *;
 
 enum : long {
   kOk = 0,
@@ -24,27 +27,27 @@ enum : long {
 enum : uint32_t { kRegNone = 0, kRegSz = 1, kRegBinary = 3, kRegDword = 4 };
 
 // Opens parent\path with full access (parent nullptr: the hive).
-long RegOpen(RegKey parent, const char *path, RegKey *key);
+long KeyOpen(RegKey parent, const char *path, RegKey *key);
 // Opens or creates parent\path with its missing parents; *created tells
 // whether this call made the key.
-long RegCreate(RegKey parent, const char *path, RegKey *key, bool *created);
+long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created);
 // Type and data of a value. data may be null to ask for type and size only.
 // *size is the capacity in; the bytes stored or needed out (kMoreData when
 // the data does not fit).
-long RegQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size);
+long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size);
 // Stores text with its terminator as a plain string.
-long RegSetString(RegKey key, const char *name, const char *text);
-long RegSetDword(RegKey key, const char *name, uint32_t value);
+long KeySetString(RegKey key, const char *name, const char *text);
+long KeySetDword(RegKey key, const char *name, uint32_t value);
 // Name of the subkey or value at index in the registry's order. *size is the
 // capacity in characters (terminator included) in, the name's length out.
-long RegEnumKey(RegKey key, uint32_t index, char *name, uint32_t *size);
-long RegEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size);
+long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size);
+long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size);
 // Numbers of subkeys and values and the longest names; any pointer may be null.
-long RegQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
+long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
                   uint32_t *maxValueNameLen);
-long RegDeleteValue(RegKey key, const char *name);
+long KeyDeleteValue(RegKey key, const char *name);
 // Deletes the subkey path of key (which must have no subkeys of its own).
-long RegDeleteKey(RegKey key, const char *path);
-long RegClose(RegKey key);
+long KeyDeleteSubkey(RegKey key, const char *path);
+long KeyClose(RegKey key);
 
 }  // namespace plat

@@ -33,59 +33,59 @@
 
 namespace plat {
 
-long RegOpen(RegKey parent, const char *path, RegKey *key) {
-  PATH_FAULT_POINT(RegOpen, path);
-  return impl::RegOpen(parent, path, key);
+long KeyOpen(RegKey parent, const char *path, RegKey *key) {
+  PATH_FAULT_POINT(KeyOpen, path);
+  return impl::KeyOpen(parent, path, key);
 }
 
-long RegCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
-  PATH_FAULT_POINT(RegCreate, path);
-  return impl::RegCreate(parent, path, key, created);
+long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
+  PATH_FAULT_POINT(KeyCreate, path);
+  return impl::KeyCreate(parent, path, key, created);
 }
 
-long RegQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size) {
-  FAULT_POINT(RegQueryValue);
-  return impl::RegQueryValue(key, name, type, data, size);
+long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size) {
+  FAULT_POINT(KeyQueryValue);
+  return impl::KeyQueryValue(key, name, type, data, size);
 }
 
-long RegSetString(RegKey key, const char *name, const char *text) {
-  FAULT_POINT(RegSetValue);
-  return impl::RegSetString(key, name, text);
+long KeySetString(RegKey key, const char *name, const char *text) {
+  FAULT_POINT(KeySetValue);
+  return impl::KeySetString(key, name, text);
 }
 
-long RegSetDword(RegKey key, const char *name, uint32_t value) {
-  FAULT_POINT(RegSetValue);
-  return impl::RegSetDword(key, name, value);
+long KeySetDword(RegKey key, const char *name, uint32_t value) {
+  FAULT_POINT(KeySetValue);
+  return impl::KeySetDword(key, name, value);
 }
 
-long RegEnumKey(RegKey key, uint32_t index, char *name, uint32_t *size) {
-  FAULT_POINT(RegEnumKey);
-  return impl::RegEnumKey(key, index, name, size);
+long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size) {
+  FAULT_POINT(KeyEnumSubkey);
+  return impl::KeyEnumSubkey(key, index, name, size);
 }
 
-long RegEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
-  FAULT_POINT(RegEnumValue);
-  return impl::RegEnumValue(key, index, name, size);
+long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
+  FAULT_POINT(KeyEnumValue);
+  return impl::KeyEnumValue(key, index, name, size);
 }
 
-long RegQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
+long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
                   uint32_t *maxValueNameLen) {
-  FAULT_POINT(RegQueryInfo);
-  return impl::RegQueryInfo(key, subkeys, maxSubkeyLen, values, maxValueNameLen);
+  FAULT_POINT(KeyQueryInfo);
+  return impl::KeyQueryInfo(key, subkeys, maxSubkeyLen, values, maxValueNameLen);
 }
 
-long RegDeleteValue(RegKey key, const char *name) {
-  FAULT_POINT(RegDeleteValue);
-  return impl::RegDeleteValue(key, name);
+long KeyDeleteValue(RegKey key, const char *name) {
+  FAULT_POINT(KeyDeleteValue);
+  return impl::KeyDeleteValue(key, name);
 }
 
-long RegDeleteKey(RegKey key, const char *path) {
-  PATH_FAULT_POINT(RegDeleteKey, path);
-  return impl::RegDeleteKey(key, path);
+long KeyDeleteSubkey(RegKey key, const char *path) {
+  PATH_FAULT_POINT(KeyDeleteSubkey, path);
+  return impl::KeyDeleteSubkey(key, path);
 }
 
-long RegClose(RegKey key) {
-  return impl::RegClose(key);
+long KeyClose(RegKey key) {
+  return impl::KeyClose(key);
 }
 
 MemHandle MemAlloc(size_t size) {

@@ -24,7 +24,7 @@ struct PathBuffer {
 // Reads the name of subkey index of key into a kNameBufferSize buffer.
 bool SubkeyName(plat::RegKey key, uint32_t index, char *name, int32_t *length) {
   uint32_t chars = kNameBufferSize;
-  if (plat::RegEnumKey(key, index, name, &chars) != plat::kOk)
+  if (plat::KeyEnumSubkey(key, index, name, &chars) != plat::kOk)
     return false;
   *length = static_cast<int32_t>(chars);
   return true;
@@ -32,9 +32,9 @@ bool SubkeyName(plat::RegKey key, uint32_t index, char *name, int32_t *length) {
 
 // Opens the key at path (relative to the open root) and counts its subkeys.
 bool EnterKey(plat::RegKey root, const PathBuffer &path, RegistryKey *key, uint32_t *subkeys) {
-  if (plat::RegOpen(root, path.text, key->out()) != plat::kOk)
+  if (plat::KeyOpen(root, path.text, key->out()) != plat::kOk)
     return false;
-  return plat::RegQueryInfo(key->get(), subkeys, nullptr, nullptr, nullptr) == plat::kOk;
+  return plat::KeyQueryInfo(key->get(), subkeys, nullptr, nullptr, nullptr) == plat::kOk;
 }
 
 // Appends "\name" (or name alone at the root) to path.
@@ -105,7 +105,7 @@ struct IndexWalk {
 
 int32_t RunIndexWalk(IndexWalk *walk) {
   RegistryKey root;
-  if (plat::RegOpen(nullptr, kRootKeyPath, root.out()) != plat::kOk)
+  if (plat::KeyOpen(nullptr, kRootKeyPath, root.out()) != plat::kOk)
     return STORE_ERR_REGISTRY;
   walk->root = root.get();
   return walk->Walk();
@@ -191,7 +191,7 @@ int32_t KeyPathByIndex(int32_t index, char *buffer, int32_t *size) {
 
 int32_t ForEachKeyPath(int32_t size, KeyPathVisitor visit, void *context) {
   RegistryKey root;
-  long rc = plat::RegOpen(nullptr, kRootKeyPath, root.out());
+  long rc = plat::KeyOpen(nullptr, kRootKeyPath, root.out());
   if (rc == plat::kNotFound)
     return STORE_OK;
   if (rc != plat::kOk)
@@ -213,7 +213,7 @@ int32_t CountValues(const char *section, int32_t *count) {
   RegistryKey key;
   uint32_t values = 0;
   if (OpenSection(section, &key) != plat::kOk ||
-      plat::RegQueryInfo(key.get(), nullptr, nullptr, &values, nullptr) != plat::kOk)
+      plat::KeyQueryInfo(key.get(), nullptr, nullptr, &values, nullptr) != plat::kOk)
     return STORE_ERR_REGISTRY;
   *count = static_cast<int32_t>(values);
   return STORE_OK;
@@ -227,12 +227,12 @@ int32_t ValueNameByIndex(const char *section, int32_t index, char *name, int32_t
   RegistryKey key;
   uint32_t values = 0;
   if (OpenSection(section, &key) != plat::kOk ||
-      plat::RegQueryInfo(key.get(), nullptr, nullptr, &values, nullptr) != plat::kOk)
+      plat::KeyQueryInfo(key.get(), nullptr, nullptr, &values, nullptr) != plat::kOk)
     return STORE_ERR_REGISTRY;
   if (index < 0 || static_cast<uint32_t>(index) >= values)
     return STORE_ERR_NO_SUCH_INDEX;
   uint32_t chars = *size > 0 ? static_cast<uint32_t>(*size) : 0;
-  long rc = plat::RegEnumValue(key.get(), static_cast<uint32_t>(index), name, &chars);
+  long rc = plat::KeyEnumValue(key.get(), static_cast<uint32_t>(index), name, &chars);
   *size = static_cast<int32_t>(chars);
   switch (rc) {
     case plat::kOk:
@@ -252,13 +252,13 @@ namespace {
 int32_t DeleteValue(const char *section, const char *valueName, RegistryKey *key) {
   uint32_t type = 0;
   uint32_t bytes = 0;
-  long rc = plat::RegQueryValue(key->get(), valueName, &type, nullptr, &bytes);
+  long rc = plat::KeyQueryValue(key->get(), valueName, &type, nullptr, &bytes);
   if (rc == plat::kOk || rc == plat::kMoreData)
-    plat::RegDeleteValue(key->get(), valueName);
+    plat::KeyDeleteValue(key->get(), valueName);
 
   uint32_t subkeys = 0;
   uint32_t values = 0;
-  rc = plat::RegQueryInfo(key->get(), &subkeys, nullptr, &values, nullptr);
+  rc = plat::KeyQueryInfo(key->get(), &subkeys, nullptr, &values, nullptr);
   key->Close();
   if (rc != plat::kOk) {
     RegistryKey again;
@@ -276,15 +276,15 @@ int32_t DeleteTree(const char *section, RegistryKey *key) {
   uint32_t longestSubkey = 0;
   uint32_t values = 0;
   uint32_t longestValue = 0;
-  if (plat::RegQueryInfo(key->get(), &subkeys, &longestSubkey, &values, &longestValue) != plat::kOk ||
+  if (plat::KeyQueryInfo(key->get(), &subkeys, &longestSubkey, &values, &longestValue) != plat::kOk ||
       longestSubkey > static_cast<uint32_t>(kMaxPath) || longestValue > static_cast<uint32_t>(kMaxPath))
     return STORE_ERR_REGISTRY;
 
   char name[kNameBufferSize];
   for (uint32_t i = 0; i < values; ++i) {
     uint32_t chars = kNameBufferSize;
-    if (plat::RegEnumValue(key->get(), 0, name, &chars) != plat::kOk ||
-        plat::RegDeleteValue(key->get(), name) != plat::kOk)
+    if (plat::KeyEnumValue(key->get(), 0, name, &chars) != plat::kOk ||
+        plat::KeyDeleteValue(key->get(), name) != plat::kOk)
       return STORE_ERR_REGISTRY;
   }
   for (uint32_t i = 0; i < subkeys; ++i) {

@@ -17,29 +17,29 @@ bool IsValidName(const char *name) {
 
 long OpenSection(const char *section, RegistryKey *key) {
   RegistryKey root;
-  long rc = plat::RegOpen(nullptr, kRootKeyPath, root.out());
+  long rc = plat::KeyOpen(nullptr, kRootKeyPath, root.out());
   if (rc != plat::kOk)
     return rc;
-  return plat::RegOpen(root.get(), section ? section : "", key->out());
+  return plat::KeyOpen(root.get(), section ? section : "", key->out());
 }
 
 long CreateSection(const char *section, RegistryKey *key, bool *created) {
   RegistryKey root;
   bool rootCreated = false;
-  long rc = plat::RegCreate(nullptr, kRootKeyPath, root.out(), &rootCreated);
+  long rc = plat::KeyCreate(nullptr, kRootKeyPath, root.out(), &rootCreated);
   if (rc != plat::kOk)
     return rc;
-  return plat::RegCreate(root.get(), section, key->out(), created);
+  return plat::KeyCreate(root.get(), section, key->out(), created);
 }
 
 long DeleteSectionKey(const char *section) {
   if (!section)
-    return plat::RegDeleteKey(nullptr, kRootKeyPath);
+    return plat::KeyDeleteSubkey(nullptr, kRootKeyPath);
   RegistryKey root;
-  long rc = plat::RegOpen(nullptr, kRootKeyPath, root.out());
+  long rc = plat::KeyOpen(nullptr, kRootKeyPath, root.out());
   if (rc != plat::kOk)
     return rc;
-  return plat::RegDeleteKey(root.get(), section);
+  return plat::KeyDeleteSubkey(root.get(), section);
 }
 
 }  // namespace store

@@ -21,7 +21,7 @@ class RegistryKey {
   }
   void Close() {
     if (key_)
-      plat::RegClose(key_);
+      plat::KeyClose(key_);
     key_ = nullptr;
   }
 

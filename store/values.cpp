@@ -91,7 +91,7 @@ int32_t ReadString(const char *section, const char *valueName, char *buffer, int
 
   uint32_t type = 0;
   uint32_t bytes = capacity > 0 ? static_cast<uint32_t>(capacity) : 0;
-  rc = plat::RegQueryValue(key.get(), valueName, &type, buffer, &bytes);
+  rc = plat::KeyQueryValue(key.get(), valueName, &type, buffer, &bytes);
   key.Close();
 
   if (rc == plat::kOk && type != plat::kRegSz)
@@ -118,12 +118,12 @@ int32_t ReadDword(const char *section, const char *valueName, uint32_t *value, u
     char data[5] = {};
     uint32_t type = 0;
     uint32_t bytes = 4;
-    rc = plat::RegQueryValue(key.get(), valueName, &type, data, &bytes);
+    rc = plat::KeyQueryValue(key.get(), valueName, &type, data, &bytes);
     if (rc == plat::kMoreData && type == plat::kRegSz) {
       // A longer text: up to 15 characters are read as a number.
       char text[17] = {};
       bytes = 16;
-      rc = plat::RegQueryValue(key.get(), valueName, &type, text, &bytes);
+      rc = plat::KeyQueryValue(key.get(), valueName, &type, text, &bytes);
       key.Close();
       if (rc != plat::kOk || type != plat::kRegSz)
         return STORE_ERR_REGISTRY;
@@ -170,7 +170,7 @@ int32_t WriteValue(const char *section, const char *valueName, uint32_t wantedTy
 
   uint32_t type = 0;
   uint32_t bytes = 0;
-  long rc = plat::RegQueryValue(key.get(), valueName, &type, nullptr, &bytes);
+  long rc = plat::KeyQueryValue(key.get(), valueName, &type, nullptr, &bytes);
   if ((rc == plat::kOk || rc == plat::kMoreData) && type != wantedType)
     return STORE_ERR_WRONG_TYPE;
   if (rc != plat::kOk && rc != plat::kMoreData && rc != plat::kNotFound) {
@@ -196,12 +196,12 @@ int32_t WriteValue(const char *section, const char *valueName, uint32_t wantedTy
 
 int32_t WriteString(const char *section, const char *valueName, const char *text) {
   return WriteValue(section, valueName, plat::kRegSz, text == nullptr,
-                    [text, valueName](plat::RegKey key) { return plat::RegSetString(key, valueName, text); });
+                    [text, valueName](plat::RegKey key) { return plat::KeySetString(key, valueName, text); });
 }
 
 int32_t WriteDword(const char *section, const char *valueName, uint32_t value) {
   return WriteValue(section, valueName, plat::kRegDword, false, [value, valueName](plat::RegKey key) {
-    return plat::RegSetDword(key, valueName, value);
+    return plat::KeySetDword(key, valueName, value);
   });
 }
 

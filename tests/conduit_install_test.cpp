@@ -57,7 +57,7 @@ class ConduitInstall : public testsupport::RegistryTest {
  protected:
   static int32_t FreeNumber(const char *prefix) {
     TextBuffer text(prefix);
-    return frame::conduitTable->FindFreeConduitNumber(text);
+    return conduits::table->FindFreeConduitNumber(text);
   }
 };
 
@@ -138,12 +138,12 @@ TEST_F(ConduitInstall, Arguments) {
   EXPECT_EQ(ERR_NOT_FOUND, VkRemoveConduitByCreatorID("zzzz"));
   EXPECT_EQ(ERR_NOT_SUPPORTED, VkRemoveConduitByName(nullptr));
   EXPECT_EQ(ERR_NOT_SUPPORTED, VkRemoveConduitByName("Component0"));
-  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, frame::conduitTable->RemoveConduitAt(0));
+  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::table->RemoveConduitAt(0));
   EXPECT_TRUE(RegistryListing().empty());
 
   MakeConduit("Component0", "abcd");
-  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, frame::conduitTable->RemoveConduitAt(-1));
-  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, frame::conduitTable->RemoveConduitAt(1));
+  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::table->RemoveConduitAt(-1));
+  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::table->RemoveConduitAt(1));
   EXPECT_EQ(CreatorOf("abcd"), CreatorAt("Component0"));
 }
 
@@ -243,9 +243,9 @@ TEST_F(ConduitInstall, RemovalTakesEveryKeyOfTheCreator) {
 }
 
 TEST_F(ConduitInstall, FailedCreatorWriteLeavesNoKey) {
-  faults::FailNth(faults::Op::RegSetValue, 1);
+  faults::FailNth(faults::Op::KeySetValue, 1);
   EXPECT_EQ(ERR_REGISTRY_ACCESS, VkInstallCreator("abcd", 0));
-  faults::FailNth(faults::Op::RegSetValue, 1);
+  faults::FailNth(faults::Op::KeySetValue, 1);
   RecordImage image("abcd", 0, 2);
   image.Text(&ConduitInfoRecord::conduitOffset, "x.dll");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
@@ -254,7 +254,7 @@ TEST_F(ConduitInstall, FailedCreatorWriteLeavesNoKey) {
 }
 
 TEST_F(ConduitInstall, FailedLaterWriteIsReportedAndTheRestWritten) {
-  faults::FailNth(faults::Op::RegSetValue, 2);  // "Priority"
+  faults::FailNth(faults::Op::KeySetValue, 2);  // "Priority"
   RecordImage image("abcd", 0, 3);
   image.Text(&ConduitInfoRecord::conduitOffset, "x.dll").Text(&ConduitInfoRecord::nameOffset, "Title");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
@@ -276,7 +276,7 @@ TEST_F(ConduitInstall, LockFailureWritesNothing) {
 TEST_F(ConduitInstall, FailedDeletionStopsTheRemoval) {
   MakeConduit("Component0", "abcd");
   MakeConduit("Application0", "abcd");  // met last, so removed first
-  faults::FailPath(faults::Op::RegDeleteKey, "Component0");
+  faults::FailPath(faults::Op::KeyDeleteSubkey, "Component0");
   EXPECT_EQ(ERR_UNABLE_TO_DELETE, VkRemoveConduitByCreatorID("abcd"));
   // The key deleted before the failure stays deleted; the other is still there.
   const std::vector<std::string> left = {"Component0 (0)"};
@@ -284,7 +284,7 @@ TEST_F(ConduitInstall, FailedDeletionStopsTheRemoval) {
 
   testsupport::CleanRegistry();
   MakeConduit("Component0", "abcd");
-  faults::FailNth(faults::Op::RegDeleteKey, 1);
+  faults::FailNth(faults::Op::KeyDeleteSubkey, 1);
   EXPECT_EQ(ERR_UNABLE_TO_DELETE, VkRemoveConduitByCreatorID("abcd"));
   EXPECT_EQ(left, RegistryListing());
 }
@@ -293,7 +293,7 @@ TEST_F(ConduitInstall, WalkFailingPartWayRefusesTheInstallation) {
   MakeConduit("Component0", "keep");
   MakeKey("Deep\\Component1");
   const std::vector<std::string> before = RegistryListing();
-  faults::FailPath(faults::Op::RegOpen, "Deep");
+  faults::FailPath(faults::Op::KeyOpen, "Deep");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, FreeNumber("Component"));
   EXPECT_EQ(ERR_REGISTRY_ACCESS, VkInstallCreator("abcd", 0));
   RecordImage image("abcd", 2, 2);

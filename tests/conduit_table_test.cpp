@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/creator_id.h"
 #include "conduits/conduit_table.h"
-#include "frame/creator_id.h"
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "platform/registry.h"
@@ -28,7 +28,7 @@ namespace {
 
 uint32_t Id(const char *text) {
   uint32_t creator = 0;
-  EXPECT_EQ(0, frame::TextToCreatorId(text, &creator)) << text;
+  EXPECT_EQ(0, base::TextToCreatorId(text, &creator)) << text;
   return creator;
 }
 
@@ -48,7 +48,7 @@ std::vector<Found> Entries(const ConduitEntry *entries, int32_t n) {
     EXPECT_EQ(i, entries[i].position);
     char text[8] = "?";
     const int32_t size = 8;
-    frame::CreatorIdToText(entries[i].creator, text, &size);
+    base::CreatorIdToText(entries[i].creator, text, &size);
     found.push_back({text, entries[i].kind, entries[i].keyPath});
   }
   return found;
@@ -70,7 +70,7 @@ class ConduitTableTest : public testsupport::RegistryTest {
     bool created = false;
     ASSERT_EQ(plat::kOk, store::CreateSection(section.c_str(), &key, &created));
     store::RegistryKey sub;
-    ASSERT_EQ(plat::kOk, plat::RegCreate(key.get(), leaf.c_str(), sub.out(), &created));
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(key.get(), leaf.c_str(), sub.out(), &created));
   }
 
   std::vector<Found> Scan() {
@@ -207,7 +207,7 @@ TEST_F(ConduitTableTest, TheScanEndsWhereTheRunningIndexEnds) {
   Install("Component1\\Deep", "ijkl");
   EXPECT_EQ(2, VkGetConduitCount());
 
-  faults::FailPath(faults::Op::RegOpen, "A");  // the walk cannot enter A
+  faults::FailPath(faults::Op::KeyOpen, "A");  // the walk cannot enter A
   EXPECT_EQ((std::vector<Found>{{"efgh", 0, "Component1"}}), Scan());
 
   // A path past the limit below A ends the walk as well.
@@ -270,7 +270,7 @@ TEST_F(ConduitTableTest, SameResultAsTwoPassesByRunningIndex) {
   const char *unopenable[] = {"Component3", "Zeta", "B\\C", "Application2", "Component3\\Sub"};
   for (const char *path : unopenable) {
     faults::Reset();
-    faults::FailPath(faults::Op::RegOpen, path);
+    faults::FailPath(faults::Op::KeyOpen, path);
     EXPECT_EQ(ReferenceScan(), Scan()) << path;
   }
 }
@@ -342,11 +342,11 @@ TEST_F(ConduitTableTest, CreatorIdListArguments) {
 }
 
 TEST_F(ConduitTableTest, ListLeavesTheGlobalTableAndATextlessCreatorAlone) {
-  ASSERT_NE(nullptr, frame::conduitTable);
+  ASSERT_NE(nullptr, conduits::table);
   Install("Component0", "abcd");
   VkGetConduitCount();
-  std::vector<char> before(sizeof *frame::conduitTable);
-  std::memcpy(before.data(), frame::conduitTable, before.size());
+  std::vector<char> before(sizeof *conduits::table);
+  std::memcpy(before.data(), conduits::table, before.size());
 
   // A creator with a zero byte is a conduit but has no text form.
   ASSERT_EQ(store::STORE_OK, store::WriteDword("Component1", "Creator", 0x61006263));
@@ -358,7 +358,7 @@ TEST_F(ConduitTableTest, ListLeavesTheGlobalTableAndATextlessCreatorAlone) {
   EXPECT_STREQ("abcd", list[0].creatorText);
   EXPECT_EQ(0, std::memcmp(list[1].creatorText, "ZZZZZZZZ", 8));
   EXPECT_EQ(0, list[1].kind);
-  EXPECT_EQ(0, std::memcmp(before.data(), frame::conduitTable, before.size()));
+  EXPECT_EQ(0, std::memcmp(before.data(), conduits::table, before.size()));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/creator_id.h"
 #include "conduits/conduit_table.h"
-#include "frame/creator_id.h"
 #include "include/velkor.h"
 #include "store/store.h"
 #include "support/registry_fixture.h"
@@ -26,7 +26,7 @@ class ConduitValuesTest : public testsupport::RegistryTest {
   }
   static void Install(const char *path, const char *creator) {
     uint32_t id = 0;
-    ASSERT_EQ(0, frame::TextToCreatorId(creator, &id));
+    ASSERT_EQ(0, base::TextToCreatorId(creator, &id));
     ASSERT_EQ(store::STORE_OK, store::WriteDword(path, "Creator", id));
   }
   static std::string Stored(const char *section, const char *valueName) {
@@ -257,11 +257,11 @@ TEST_F(ConduitValuesTest, RegistryPath) {
   EXPECT_EQ(std::string("Software\\Norvale\\Orvik Desktop\\Component3"), path);
   const int32_t length = static_cast<int32_t>(path.size());
 
-  ASSERT_NE(nullptr, frame::conduitTable);
+  ASSERT_NE(nullptr, conduits::table);
   VkGetConduitCount();
   Install("Component8", "ijkl");  // not yet in the global table
-  std::vector<char> before(sizeof *frame::conduitTable);
-  std::memcpy(before.data(), frame::conduitTable, before.size());
+  std::vector<char> before(sizeof *conduits::table);
+  std::memcpy(before.data(), conduits::table, before.size());
 
   const struct {
     int32_t size, result;
@@ -284,7 +284,7 @@ TEST_F(ConduitValuesTest, RegistryPath) {
   int32_t size = sizeof buffer;
   ASSERT_EQ(0, VkGetCreatorRegPath("ijkl", buffer, &size));
   EXPECT_EQ(std::string(store::kDesktopRoot) + "Component8", buffer);
-  EXPECT_EQ(0, std::memcmp(before.data(), frame::conduitTable, before.size())) << "global table untouched";
+  EXPECT_EQ(0, std::memcmp(before.data(), conduits::table, before.size())) << "global table untouched";
 }
 
 TEST_F(ConduitValuesTest, CreatorAtPosition) {
@@ -313,7 +313,7 @@ TEST_F(ConduitValuesTest, CreatorAtPosition) {
 }
 
 TEST_F(ConduitValuesTest, ByPosition) {
-  conduits::ConduitTable &table = *frame::conduitTable;
+  conduits::ConduitTable &table = *conduits::table;
   ASSERT_EQ(0, table.WriteEntryString(1, "Text", "t"));
   ASSERT_EQ(0, table.WriteEntryDword(0, "Number", 6));
   EXPECT_EQ("t", Stored("Application0", "Text"));

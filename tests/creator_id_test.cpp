@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "frame/creator_id.h"
+#include "base/creator_id.h"
 #include "include/velkor.h"
 
 namespace {
@@ -55,7 +55,7 @@ TEST(CreatorId, TextToNumber) {
   EXPECT_EQ(ERR_INVALID_CREATOR_ID, VkConvertStringToCreatorID(nullptr, nullptr));
   EXPECT_EQ(ERR_INVALID_POINTER, VkConvertStringToCreatorID("abcd", nullptr));
   EXPECT_EQ(ERR_INVALID_POINTER, VkConvertStringToCreatorID("abc", nullptr));
-  EXPECT_EQ(ERR_INVALID_CREATOR_ID, frame::TextToCreatorId(nullptr, &creator));
+  EXPECT_EQ(ERR_INVALID_CREATOR_ID, base::TextToCreatorId(nullptr, &creator));
 }
 
 TEST(CreatorId, HighBytesRoundTrip) {
@@ -82,7 +82,7 @@ TEST(CreatorId, EveryTextRoundTripsThroughTheNumber) {
       ASSERT_EQ(0, VkConvertStringToCreatorID(text, &creator));
       char back[5];
       int32_t size = 5;
-      ASSERT_EQ(0, frame::CreatorIdToText(creator, back, &size));
+      ASSERT_EQ(0, base::CreatorIdToText(creator, back, &size));
       ASSERT_EQ(0, std::memcmp(text, back, 5));
     }
   }

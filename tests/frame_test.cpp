@@ -19,22 +19,22 @@ TEST(Frame, LoadCountAndModuleFollowAttachAndDetach) {
   // The test run holds one attachment already.
   const int32_t held = frame::LoadCount();
   ASSERT_GE(held, 1);
-  plat::ModuleHandle module = frame::LibraryModule();
+  plat::ModuleHandle module = plat::LibraryModule();
   EXPECT_EQ(1, frame::ProcessAttach(nullptr));
   EXPECT_EQ(held + 1, frame::LoadCount());
-  EXPECT_EQ(module, frame::LibraryModule());  // kept from the first attach
+  EXPECT_EQ(module, plat::LibraryModule());  // kept from the first attach
   EXPECT_EQ(1, frame::ProcessDetach());
   EXPECT_EQ(held, frame::LoadCount());
 }
 
 TEST(Frame, FullUnloadAndReload) {
   const int32_t held = frame::LoadCount();
-  plat::ModuleHandle module = frame::LibraryModule();
+  plat::ModuleHandle module = plat::LibraryModule();
   for (int32_t i = 0; i < held; ++i)
     frame::ProcessDetach();
   EXPECT_EQ(0, frame::LoadCount());
-  EXPECT_EQ(nullptr, frame::LibraryModule());
-  EXPECT_EQ(nullptr, frame::conduitTable);
+  EXPECT_EQ(nullptr, plat::LibraryModule());
+  EXPECT_EQ(nullptr, conduits::table);
   EXPECT_EQ(2, VkGetLibVersion());
 
   // A catalogue object that cannot be made refuses the load and leaves
@@ -42,16 +42,16 @@ TEST(Frame, FullUnloadAndReload) {
   faults::FailNth(faults::Op::ObjectAlloc, 1);
   EXPECT_EQ(0, frame::ProcessAttach(module));
   EXPECT_EQ(0, frame::LoadCount());
-  EXPECT_EQ(nullptr, frame::conduitTable);
-  EXPECT_EQ(nullptr, frame::LibraryModule());
+  EXPECT_EQ(nullptr, conduits::table);
+  EXPECT_EQ(nullptr, plat::LibraryModule());
   faults::Reset();
 
   for (int32_t i = 0; i < held; ++i)
     ASSERT_EQ(1, frame::ProcessAttach(module));
   EXPECT_EQ(held, frame::LoadCount());
-  EXPECT_EQ(module, frame::LibraryModule());
-  ASSERT_NE(nullptr, frame::conduitTable);
-  EXPECT_EQ(0, frame::conduitTable->count);
+  EXPECT_EQ(module, plat::LibraryModule());
+  ASSERT_NE(nullptr, conduits::table);
+  EXPECT_EQ(0, conduits::table->count);
 }
 
 // Three stand-in objects record the order in which they come and go.

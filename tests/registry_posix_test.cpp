@@ -102,15 +102,15 @@ std::string IntegrityCheck(const std::string &path) {
 
 bool HasValue(RegKey key, const std::string &name, uint32_t expected) {
   uint32_t type = 0, data = 0, size = sizeof data;
-  return plat::RegQueryValue(key, name.c_str(), &type, &data, &size) == plat::kOk &&
+  return plat::KeyQueryValue(key, name.c_str(), &type, &data, &size) == plat::kOk &&
          type == plat::kRegDword && data == expected;
 }
 
 bool HasKey(RegKey parent, const std::string &path) {
   RegKey key = nullptr;
-  if (plat::RegOpen(parent, path.c_str(), &key) != plat::kOk)
+  if (plat::KeyOpen(parent, path.c_str(), &key) != plat::kOk)
     return false;
-  plat::RegClose(key);
+  plat::KeyClose(key);
   return true;
 }
 
@@ -118,9 +118,9 @@ class RegistryPosixTest : public testsupport::RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    ASSERT_EQ(plat::kOk, plat::RegCreate(nullptr, kRoot, &root_, nullptr));
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, kRoot, &root_, nullptr));
   }
-  void TearDown() override { plat::RegClose(root_); }
+  void TearDown() override { plat::KeyClose(root_); }
 
   RegKey root_ = nullptr;
 };
@@ -154,8 +154,8 @@ TEST_F(RegistryPosixTest, TheHiveIsPrivate) {
     ScopedEnv config("XDG_CONFIG_HOME", (scratch + "/config").c_str());
     plat::posix::ReopenRegistry();
     RegKey key = nullptr;
-    ASSERT_EQ(plat::kOk, plat::RegCreate(nullptr, "Software", &key, nullptr));
-    plat::RegClose(key);
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, "Software", &key, nullptr));
+    plat::KeyClose(key);
     EXPECT_EQ(scratch + "/config/velkor/registry.db", plat::posix::RegistryPath());
     EXPECT_EQ(0700, ModeOf(scratch + "/config"));
     EXPECT_EQ(0700, ModeOf(scratch + "/config/velkor"));
@@ -169,8 +169,8 @@ TEST_F(RegistryPosixTest, TheHiveIsPrivate) {
     ScopedEnv registry("VELKOR_REGISTRY", (scratch + "/a/b/hive.db").c_str());
     plat::posix::ReopenRegistry();
     RegKey key = nullptr;
-    ASSERT_EQ(plat::kOk, plat::RegCreate(nullptr, "Software", &key, nullptr));
-    plat::RegClose(key);
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, "Software", &key, nullptr));
+    plat::KeyClose(key);
     EXPECT_EQ(0700, ModeOf(scratch + "/a"));
     EXPECT_EQ(0700, ModeOf(scratch + "/a/b"));
     EXPECT_EQ(0600, ModeOf(scratch + "/a/b/hive.db"));
@@ -180,26 +180,26 @@ TEST_F(RegistryPosixTest, TheHiveIsPrivate) {
 
 TEST_F(RegistryPosixTest, DataOutlivesTheConnection) {
   RegKey key = nullptr;
-  ASSERT_EQ(plat::kOk, plat::RegCreate(root_, "Kept\\Deeper", &key, nullptr));
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, "Kept\\Deeper", &key, nullptr));
   for (const char *name : {"zeta", "alpha", "mid"})
-    ASSERT_EQ(plat::kOk, plat::RegSetDword(key, name, 42));
-  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "text", "still here"));
+    ASSERT_EQ(plat::kOk, plat::KeySetDword(key, name, 42));
+  ASSERT_EQ(plat::kOk, plat::KeySetString(key, "text", "still here"));
 
   plat::posix::ReopenRegistry();
   // Handles of the closed connection are dead, and closing them frees them.
   char name[16];
   uint32_t size = sizeof name;
-  EXPECT_EQ(plat::kInvalidHandle, plat::RegEnumValue(key, 0, name, &size));
-  EXPECT_EQ(plat::kInvalidHandle, plat::RegSetDword(key, "late", 1));
-  EXPECT_EQ(plat::kOk, plat::RegClose(key));
-  EXPECT_EQ(plat::kOk, plat::RegClose(root_));
+  EXPECT_EQ(plat::kInvalidHandle, plat::KeyEnumValue(key, 0, name, &size));
+  EXPECT_EQ(plat::kInvalidHandle, plat::KeySetDword(key, "late", 1));
+  EXPECT_EQ(plat::kOk, plat::KeyClose(key));
+  EXPECT_EQ(plat::kOk, plat::KeyClose(root_));
   root_ = nullptr;
 
-  ASSERT_EQ(plat::kOk, plat::RegOpen(nullptr, "Software\\VelkorTest\\Posix\\Kept\\Deeper", &key));
+  ASSERT_EQ(plat::kOk, plat::KeyOpen(nullptr, "Software\\VelkorTest\\Posix\\Kept\\Deeper", &key));
   std::vector<std::string> values;
   for (uint32_t i = 0;; ++i) {
     size = sizeof name;
-    if (plat::RegEnumValue(key, i, name, &size) != plat::kOk)
+    if (plat::KeyEnumValue(key, i, name, &size) != plat::kOk)
       break;
     values.push_back(name);
   }
@@ -208,9 +208,9 @@ TEST_F(RegistryPosixTest, DataOutlivesTheConnection) {
   char text[16];
   uint32_t type = 0;
   size = sizeof text;
-  ASSERT_EQ(plat::kOk, plat::RegQueryValue(key, "text", &type, text, &size));
+  ASSERT_EQ(plat::kOk, plat::KeyQueryValue(key, "text", &type, text, &size));
   EXPECT_STREQ("still here", text);
-  plat::RegClose(key);
+  plat::KeyClose(key);
   EXPECT_EQ("ok", IntegrityCheck(plat::posix::RegistryPath()));
 }
 
@@ -246,10 +246,10 @@ TEST_F(RegistryPosixTest, TwoProcessesWritingAtOnceLoseNothing) {
         std::string name = "p" + std::to_string(child) + "-" + std::to_string(i);
         RegKey key = nullptr;
         // The handle on the root was opened before the fork.
-        if (plat::RegCreate(root_, name.c_str(), &key, nullptr) != plat::kOk ||
-            plat::RegSetDword(root_, name.c_str(), static_cast<uint32_t>(i)) != plat::kOk)
+        if (plat::KeyCreate(root_, name.c_str(), &key, nullptr) != plat::kOk ||
+            plat::KeySetDword(root_, name.c_str(), static_cast<uint32_t>(i)) != plat::kOk)
           ++failures;
-        plat::RegClose(key);
+        plat::KeyClose(key);
       }
       return failures == 0 ? 0 : 1;
     }));
@@ -261,7 +261,7 @@ TEST_F(RegistryPosixTest, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_EQ(0, ExitCode(pid));
 
   uint32_t subkeys = 0, values = 0;
-  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(root_, &subkeys, nullptr, &values, nullptr));
+  ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(root_, &subkeys, nullptr, &values, nullptr));
   EXPECT_EQ(2u * kEach, subkeys);
   EXPECT_EQ(2u * kEach, values);
   int missing = 0;
@@ -283,15 +283,15 @@ TEST_F(RegistryPosixTest, AKilledWriterLeavesEveryFinishedCall) {
     pid_t pid = Spawn([&] {
       close(reports[0]);
       RegKey key = nullptr;
-      if (plat::RegCreate(root_, section.c_str(), &key, nullptr) != plat::kOk)
+      if (plat::KeyCreate(root_, section.c_str(), &key, nullptr) != plat::kOk)
         return 1;
       for (int32_t i = 0;; ++i) {
         std::string name = "w" + std::to_string(i);
         RegKey sub = nullptr;
-        if (plat::RegSetDword(key, name.c_str(), static_cast<uint32_t>(i)) != plat::kOk ||
-            plat::RegCreate(key, name.c_str(), &sub, nullptr) != plat::kOk)
+        if (plat::KeySetDword(key, name.c_str(), static_cast<uint32_t>(i)) != plat::kOk ||
+            plat::KeyCreate(key, name.c_str(), &sub, nullptr) != plat::kOk)
           return 1;
-        plat::RegClose(sub);
+        plat::KeyClose(sub);
         if (write(reports[1], &i, sizeof i) != sizeof i)
           return 1;
       }
@@ -309,7 +309,7 @@ TEST_F(RegistryPosixTest, AKilledWriterLeavesEveryFinishedCall) {
 
     EXPECT_EQ("ok", IntegrityCheck(plat::posix::RegistryPath()));
     RegKey key = nullptr;
-    ASSERT_EQ(plat::kOk, plat::RegOpen(root_, section.c_str(), &key));
+    ASSERT_EQ(plat::kOk, plat::KeyOpen(root_, section.c_str(), &key));
     int missing = 0;
     for (int32_t i = 0; i <= last; ++i) {
       std::string name = "w" + std::to_string(i);
@@ -317,8 +317,8 @@ TEST_F(RegistryPosixTest, AKilledWriterLeavesEveryFinishedCall) {
     }
     EXPECT_EQ(0, missing);
     // The registry goes on working on the same file.
-    EXPECT_EQ(plat::kOk, plat::RegSetDword(key, "after", 1));
-    plat::RegClose(key);
+    EXPECT_EQ(plat::kOk, plat::KeySetDword(key, "after", 1));
+    plat::KeyClose(key);
   }
 }
 
@@ -326,27 +326,27 @@ TEST_F(RegistryPosixTest, AKilledWriterLeavesEveryFinishedCall) {
 TEST_F(RegistryPosixTest, EnumerationSeesAnotherProcessesChanges) {
   for (const char *name : {"b1", "b2", "b3", "b4", "b5", "b6"}) {
     RegKey key = nullptr;
-    ASSERT_EQ(plat::kOk, plat::RegCreate(root_, name, &key, nullptr));
-    plat::RegClose(key);
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, name, &key, nullptr));
+    plat::KeyClose(key);
   }
   char name[16];
   uint32_t size = sizeof name;
   for (uint32_t i = 0; i < 3; ++i) {
     size = sizeof name;
-    ASSERT_EQ(plat::kOk, plat::RegEnumKey(root_, i, name, &size));
+    ASSERT_EQ(plat::kOk, plat::KeyEnumSubkey(root_, i, name, &size));
   }
   EXPECT_STREQ("b3", name);
   pid_t pid = Spawn([&] {
     RegKey key = nullptr;
-    bool ok = plat::RegCreate(root_, "a0", &key, nullptr) == plat::kOk;
-    plat::RegClose(key);
-    return ok && plat::RegDeleteKey(root_, "b5") == plat::kOk ? 0 : 1;
+    bool ok = plat::KeyCreate(root_, "a0", &key, nullptr) == plat::kOk;
+    plat::KeyClose(key);
+    return ok && plat::KeyDeleteSubkey(root_, "b5") == plat::kOk ? 0 : 1;
   });
   ASSERT_EQ(0, ExitCode(pid));
   std::vector<std::string> rest;
   for (uint32_t i = 3;; ++i) {
     size = sizeof name;
-    if (plat::RegEnumKey(root_, i, name, &size) != plat::kOk)
+    if (plat::KeyEnumSubkey(root_, i, name, &size) != plat::kOk)
       break;
     rest.push_back(name);
   }
@@ -359,23 +359,23 @@ TEST_F(RegistryPosixTest, DoubleByteNamesUnderCodePage932) {
   ScopedEnv page("VELKOR_CODEPAGE", "932");
   plat::posix::ReopenRegistry();
   RegKey key = nullptr;
-  ASSERT_EQ(plat::kOk, plat::RegCreate(nullptr, kRoot, &key, nullptr));
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, kRoot, &key, nullptr));
   RegKey made = nullptr;
   bool created = false;
   for (const char *name : {"\x82\x61", "\x82\x41", "AB\x83\x61", "ab\x83\x61"}) {
-    ASSERT_EQ(plat::kOk, plat::RegCreate(key, name, &made, &created));
-    plat::RegClose(made);
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(key, name, &made, &created));
+    plat::KeyClose(made);
   }
   uint32_t subkeys = 0;
-  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, &subkeys, nullptr, nullptr, nullptr));
+  ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(key, &subkeys, nullptr, nullptr, nullptr));
   EXPECT_EQ(3u, subkeys);
   // 200 double-byte characters are a name of 200 characters: within the limits.
   std::string wide;
   for (int i = 0; i < 200; ++i)
     wide += "\x82\xa0";
-  EXPECT_EQ(plat::kOk, plat::RegCreate(key, wide.c_str(), &made, &created));
-  plat::RegClose(made);
-  plat::RegClose(key);
+  EXPECT_EQ(plat::kOk, plat::KeyCreate(key, wide.c_str(), &made, &created));
+  plat::KeyClose(made);
+  plat::KeyClose(key);
   plat::posix::ReopenRegistry();
 }
 

@@ -15,11 +15,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#undef RegQueryValue
-#undef RegEnumKey
-#undef RegEnumValue
-#undef RegDeleteValue
-#undef RegDeleteKey
 #endif
 
 namespace {
@@ -43,17 +38,17 @@ const std::string &TestRoot() {
 // Deletes parent\path with everything below it.
 void DeleteTree(RegKey parent, const char *path) {
   RegKey key = nullptr;
-  if (plat::RegOpen(parent, path, &key) != plat::kOk)
+  if (plat::KeyOpen(parent, path, &key) != plat::kOk)
     return;
   for (;;) {
     char name[300];
     uint32_t size = sizeof name;
-    if (plat::RegEnumKey(key, 0, name, &size) != plat::kOk)
+    if (plat::KeyEnumSubkey(key, 0, name, &size) != plat::kOk)
       break;
     DeleteTree(key, name);
   }
-  plat::RegClose(key);
-  plat::RegDeleteKey(parent, path);
+  plat::KeyClose(key);
+  plat::KeyDeleteSubkey(parent, path);
 }
 
 using Names = std::vector<std::string>;
@@ -65,30 +60,30 @@ class RegistryServiceTest : public testsupport::RegistryTest {
 #ifdef _WIN32
     DeleteTree(nullptr, TestRoot().c_str());
 #endif
-    ASSERT_EQ(plat::kOk, plat::RegCreate(nullptr, TestRoot().c_str(), &root_, nullptr));
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, TestRoot().c_str(), &root_, nullptr));
   }
 
   void TearDown() override {
     for (RegKey key : open_)
-      plat::RegClose(key);
-    plat::RegClose(root_);
+      plat::KeyClose(key);
+    plat::KeyClose(root_);
 #ifdef _WIN32
     DeleteTree(nullptr, TestRoot().c_str());
-    plat::RegDeleteKey(nullptr, kTestParent);  // fails while other processes use it
+    plat::KeyDeleteSubkey(nullptr, kTestParent);  // fails while other processes use it
 #endif
   }
 
   // Creates parent\path (parent nullptr: the test root); closed at tear-down.
   RegKey Make(const char *path, RegKey parent = nullptr) {
     RegKey key = nullptr;
-    EXPECT_EQ(plat::kOk, plat::RegCreate(parent ? parent : root_, path, &key, nullptr)) << path;
+    EXPECT_EQ(plat::kOk, plat::KeyCreate(parent ? parent : root_, path, &key, nullptr)) << path;
     open_.push_back(key);
     return key;
   }
 
   RegKey Open(const char *path, RegKey parent = nullptr) {
     RegKey key = nullptr;
-    EXPECT_EQ(plat::kOk, plat::RegOpen(parent ? parent : root_, path, &key)) << path;
+    EXPECT_EQ(plat::kOk, plat::KeyOpen(parent ? parent : root_, path, &key)) << path;
     open_.push_back(key);
     return key;
   }
@@ -98,7 +93,7 @@ class RegistryServiceTest : public testsupport::RegistryTest {
     char name[300];
     for (uint32_t i = 0;; ++i) {
       uint32_t size = sizeof name;
-      long rc = plat::RegEnumKey(key, i, name, &size);
+      long rc = plat::KeyEnumSubkey(key, i, name, &size);
       if (rc != plat::kOk) {
         EXPECT_EQ(plat::kNoMoreItems, rc);
         return names;
@@ -113,7 +108,7 @@ class RegistryServiceTest : public testsupport::RegistryTest {
     std::vector<char> name(16400);  // the longest value name and more
     for (uint32_t i = 0;; ++i) {
       uint32_t size = static_cast<uint32_t>(name.size());
-      long rc = plat::RegEnumValue(key, i, name.data(), &size);
+      long rc = plat::KeyEnumValue(key, i, name.data(), &size);
       if (rc != plat::kOk) {
         EXPECT_EQ(plat::kNoMoreItems, rc);
         return names;
@@ -127,7 +122,7 @@ class RegistryServiceTest : public testsupport::RegistryTest {
   static std::string Text(RegKey key, const char *name) {
     char data[64] = {};
     uint32_t type = 0, size = sizeof data - 1;
-    long rc = plat::RegQueryValue(key, name, &type, data, &size);
+    long rc = plat::KeyQueryValue(key, name, &type, data, &size);
     if (rc != plat::kOk)
       return "<error " + std::to_string(rc) + ">";
     if (type != plat::kRegSz)
@@ -143,19 +138,19 @@ TEST_F(RegistryServiceTest, NamesCompareWithoutCaseAndKeepTheirSpelling) {
   RegKey made = Make("MixedCase\\Inner");
   for (const char *path : {"mixedcase\\inner", "MIXEDCASE\\INNER", "mIxEdCaSe\\iNnEr"}) {
     RegKey key = nullptr;
-    EXPECT_EQ(plat::kOk, plat::RegOpen(root_, path, &key)) << path;
-    plat::RegClose(key);
+    EXPECT_EQ(plat::kOk, plat::KeyOpen(root_, path, &key)) << path;
+    plat::KeyClose(key);
   }
   RegKey again = nullptr;
   bool created = true;
-  ASSERT_EQ(plat::kOk, plat::RegCreate(root_, "MIXEDCASE", &again, &created));
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, "MIXEDCASE", &again, &created));
   EXPECT_FALSE(created);
   EXPECT_EQ(Names{"Inner"}, Subkeys(again));
-  plat::RegClose(again);
+  plat::KeyClose(again);
   EXPECT_EQ(Names{"MixedCase"}, Subkeys(root_));
 
-  ASSERT_EQ(plat::kOk, plat::RegSetDword(made, "Colour", 1));
-  ASSERT_EQ(plat::kOk, plat::RegSetString(made, "COLOUR", "red"));
+  ASSERT_EQ(plat::kOk, plat::KeySetDword(made, "Colour", 1));
+  ASSERT_EQ(plat::kOk, plat::KeySetString(made, "COLOUR", "red"));
   EXPECT_EQ(Names{"Colour"}, Values(made));
   EXPECT_EQ("red", Text(made, "colour"));
 }
@@ -181,10 +176,10 @@ TEST_F(RegistryServiceTest, LettersOfTheAnsiCodePageCompareWithoutCase) {
     RegKey key = Make(c.made);
     RegKey other = nullptr;
     bool created = false;
-    ASSERT_EQ(plat::kOk, plat::RegCreate(root_, c.other, &other, &created)) << c.made;
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, c.other, &other, &created)) << c.made;
     EXPECT_EQ(!c.same, created) << c.made;
-    plat::RegClose(other);
-    plat::RegClose(key);
+    plat::KeyClose(other);
+    plat::KeyClose(key);
     open_.pop_back();
     DeleteTree(root_, c.made);
     DeleteTree(root_, c.other);
@@ -211,10 +206,10 @@ TEST_F(RegistryServiceTest, SubkeysAreListedInNameOrder) {
 TEST_F(RegistryServiceTest, ValuesAreListedInCreationOrder) {
   RegKey key = Make("Values");
   for (const char *name : {"zeta", "Alpha", "mid", "_u", "beta"})
-    ASSERT_EQ(plat::kOk, plat::RegSetDword(key, name, 7));
-  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "ALPHA", "kept in place, type changed"));
-  ASSERT_EQ(plat::kOk, plat::RegDeleteValue(key, "mid"));
-  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "mid", 8));
+    ASSERT_EQ(plat::kOk, plat::KeySetDword(key, name, 7));
+  ASSERT_EQ(plat::kOk, plat::KeySetString(key, "ALPHA", "kept in place, type changed"));
+  ASSERT_EQ(plat::kOk, plat::KeyDeleteValue(key, "mid"));
+  ASSERT_EQ(plat::kOk, plat::KeySetDword(key, "mid", 8));
 #ifdef _WIN32
   // Wine lists values by name; Windows in the order they were made.
   Names expected = {"_u", "Alpha", "beta", "mid", "zeta"};
@@ -226,10 +221,10 @@ TEST_F(RegistryServiceTest, ValuesAreListedInCreationOrder) {
 
 TEST_F(RegistryServiceTest, StringsAndDwordsAreKeptApart) {
   RegKey key = Make("Types");
-  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "text", "4"));
-  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "number", 0xDEADBEEFu));
-  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "empty", ""));
-  ASSERT_EQ(plat::kOk, plat::RegSetString(key, nullptr, "default"));
+  ASSERT_EQ(plat::kOk, plat::KeySetString(key, "text", "4"));
+  ASSERT_EQ(plat::kOk, plat::KeySetDword(key, "number", 0xDEADBEEFu));
+  ASSERT_EQ(plat::kOk, plat::KeySetString(key, "empty", ""));
+  ASSERT_EQ(plat::kOk, plat::KeySetString(key, nullptr, "default"));
 
   struct Case {
     const char *name;
@@ -245,30 +240,30 @@ TEST_F(RegistryServiceTest, StringsAndDwordsAreKeptApart) {
   for (const Case &c : cases) {
     char data[16];
     uint32_t type = 99, size = sizeof data;
-    ASSERT_EQ(plat::kOk, plat::RegQueryValue(key, c.name, &type, data, &size)) << c.name;
+    ASSERT_EQ(plat::kOk, plat::KeyQueryValue(key, c.name, &type, data, &size)) << c.name;
     EXPECT_EQ(c.type, type) << c.name;
     EXPECT_EQ(c.data, std::string(data, size)) << c.name;
   }
 
   // Setting a value of the other type replaces type and data.
-  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "TEXT", 4));
+  ASSERT_EQ(plat::kOk, plat::KeySetDword(key, "TEXT", 4));
   uint32_t type = 0, number = 0, size = sizeof number;
-  ASSERT_EQ(plat::kOk, plat::RegQueryValue(key, "text", &type, &number, &size));
+  ASSERT_EQ(plat::kOk, plat::KeyQueryValue(key, "text", &type, &number, &size));
   EXPECT_EQ(plat::kRegDword, type);
   EXPECT_EQ(4u, number);
   EXPECT_EQ(4u, size);
-  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "number", "now text"));
+  ASSERT_EQ(plat::kOk, plat::KeySetString(key, "number", "now text"));
   EXPECT_EQ("now text", Text(key, "number"));
 
   uint32_t values = 0;
-  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, nullptr, nullptr, &values, nullptr));
+  ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(key, nullptr, nullptr, &values, nullptr));
   EXPECT_EQ(4u, values);
 }
 
 TEST_F(RegistryServiceTest, QueryReportsSizesAndShortBuffers) {
   RegKey key = Make("Sizes");
-  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "str", "hello"));
-  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "dword", 5));
+  ASSERT_EQ(plat::kOk, plat::KeySetString(key, "str", "hello"));
+  ASSERT_EQ(plat::kOk, plat::KeySetDword(key, "dword", 5));
 
   struct Case {
     const char *name;
@@ -293,7 +288,7 @@ TEST_F(RegistryServiceTest, QueryReportsSizesAndShortBuffers) {
     char data[16];
     std::memset(data, 'Q', sizeof data);
     uint32_t type = 99, size = c.capacity;
-    EXPECT_EQ(c.rc, plat::RegQueryValue(key, c.name, &type, c.withData ? data : nullptr, &size));
+    EXPECT_EQ(c.rc, plat::KeyQueryValue(key, c.name, &type, c.withData ? data : nullptr, &size));
     EXPECT_EQ(c.type, type);
     EXPECT_EQ(c.sizeOut, size);
     size_t untouched = c.written ? c.sizeOut : 0;
@@ -302,30 +297,30 @@ TEST_F(RegistryServiceTest, QueryReportsSizesAndShortBuffers) {
   }
 
   uint32_t type = 0;
-  EXPECT_EQ(plat::kOk, plat::RegQueryValue(key, "str", &type, nullptr, nullptr));
+  EXPECT_EQ(plat::kOk, plat::KeyQueryValue(key, "str", &type, nullptr, nullptr));
   EXPECT_EQ(plat::kRegSz, type);
   char data[8];
-  EXPECT_EQ(plat::kInvalidParameter, plat::RegQueryValue(key, "str", &type, data, nullptr));
+  EXPECT_EQ(plat::kInvalidParameter, plat::KeyQueryValue(key, "str", &type, data, nullptr));
 }
 
 TEST_F(RegistryServiceTest, EnumerationNamesRespectTheBuffer) {
   RegKey key = Make("Enum");
   Make("abcde", key);
-  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "abcde", 1));
+  ASSERT_EQ(plat::kOk, plat::KeySetDword(key, "abcde", 1));
   for (uint32_t capacity = 0; capacity <= 7; ++capacity) {
     SCOPED_TRACE("capacity " + std::to_string(capacity));
     const bool fits = capacity > 5;
     char name[12];
     std::memset(name, 'Q', sizeof name);
     uint32_t size = capacity;
-    EXPECT_EQ(fits ? plat::kOk : plat::kMoreData, plat::RegEnumKey(key, 0, name, &size));
+    EXPECT_EQ(fits ? plat::kOk : plat::kMoreData, plat::KeyEnumSubkey(key, 0, name, &size));
     EXPECT_EQ(fits ? 5u : capacity, size);
     EXPECT_EQ(fits ? std::string("abcde\0QQQQQQ", 12) : std::string(12, 'Q'), std::string(name, 12));
 
     // A value's name is cut to fit, as Wine does.
     std::memset(name, 'Q', sizeof name);
     size = capacity;
-    EXPECT_EQ(fits ? plat::kOk : plat::kMoreData, plat::RegEnumValue(key, 0, name, &size));
+    EXPECT_EQ(fits ? plat::kOk : plat::kMoreData, plat::KeyEnumValue(key, 0, name, &size));
     EXPECT_EQ(fits ? 5u : capacity, size);
     std::string expected(12, 'Q');
     if (fits)
@@ -336,23 +331,23 @@ TEST_F(RegistryServiceTest, EnumerationNamesRespectTheBuffer) {
   }
   char name[8];
   uint32_t size = sizeof name;
-  EXPECT_EQ(plat::kNoMoreItems, plat::RegEnumKey(key, 1, name, &size));
-  EXPECT_EQ(plat::kNoMoreItems, plat::RegEnumValue(key, 1, name, &size));
-  EXPECT_EQ(plat::kNoMoreItems, plat::RegEnumValue(key, 1000, name, &size));
+  EXPECT_EQ(plat::kNoMoreItems, plat::KeyEnumSubkey(key, 1, name, &size));
+  EXPECT_EQ(plat::kNoMoreItems, plat::KeyEnumValue(key, 1, name, &size));
+  EXPECT_EQ(plat::kNoMoreItems, plat::KeyEnumValue(key, 1000, name, &size));
   EXPECT_EQ(sizeof name, size);
 }
 
 TEST_F(RegistryServiceTest, MissingKeysAndValuesAreNotFound) {
   RegKey key = Make("Present");
-  RegKey opened = &opened;
-  EXPECT_EQ(plat::kNotFound, plat::RegOpen(root_, "Absent", &opened));
+  RegKey opened = reinterpret_cast<RegKey>(&key);  // any non-null value
+  EXPECT_EQ(plat::kNotFound, plat::KeyOpen(root_, "Absent", &opened));
   EXPECT_EQ(nullptr, opened);
-  EXPECT_EQ(plat::kNotFound, plat::RegOpen(root_, "Absent\\Deeper", &opened));
-  EXPECT_EQ(plat::kNotFound, plat::RegOpen(root_, "Present\\Absent", &opened));
-  EXPECT_EQ(plat::kNotFound, plat::RegDeleteKey(root_, "Absent"));
-  EXPECT_EQ(plat::kNotFound, plat::RegDeleteKey(root_, "Absent\\Deeper"));
-  EXPECT_EQ(plat::kNotFound, plat::RegDeleteValue(key, "absent"));
-  EXPECT_EQ(plat::kNotFound, plat::RegDeleteValue(key, nullptr));
+  EXPECT_EQ(plat::kNotFound, plat::KeyOpen(root_, "Absent\\Deeper", &opened));
+  EXPECT_EQ(plat::kNotFound, plat::KeyOpen(root_, "Present\\Absent", &opened));
+  EXPECT_EQ(plat::kNotFound, plat::KeyDeleteSubkey(root_, "Absent"));
+  EXPECT_EQ(plat::kNotFound, plat::KeyDeleteSubkey(root_, "Absent\\Deeper"));
+  EXPECT_EQ(plat::kNotFound, plat::KeyDeleteValue(key, "absent"));
+  EXPECT_EQ(plat::kNotFound, plat::KeyDeleteValue(key, nullptr));
   EXPECT_EQ(Names{}, Subkeys(key));
   EXPECT_EQ(Names{}, Values(key));
 }
@@ -360,37 +355,37 @@ TEST_F(RegistryServiceTest, MissingKeysAndValuesAreNotFound) {
 TEST_F(RegistryServiceTest, QueryInfoCountsAndMeasuresNames) {
   RegKey key = Make("Info");
   uint32_t n[4] = {99, 99, 99, 99};
-  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, &n[0], &n[1], &n[2], &n[3]));
+  ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(key, &n[0], &n[1], &n[2], &n[3]));
   EXPECT_EQ((std::vector<uint32_t>{0, 0, 0, 0}), std::vector<uint32_t>(n, n + 4));
 
   Make("abcdefghij", key);
   Make("ab", key);
-  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "valuename12", 1));
-  ASSERT_EQ(plat::kOk, plat::RegSetDword(key, "v", 1));
-  ASSERT_EQ(plat::kOk, plat::RegSetString(key, "", "the default value counts, with no name"));
-  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, &n[0], &n[1], &n[2], &n[3]));
+  ASSERT_EQ(plat::kOk, plat::KeySetDword(key, "valuename12", 1));
+  ASSERT_EQ(plat::kOk, plat::KeySetDword(key, "v", 1));
+  ASSERT_EQ(plat::kOk, plat::KeySetString(key, "", "the default value counts, with no name"));
+  ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(key, &n[0], &n[1], &n[2], &n[3]));
   EXPECT_EQ((std::vector<uint32_t>{2, 10, 3, 11}), std::vector<uint32_t>(n, n + 4));
 
   // The longest names are those present now.
-  ASSERT_EQ(plat::kOk, plat::RegDeleteKey(key, "abcdefghij"));
-  ASSERT_EQ(plat::kOk, plat::RegDeleteValue(key, "valuename12"));
-  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, &n[0], &n[1], &n[2], &n[3]));
+  ASSERT_EQ(plat::kOk, plat::KeyDeleteSubkey(key, "abcdefghij"));
+  ASSERT_EQ(plat::kOk, plat::KeyDeleteValue(key, "valuename12"));
+  ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(key, &n[0], &n[1], &n[2], &n[3]));
   EXPECT_EQ((std::vector<uint32_t>{1, 2, 2, 1}), std::vector<uint32_t>(n, n + 4));
-  EXPECT_EQ(plat::kOk, plat::RegQueryInfo(key, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(plat::kOk, plat::KeyQueryInfo(key, nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST_F(RegistryServiceTest, DeletionOfValuesAndKeys) {
   RegKey parent = Make("Parent\\Child");
-  ASSERT_EQ(plat::kOk, plat::RegSetDword(parent, "v", 1));
-  ASSERT_EQ(plat::kOk, plat::RegDeleteValue(parent, "V"));
+  ASSERT_EQ(plat::kOk, plat::KeySetDword(parent, "v", 1));
+  ASSERT_EQ(plat::kOk, plat::KeyDeleteValue(parent, "V"));
   EXPECT_EQ("<error 2>", Text(parent, "v"));
 
   // A key with subkeys stays.
-  EXPECT_EQ(plat::kAccessDenied, plat::RegDeleteKey(root_, "Parent"));
+  EXPECT_EQ(plat::kAccessDenied, plat::KeyDeleteSubkey(root_, "Parent"));
   EXPECT_EQ(Names{"Parent"}, Subkeys(root_));
-  ASSERT_EQ(plat::kOk, plat::RegSetString(parent, "gone", "with its key"));
-  EXPECT_EQ(plat::kOk, plat::RegDeleteKey(root_, "PARENT\\CHILD"));
-  EXPECT_EQ(plat::kOk, plat::RegDeleteKey(root_, "parent\\"));
+  ASSERT_EQ(plat::kOk, plat::KeySetString(parent, "gone", "with its key"));
+  EXPECT_EQ(plat::kOk, plat::KeyDeleteSubkey(root_, "PARENT\\CHILD"));
+  EXPECT_EQ(plat::kOk, plat::KeyDeleteSubkey(root_, "parent\\"));
   EXPECT_EQ(Names{}, Subkeys(root_));
 
   // Made again, the key has none of the old values.
@@ -398,16 +393,16 @@ TEST_F(RegistryServiceTest, DeletionOfValuesAndKeys) {
   EXPECT_EQ(Names{}, Values(again));
 
   // An empty path deletes the handle's own key; never the hive.
-  EXPECT_EQ(plat::kOk, plat::RegDeleteKey(again, ""));
+  EXPECT_EQ(plat::kOk, plat::KeyDeleteSubkey(again, ""));
   EXPECT_EQ(Names{}, Subkeys(Open("Parent")));
-  EXPECT_EQ(plat::kAccessDenied, plat::RegDeleteKey(nullptr, ""));
-  EXPECT_EQ(plat::kInvalidParameter, plat::RegDeleteKey(root_, nullptr));
+  EXPECT_EQ(plat::kAccessDenied, plat::KeyDeleteSubkey(nullptr, ""));
+  EXPECT_EQ(plat::kInvalidParameter, plat::KeyDeleteSubkey(root_, nullptr));
 }
 
 TEST_F(RegistryServiceTest, HandlesOnADeletedKeyFail) {
   RegKey doomed = Make("Doomed");
-  ASSERT_EQ(plat::kOk, plat::RegSetDword(doomed, "v", 1));
-  ASSERT_EQ(plat::kOk, plat::RegDeleteKey(root_, "doomed"));
+  ASSERT_EQ(plat::kOk, plat::KeySetDword(doomed, "v", 1));
+  ASSERT_EQ(plat::kOk, plat::KeyDeleteSubkey(root_, "doomed"));
 
   char buffer[16];
   uint32_t size = sizeof buffer, type = 0, count = 0;
@@ -417,40 +412,40 @@ TEST_F(RegistryServiceTest, HandlesOnADeletedKeyFail) {
     const char *what;
     long rc;
   } calls[] = {
-      {"RegQueryValue", plat::RegQueryValue(doomed, "v", &type, buffer, &size)},
-      {"RegSetString", plat::RegSetString(doomed, "v", "x")},
-      {"RegSetDword", plat::RegSetDword(doomed, "w", 2)},
-      {"RegEnumKey", plat::RegEnumKey(doomed, 0, buffer, &size)},
-      {"RegEnumValue", plat::RegEnumValue(doomed, 0, buffer, &size)},
-      {"RegQueryInfo", plat::RegQueryInfo(doomed, &count, nullptr, nullptr, nullptr)},
-      {"RegDeleteValue", plat::RegDeleteValue(doomed, "v")},
-      {"RegOpen ''", plat::RegOpen(doomed, "", &opened)},
-      {"RegOpen sub", plat::RegOpen(doomed, "sub", &opened)},
-      {"RegCreate sub", plat::RegCreate(doomed, "sub", &opened, &created)},
-      {"RegDeleteKey ''", plat::RegDeleteKey(doomed, "")},
-      {"RegDeleteKey sub", plat::RegDeleteKey(doomed, "sub")},
+      {"KeyQueryValue", plat::KeyQueryValue(doomed, "v", &type, buffer, &size)},
+      {"KeySetString", plat::KeySetString(doomed, "v", "x")},
+      {"KeySetDword", plat::KeySetDword(doomed, "w", 2)},
+      {"KeyEnumSubkey", plat::KeyEnumSubkey(doomed, 0, buffer, &size)},
+      {"KeyEnumValue", plat::KeyEnumValue(doomed, 0, buffer, &size)},
+      {"KeyQueryInfo", plat::KeyQueryInfo(doomed, &count, nullptr, nullptr, nullptr)},
+      {"KeyDeleteValue", plat::KeyDeleteValue(doomed, "v")},
+      {"KeyOpen ''", plat::KeyOpen(doomed, "", &opened)},
+      {"KeyOpen sub", plat::KeyOpen(doomed, "sub", &opened)},
+      {"KeyCreate sub", plat::KeyCreate(doomed, "sub", &opened, &created)},
+      {"KeyDeleteSubkey ''", plat::KeyDeleteSubkey(doomed, "")},
+      {"KeyDeleteSubkey sub", plat::KeyDeleteSubkey(doomed, "sub")},
   };
   for (const Call &call : calls)
     EXPECT_EQ(plat::kKeyDeleted, call.rc) << call.what;
 
   // A new key of the same name is another key.
   Make("Doomed");
-  EXPECT_EQ(plat::kKeyDeleted, plat::RegSetDword(doomed, "v", 1));
+  EXPECT_EQ(plat::kKeyDeleted, plat::KeySetDword(doomed, "v", 1));
   EXPECT_EQ(Names{}, Values(Open("Doomed")));
 }
 
 TEST_F(RegistryServiceTest, OddPaths) {
   RegKey key = nullptr;
   for (const char *path : {"\\Lead", "\\", "\\\\x"}) {
-    EXPECT_EQ(plat::kBadPathName, plat::RegCreate(root_, path, &key, nullptr)) << path;
-    EXPECT_EQ(plat::kBadPathName, plat::RegOpen(root_, path, &key)) << path;
-    EXPECT_EQ(plat::kBadPathName, plat::RegDeleteKey(root_, path)) << path;
+    EXPECT_EQ(plat::kBadPathName, plat::KeyCreate(root_, path, &key, nullptr)) << path;
+    EXPECT_EQ(plat::kBadPathName, plat::KeyOpen(root_, path, &key)) << path;
+    EXPECT_EQ(plat::kBadPathName, plat::KeyDeleteSubkey(root_, path)) << path;
   }
-  EXPECT_EQ(plat::kBadPathName, plat::RegOpen(nullptr, "\\Software", &key));
+  EXPECT_EQ(plat::kBadPathName, plat::KeyOpen(nullptr, "\\Software", &key));
 
   // ".." and "." are names like any other.
   RegKey dots = Make("Dots");
-  EXPECT_EQ(plat::kNotFound, plat::RegOpen(dots, "..", &key));
+  EXPECT_EQ(plat::kNotFound, plat::KeyOpen(dots, "..", &key));
   Make("..", dots);
   Make(".", dots);
   Make("x\\..\\y", dots);
@@ -473,31 +468,31 @@ TEST_F(RegistryServiceTest, LongNames) {
   Make(longest.c_str(), key);
   EXPECT_EQ(Names{longest}, Subkeys(key));
   uint32_t maxName = 0;
-  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(key, nullptr, &maxName, nullptr, nullptr));
+  ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(key, nullptr, &maxName, nullptr, nullptr));
   EXPECT_EQ(256u, maxName);
 
   RegKey opened = nullptr;
-  EXPECT_EQ(plat::kInvalidParameter, plat::RegCreate(key, tooLong.c_str(), &opened, nullptr));
-  EXPECT_EQ(plat::kInvalidParameter, plat::RegOpen(key, tooLong.c_str(), &opened));
-  EXPECT_EQ(plat::kInvalidParameter, plat::RegDeleteKey(key, tooLong.c_str()));
+  EXPECT_EQ(plat::kInvalidParameter, plat::KeyCreate(key, tooLong.c_str(), &opened, nullptr));
+  EXPECT_EQ(plat::kInvalidParameter, plat::KeyOpen(key, tooLong.c_str(), &opened));
+  EXPECT_EQ(plat::kInvalidParameter, plat::KeyDeleteSubkey(key, tooLong.c_str()));
   // The walk stops at a missing name before it reaches the long one.
-  EXPECT_EQ(plat::kNotFound, plat::RegOpen(key, ("ab\\" + tooLong).c_str(), &opened));
+  EXPECT_EQ(plat::kNotFound, plat::KeyOpen(key, ("ab\\" + tooLong).c_str(), &opened));
   // Creation keeps the parents it made before the long name.
-  EXPECT_EQ(plat::kInvalidParameter, plat::RegCreate(key, ("ab\\" + tooLong).c_str(), &opened, nullptr));
+  EXPECT_EQ(plat::kInvalidParameter, plat::KeyCreate(key, ("ab\\" + tooLong).c_str(), &opened, nullptr));
   EXPECT_EQ(Names{}, Subkeys(Open("ab", key)));
 
   const std::string path260 =
       std::string(99, 'a') + "\\" + std::string(99, 'b') + "\\" + std::string(60, 'c');
   Make(path260.c_str(), key);
   const std::string path261 = path260 + "d";
-  EXPECT_EQ(plat::kMoreData, plat::RegCreate(key, path261.c_str(), &opened, nullptr));
-  EXPECT_EQ(plat::kMoreData, plat::RegOpen(key, path261.c_str(), &opened));
-  EXPECT_EQ(plat::kMoreData, plat::RegDeleteKey(key, path261.c_str()));
+  EXPECT_EQ(plat::kMoreData, plat::KeyCreate(key, path261.c_str(), &opened, nullptr));
+  EXPECT_EQ(plat::kMoreData, plat::KeyOpen(key, path261.c_str(), &opened));
+  EXPECT_EQ(plat::kMoreData, plat::KeyDeleteSubkey(key, path261.c_str()));
 
   const std::string longValue(16383, 'v');
-  EXPECT_EQ(plat::kOk, plat::RegSetDword(key, longValue.c_str(), 1));
-  EXPECT_EQ(plat::kInvalidParameter, plat::RegSetDword(key, (longValue + "v").c_str(), 1));
-  EXPECT_EQ(plat::kNotFound, plat::RegDeleteValue(key, (longValue + "v").c_str()));
+  EXPECT_EQ(plat::kOk, plat::KeySetDword(key, longValue.c_str(), 1));
+  EXPECT_EQ(plat::kInvalidParameter, plat::KeySetDword(key, (longValue + "v").c_str(), 1));
+  EXPECT_EQ(plat::kNotFound, plat::KeyDeleteValue(key, (longValue + "v").c_str()));
   EXPECT_EQ(Names{longValue}, Values(key));
 }
 
@@ -511,9 +506,9 @@ TEST_F(RegistryServiceTest, CreateReportsWhetherItMadeTheKey) {
   for (const Case &c : cases) {
     RegKey key = nullptr;
     bool created = !c.created;
-    ASSERT_EQ(plat::kOk, plat::RegCreate(root_, c.path, &key, &created)) << c.path;
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, c.path, &key, &created)) << c.path;
     EXPECT_EQ(c.created, created) << c.path;
-    plat::RegClose(key);
+    plat::KeyClose(key);
   }
 
   // A null or empty path gives a new handle on the parent itself. Wine reports
@@ -522,23 +517,23 @@ TEST_F(RegistryServiceTest, CreateReportsWhetherItMadeTheKey) {
   for (const char *path : {"", static_cast<const char *>(nullptr)}) {
     RegKey key = nullptr;
     bool created = false;
-    ASSERT_EQ(plat::kOk, plat::RegCreate(parent, path, &key, &created));
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(parent, path, &key, &created));
     EXPECT_TRUE(created);
     EXPECT_NE(parent, key);
     EXPECT_EQ(Names{"B"}, Subkeys(key));
-    plat::RegClose(key);
-    ASSERT_EQ(plat::kOk, plat::RegOpen(parent, path, &key));
+    plat::KeyClose(key);
+    ASSERT_EQ(plat::kOk, plat::KeyOpen(parent, path, &key));
     EXPECT_NE(parent, key);
-    ASSERT_EQ(plat::kOk, plat::RegSetString(key, "through", "the new handle"));
-    plat::RegClose(key);
+    ASSERT_EQ(plat::kOk, plat::KeySetString(key, "through", "the new handle"));
+    plat::KeyClose(key);
     EXPECT_EQ("the new handle", Text(parent, "through"));
   }
   RegKey hive = nullptr;
-  ASSERT_EQ(plat::kOk, plat::RegOpen(nullptr, "", &hive));
+  ASSERT_EQ(plat::kOk, plat::KeyOpen(nullptr, "", &hive));
   RegKey software = nullptr;
-  EXPECT_EQ(plat::kOk, plat::RegOpen(hive, TestRoot().c_str(), &software));
-  plat::RegClose(software);
-  plat::RegClose(hive);
+  EXPECT_EQ(plat::kOk, plat::KeyOpen(hive, TestRoot().c_str(), &software));
+  plat::KeyClose(software);
+  plat::KeyClose(hive);
 }
 
 // Consecutive indexes on one handle give what a fresh handle gives at each
@@ -551,23 +546,23 @@ TEST_F(RegistryServiceTest, EnumerationFollowsChanges) {
     char name[8];
     std::snprintf(name, sizeof name, "k%02d", n);
     Make(name, key);
-    ASSERT_EQ(plat::kOk, plat::RegSetDword(key, name, static_cast<uint32_t>(n)));
+    ASSERT_EQ(plat::kOk, plat::KeySetDword(key, name, static_cast<uint32_t>(n)));
   }
   auto atFresh = [&](bool values, uint32_t index) {
     RegKey fresh = nullptr;
-    EXPECT_EQ(plat::kOk, plat::RegOpen(root_, "Many", &fresh));
+    EXPECT_EQ(plat::kOk, plat::KeyOpen(root_, "Many", &fresh));
     char name[16];
     uint32_t size = sizeof name;
-    long rc =
-        values ? plat::RegEnumValue(fresh, index, name, &size) : plat::RegEnumKey(fresh, index, name, &size);
-    plat::RegClose(fresh);
+    long rc = values ? plat::KeyEnumValue(fresh, index, name, &size)
+                     : plat::KeyEnumSubkey(fresh, index, name, &size);
+    plat::KeyClose(fresh);
     return rc == plat::kOk ? std::string(name) : "<error " + std::to_string(rc) + ">";
   };
   auto at = [&](bool values, uint32_t index) {
     char name[16];
     uint32_t size = sizeof name;
     long rc =
-        values ? plat::RegEnumValue(key, index, name, &size) : plat::RegEnumKey(key, index, name, &size);
+        values ? plat::KeyEnumValue(key, index, name, &size) : plat::KeyEnumSubkey(key, index, name, &size);
     return rc == plat::kOk ? std::string(name) : "<error " + std::to_string(rc) + ">";
   };
 
@@ -580,17 +575,17 @@ TEST_F(RegistryServiceTest, EnumerationFollowsChanges) {
     // Changes through another handle between consecutive indexes: a removal,
     // then an addition.
     if (values)
-      ASSERT_EQ(plat::kOk, plat::RegDeleteValue(other, atFresh(values, 2).c_str()));
+      ASSERT_EQ(plat::kOk, plat::KeyDeleteValue(other, atFresh(values, 2).c_str()));
     else
-      ASSERT_EQ(plat::kOk, plat::RegDeleteKey(other, atFresh(values, 2).c_str()));
+      ASSERT_EQ(plat::kOk, plat::KeyDeleteSubkey(other, atFresh(values, 2).c_str()));
     for (uint32_t i = 5; i < 8; ++i)
       EXPECT_EQ(atFresh(values, i), at(values, i)) << i;
     if (values) {
-      ASSERT_EQ(plat::kOk, plat::RegSetDword(other, "a-first", 1));
+      ASSERT_EQ(plat::kOk, plat::KeySetDword(other, "a-first", 1));
     } else {
       RegKey made = nullptr;
-      ASSERT_EQ(plat::kOk, plat::RegCreate(other, "a-first", &made, nullptr));
-      plat::RegClose(made);
+      ASSERT_EQ(plat::kOk, plat::KeyCreate(other, "a-first", &made, nullptr));
+      plat::KeyClose(made);
     }
     for (uint32_t i = 8; i < 12; ++i)
       EXPECT_EQ(atFresh(values, i), at(values, i)) << i;
@@ -614,10 +609,10 @@ TEST_F(RegistryServiceTest, ThreadsShareTheRegistry) {
       for (int i = 0; i < kEach; ++i) {
         std::string path = TestRoot() + "\\Threads\\t" + std::to_string(t) + "-" + std::to_string(i);
         RegKey key = nullptr;
-        if (plat::RegCreate(nullptr, path.c_str(), &key, nullptr) != plat::kOk ||
-            plat::RegSetDword(key, "i", static_cast<uint32_t>(i)) != plat::kOk)
+        if (plat::KeyCreate(nullptr, path.c_str(), &key, nullptr) != plat::kOk ||
+            plat::KeySetDword(key, "i", static_cast<uint32_t>(i)) != plat::kOk)
           ++failures[t];
-        plat::RegClose(key);
+        plat::KeyClose(key);
       }
     });
   }
@@ -625,15 +620,15 @@ TEST_F(RegistryServiceTest, ThreadsShareTheRegistry) {
     thread.join();
   EXPECT_EQ(std::vector<int>(kThreads), failures);
   uint32_t subkeys = 0;
-  ASSERT_EQ(plat::kOk, plat::RegQueryInfo(Open("Threads"), &subkeys, nullptr, nullptr, nullptr));
+  ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(Open("Threads"), &subkeys, nullptr, nullptr, nullptr));
   EXPECT_EQ(static_cast<uint32_t>(kThreads * kEach), subkeys);
 }
 
 TEST_F(RegistryServiceTest, ClosingAHandleTwiceFails) {
   RegKey key = nullptr;
-  ASSERT_EQ(plat::kOk, plat::RegOpen(root_, "", &key));
-  EXPECT_EQ(plat::kOk, plat::RegClose(key));
-  EXPECT_EQ(plat::kInvalidHandle, plat::RegClose(key));
+  ASSERT_EQ(plat::kOk, plat::KeyOpen(root_, "", &key));
+  EXPECT_EQ(plat::kOk, plat::KeyClose(key));
+  EXPECT_EQ(plat::kInvalidHandle, plat::KeyClose(key));
 }
 
 }  // namespace

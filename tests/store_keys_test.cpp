@@ -34,7 +34,7 @@ class StoreKeys : public testsupport::RegistryTest {
     bool created = false;
     ASSERT_EQ(plat::kOk, CreateSection(section, &key, &created));
     RegistryKey sub;
-    ASSERT_EQ(plat::kOk, plat::RegCreate(key.get(), leaf, sub.out(), &created));
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(key.get(), leaf, sub.out(), &created));
   }
   static bool Exists(const char *section) {
     RegistryKey key;
@@ -134,7 +134,7 @@ TEST_F(StoreKeys, WalkRefusesPathsPastTheLimit) {
 
 TEST_F(StoreKeys, WalkStopsAtAKeyThatCannotBeOpened) {
   Make({"A\\A1", "B\\B1"});
-  faults::FailPath(faults::Op::RegOpen, "A");
+  faults::FailPath(faults::Op::KeyOpen, "A");
   int32_t rc = 0;
   EXPECT_EQ("A", PathAt(0, &rc));
   EXPECT_EQ("B", PathAt(1, &rc));
@@ -219,7 +219,7 @@ TEST_F(StoreKeys, DeletionIsNotTransactional) {
   ASSERT_EQ(STORE_OK, WriteDword("T", "v1", 1));
   ASSERT_EQ(STORE_OK, WriteDword("T", "v2", 2));
   // The values go, then the first subkey; deleting the second fails.
-  faults::FailPath(faults::Op::RegDeleteKey, "T\\B");
+  faults::FailPath(faults::Op::KeyDeleteSubkey, "T\\B");
   EXPECT_EQ(STORE_ERR_REGISTRY, DeleteKeyOrValue("T", nullptr));
   int32_t values = -1;
   EXPECT_EQ(STORE_OK, CountValues("T", &values));
@@ -228,10 +228,10 @@ TEST_F(StoreKeys, DeletionIsNotTransactional) {
   EXPECT_TRUE(Exists("T\\B"));
 
   faults::Reset();
-  faults::FailNth(faults::Op::RegQueryInfo, 1);
+  faults::FailNth(faults::Op::KeyQueryInfo, 1);
   EXPECT_EQ(STORE_ERR_REGISTRY, DeleteKeyOrValue("T", nullptr));
   EXPECT_TRUE(Exists("T\\B"));
-  faults::FailNth(faults::Op::RegEnumKey, 1);
+  faults::FailNth(faults::Op::KeyEnumSubkey, 1);
   EXPECT_EQ(STORE_ERR_REGISTRY, DeleteKeyOrValue("T", nullptr));
   EXPECT_EQ(STORE_OK, DeleteKeyOrValue("T", nullptr));
   EXPECT_FALSE(Exists("T"));

@@ -175,19 +175,19 @@ TEST_F(StoreValues, MapStoreResult) {
 
 // Failures of the registry, reached through the fault seam.
 TEST_F(StoreValues, FailedWriteTakesBackTheKeyItCreated) {
-  faults::FailNth(faults::Op::RegSetValue, 1);
+  faults::FailNth(faults::Op::KeySetValue, 1);
   EXPECT_EQ(STORE_ERR_REGISTRY, WriteDword("New\\Leaf", "v", 1));
   EXPECT_FALSE(KeyExists("New\\Leaf"));
   EXPECT_TRUE(KeyExists("New"));  // parents made on the way stay
 
   ASSERT_EQ(STORE_OK, WriteDword("Old", "keep", 1));
-  faults::FailNth(faults::Op::RegSetValue, 1);
+  faults::FailNth(faults::Op::KeySetValue, 1);
   EXPECT_EQ(STORE_ERR_REGISTRY, WriteString("Old", "v", "x"));
   EXPECT_TRUE(KeyExists("Old"));
 }
 
 TEST_F(StoreValues, FailedTypeQueryTakesBackTheKeyItCreated) {
-  faults::FailNth(faults::Op::RegQueryValue, 1);
+  faults::FailNth(faults::Op::KeyQueryValue, 1);
   EXPECT_EQ(STORE_ERR_REGISTRY, WriteString("Q", "v", "x"));
   EXPECT_FALSE(KeyExists("Q"));
 }
@@ -197,13 +197,13 @@ TEST_F(StoreValues, RegistryFailuresAreReportedAsRegistryErrors) {
   char buffer[8];
   int32_t size = 8;
   uint32_t value = 0;
-  faults::FailNth(faults::Op::RegOpen, 1);
+  faults::FailNth(faults::Op::KeyOpen, 1);
   EXPECT_EQ(STORE_ERR_REGISTRY, ReadString("Sec", "v", buffer, &size, "d"));
-  faults::FailNth(faults::Op::RegQueryValue, 1);
+  faults::FailNth(faults::Op::KeyQueryValue, 1);
   EXPECT_EQ(STORE_ERR_REGISTRY, ReadString("Sec", "v", buffer, &size, "d"));
-  faults::FailNth(faults::Op::RegOpen, 2);  // the section below the root
+  faults::FailNth(faults::Op::KeyOpen, 2);  // the section below the root
   EXPECT_EQ(STORE_ERR_REGISTRY, ReadDword("Sec", "v", &value, 1));
-  faults::FailNth(faults::Op::RegCreate, 1);
+  faults::FailNth(faults::Op::KeyCreate, 1);
   EXPECT_EQ(STORE_ERR_REGISTRY, WriteDword("Sec", "n", 1));
 }
 

@@ -473,14 +473,14 @@ TEST_F(TextBufferTest, LoadResourceString) {
     EXPECT_EQ(t.LoadResourceString(entry.id), 1);
     EXPECT_EQ(t.Length(), static_cast<int32_t>(std::strlen(entry.text)));
     EXPECT_STREQ(t.text, entry.text);
-    EXPECT_EQ(t.GetInstance(), frame::LibraryModule());
+    EXPECT_EQ(t.GetInstance(), plat::LibraryModule());
   }
   TextBuffer absent("old");
   EXPECT_EQ(absent.LoadResourceString(TEST_ID_ABSENT), 0);
   EXPECT_STREQ(absent.text, "");
 
   TextBuffer mine;
-  mine.SetInstance(frame::LibraryModule());
+  mine.SetInstance(plat::LibraryModule());
   EXPECT_EQ(mine.LoadResourceString(TEST_ID_10), 1);
   EXPECT_STREQ(mine.text, TEST_TEXT_10);
 }

@@ -44,7 +44,7 @@ class Walk : public testsupport::RegistryTest {
       std::string name = Name(i, shape, random);
       RegistryKey key;
       bool created = false;
-      if (plat::RegCreate(parent, name.c_str(), key.out(), &created) != plat::kOk)
+      if (plat::KeyCreate(parent, name.c_str(), key.out(), &created) != plat::kOk)
         continue;  // a name the registry refuses is simply not part of the tree
       const std::string child = path.empty() ? name : path + "\\" + name;
       made_.push_back(child);
@@ -141,7 +141,7 @@ TEST_F(Walk, KeyThatCannotBeOpenedStopsBothAlike) {
   ASSERT_GT(all.size(), 10u);
   for (size_t i = 0; i < all.size(); i += 3) {
     faults::Reset();
-    faults::FailPath(faults::Op::RegOpen, all[i].c_str());
+    faults::FailPath(faults::Op::KeyOpen, all[i].c_str());
     const std::vector<std::string> expected = ByIndex();
     int32_t result = 0;
     EXPECT_EQ(expected, BySingleWalk(&result)) << all[i];

@@ -20,17 +20,13 @@ constexpr int32_t kLargest = INT32_MAX - kGrowSlack;
 // the terminator they would store when there is no block.
 const char kSharedEmpty[1] = "";
 
-char *SharedEmpty() {
-  return const_cast<char *>(kSharedEmpty);
-}
-
 int64_t Len(const char *s) {
   return static_cast<int64_t>(std::strlen(s));
 }
 
 void Detach(TextBuffer &t) {
   t.capacity = 0;
-  t.text = SharedEmpty();
+  t.text = const_cast<char *>(kSharedEmpty);
   t.block = nullptr;
 }
 
@@ -173,34 +169,33 @@ int32_t Offset(const TextBuffer &t, const char *found) {
 
 }  // namespace
 
-// Every constructor starts from the no-block state.
-#define TEXT_NO_BLOCK capacity(0), text(SharedEmpty()), block(nullptr), instance(nullptr)
+char *TextBuffer::SharedEmpty() {
+  return const_cast<char *>(kSharedEmpty);
+}
 
-TextBuffer::TextBuffer() : TEXT_NO_BLOCK {
+TextBuffer::TextBuffer() {
   Reserve(kFirstBlock);
 }
 
-TextBuffer::TextBuffer(const char *source) : TEXT_NO_BLOCK {
+TextBuffer::TextBuffer(const char *source) {
   Assign(source);
 }
 
-TextBuffer::TextBuffer(const TextBuffer &other) : TEXT_NO_BLOCK {
+TextBuffer::TextBuffer(const TextBuffer &other) {
   AssignText(other);
 }
 
-TextBuffer::TextBuffer(int32_t size) : TEXT_NO_BLOCK {
+TextBuffer::TextBuffer(int32_t size) {
   Allocate(size);
 }
 
 // A copy of count bytes, sized as Assign sizes a copy of that length.
-TextBuffer::TextBuffer(const char *source, int32_t count) : TEXT_NO_BLOCK {
+TextBuffer::TextBuffer(const char *source, int32_t count) {
   if (count <= 0 || ReserveWide(*this, static_cast<int64_t>(count) + kAssignSlack) != TEXT_OK)
     return;
   std::memcpy(text, source, static_cast<size_t>(count));
   text[count] = '\0';
 }
-
-#undef TEXT_NO_BLOCK
 
 TextBuffer::~TextBuffer() {
   Release(1);
@@ -590,11 +585,11 @@ int32_t TextBuffer::FindOneOf(const char *set) const {
 
 int32_t TextBuffer::LoadResourceString(uint32_t id) {
   if (!instance)
-    instance = frame::LibraryModule();
+    instance = plat::LibraryModule();
   if (!instance)
     return 0;
   char local[256];
-  int loaded = plat::LoadString(instance, id, local, sizeof local);
+  int loaded = plat::LoadModuleString(instance, id, local, sizeof local);
   local[loaded > 0 ? loaded : 0] = '\0';
   if (loaded < 255) {
     SetString(local);
@@ -607,7 +602,7 @@ int32_t TextBuffer::LoadResourceString(uint32_t id) {
       Empty();
       return 0;
     }
-    loaded = plat::LoadString(instance, id, room, trial);
+    loaded = plat::LoadModuleString(instance, id, room, trial);
     room[loaded > 0 ? loaded : 0] = '\0';
     if (loaded < trial - 1)
       break;

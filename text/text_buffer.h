@@ -86,13 +86,17 @@ class TextBuffer {
   virtual int32_t IsEmpty() const;
   virtual void Empty();
 
-  // Read freely; changed only by the operations above.
-  int32_t capacity;             // bytes in block; 0 without one
-  char *text;                   // into the locked block, or the shared empty text
-  plat::MemHandle block;        // the owned block, or null
-  plat::ModuleHandle instance;  // module of LoadResourceString; null: the library's
+  // Read freely; changed only by the operations above. Every object starts
+  // without a block.
+  int32_t capacity = 0;                   // bytes in block; 0 without one
+  char *text = SharedEmpty();             // into the locked block, or the shared empty text
+  plat::MemHandle block = nullptr;        // the owned block, or null
+  plat::ModuleHandle instance = nullptr;  // module of LoadResourceString; null: the library's
 
  private:
+  // The text of every object without a block; never written.
+  static char *SharedEmpty();
+
   TextBuffer(const char *source, int32_t count);  // copy of count bytes of source
 };
 

@@ -6,20 +6,20 @@
 
 namespace {
 
+// The shared object's load address stands for its module handle.
 plat::ModuleHandle OwnModule() {
   Dl_info info{};
   static int anchor;
-  if (dladdr(&anchor, &info) && info.dli_fbase)
-    return info.dli_fbase;
-  return &anchor;
+  void *base = dladdr(&anchor, &info) && info.dli_fbase ? info.dli_fbase : &anchor;
+  return static_cast<plat::ModuleHandle>(base);
 }
 
 __attribute__((constructor)) void OnLoad() {
-  frame::ProcessAttach(OwnModule());
+  plat::OnProcessAttach(OwnModule());
 }
 
 __attribute__((destructor)) void OnUnload() {
-  frame::ProcessDetach();
+  plat::OnProcessDetach();
 }
 
 }  // namespace

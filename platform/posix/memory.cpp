@@ -130,7 +130,7 @@ size_t GlobalSize(void *handle) {
 namespace plat::impl {
 
 MemHandle MemAlloc(size_t size) {
-  return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  return static_cast<MemHandle>(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size));
 }
 
 void *MemLock(MemHandle block) {
@@ -142,7 +142,7 @@ void MemUnlock(MemHandle block) {
 }
 
 MemHandle MemReAlloc(MemHandle block, size_t size, bool zeroFill) {
-  return GlobalReAlloc(block, size, GMEM_MOVEABLE | (zeroFill ? GMEM_ZEROINIT : 0u));
+  return static_cast<MemHandle>(GlobalReAlloc(block, size, GMEM_MOVEABLE | (zeroFill ? GMEM_ZEROINIT : 0u)));
 }
 
 void MemFree(MemHandle block) {

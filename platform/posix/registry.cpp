@@ -469,7 +469,7 @@ long Locked(Body body) {
 // The open handle behind key, or nullptr when key is none of ours or belongs
 // to a connection closed since.
 Handle *Find(Registry &registry, RegKey key) {
-  auto *handle = static_cast<Handle *>(key);
+  auto *handle = reinterpret_cast<Handle *>(key);
   if (!key || !registry.handles.count(handle) || handle->generation != registry.generation)
     return nullptr;
   return handle;
@@ -581,7 +581,7 @@ long NewHandle(Registry &registry, int64_t id, RegKey *key) {
   handle->key = id;
   handle->generation = registry.generation;
   registry.handles.insert(handle.get());
-  *key = handle.release();
+  *key = reinterpret_cast<RegKey>(handle.release());
   return kOk;
 }
 
@@ -612,7 +612,7 @@ long SetValue(RegKey key, const char *name, uint32_t type, const void *data, siz
   });
 }
 
-// Shared by RegEnumKey and RegEnumValue: the name at index, continuing from
+// Shared by KeyEnumSubkey and KeyEnumValue: the name at index, continuing from
 // the handle's cursor when it is current.
 template <typename Next>
 long EnumName(RegKey key, uint32_t index, char *name, uint32_t *size, Cursor Handle::*which, Next next,
@@ -661,7 +661,7 @@ long EnumName(RegKey key, uint32_t index, char *name, uint32_t *size, Cursor Han
 
 }  // namespace
 
-long RegOpen(RegKey parent, const char *path, RegKey *key) {
+long KeyOpen(RegKey parent, const char *path, RegKey *key) {
   if (!key)
     return kInvalidParameter;
   *key = nullptr;
@@ -679,7 +679,7 @@ long RegOpen(RegKey parent, const char *path, RegKey *key) {
   });
 }
 
-long RegCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
+long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
   if (!key)
     return kInvalidParameter;
   *key = nullptr;
@@ -708,7 +708,7 @@ long RegCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
   });
 }
 
-long RegQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size) {
+long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size) {
   if (type)
     *type = kRegNone;
   if (data && !size)
@@ -756,20 +756,20 @@ long RegQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uin
   });
 }
 
-long RegSetString(RegKey key, const char *name, const char *text) {
+long KeySetString(RegKey key, const char *name, const char *text) {
   if (!text)
     return kInvalidParameter;
   return SetValue(key, name, kRegSz, text, std::strlen(text) + 1);
 }
 
-long RegSetDword(RegKey key, const char *name, uint32_t value) {
+long KeySetDword(RegKey key, const char *name, uint32_t value) {
   const unsigned char data[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                                  static_cast<unsigned char>(value >> 16),
                                  static_cast<unsigned char>(value >> 24)};
   return SetValue(key, name, kRegDword, data, sizeof data);
 }
 
-long RegEnumKey(RegKey key, uint32_t index, char *name, uint32_t *size) {
+long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size) {
   auto next = [](Registry &registry, int64_t id, uint32_t index, bool follows, Cursor *cursor) -> long {
     Statement query(registry, follows ? kKeyAfter : kKeyAt);
     query.Int(id);
@@ -789,7 +789,7 @@ long RegEnumKey(RegKey key, uint32_t index, char *name, uint32_t *size) {
   return EnumName(key, index, name, size, &Handle::subkeys, next, false);
 }
 
-long RegEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
+long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
   auto next = [](Registry &registry, int64_t id, uint32_t index, bool follows, Cursor *cursor) -> long {
     Statement query(registry, follows ? kValueAfter : kValueAt);
     query.Int(id).Int(follows ? cursor->id : index);
@@ -805,7 +805,7 @@ long RegEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
   return EnumName(key, index, name, size, &Handle::values, next, true);
 }
 
-long RegQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
+long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
                   uint32_t *maxValueNameLen) {
   return Locked([&](Registry &registry) -> long {
     int64_t id = 0;
@@ -834,7 +834,7 @@ long RegQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_
   });
 }
 
-long RegDeleteValue(RegKey key, const char *name) {
+long KeyDeleteValue(RegKey key, const char *name) {
   if (!name)
     name = "";
   return Locked([&](Registry &registry) -> long {
@@ -856,7 +856,7 @@ long RegDeleteValue(RegKey key, const char *name) {
   });
 }
 
-long RegDeleteKey(RegKey key, const char *path) {
+long KeyDeleteSubkey(RegKey key, const char *path) {
   if (!path)
     return kInvalidParameter;
   return Locked([&](Registry &registry) -> long {
@@ -885,11 +885,11 @@ long RegDeleteKey(RegKey key, const char *path) {
   });
 }
 
-long RegClose(RegKey key) {
+long KeyClose(RegKey key) {
   try {
     Registry &registry = State();
     std::lock_guard<std::mutex> hold(registry.mutex);
-    auto *handle = static_cast<Handle *>(key);
+    auto *handle = reinterpret_cast<Handle *>(key);
     if (!key || !registry.handles.erase(handle))
       return kInvalidHandle;
     delete handle;

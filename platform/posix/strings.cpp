@@ -24,7 +24,7 @@ std::map<Key, std::string> &Table() {
 
 namespace plat {
 
-int LoadString(ModuleHandle module, uint32_t id, char *buffer, int size) {
+int LoadModuleString(ModuleHandle module, uint32_t id, char *buffer, int size) {
   if (!buffer || size < 1)
     return 0;
   std::lock_guard<std::mutex> lock(guard);

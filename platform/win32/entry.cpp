@@ -1,4 +1,4 @@
-// The DLL's entry point: process attach and detach go to the library frame.
+// The DLL's entry point: process attach and detach go to the library.
 #include <windows.h>
 
 #include "../module.h"
@@ -6,9 +6,9 @@
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
-      return frame::ProcessAttach(instance);
+      return plat::OnProcessAttach(reinterpret_cast<plat::ModuleHandle>(instance));
     case DLL_PROCESS_DETACH:
-      return frame::ProcessDetach();
+      return plat::OnProcessDetach();
     default:
       return TRUE;
   }

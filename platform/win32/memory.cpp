@@ -6,7 +6,7 @@
 namespace plat::impl {
 
 MemHandle MemAlloc(size_t size) {
-  return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  return static_cast<MemHandle>(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size));
 }
 
 void *MemLock(MemHandle block) {
@@ -18,7 +18,7 @@ void MemUnlock(MemHandle block) {
 }
 
 MemHandle MemReAlloc(MemHandle block, size_t size, bool zeroFill) {
-  return GlobalReAlloc(block, size, GMEM_MOVEABLE | (zeroFill ? GMEM_ZEROINIT : 0));
+  return static_cast<MemHandle>(GlobalReAlloc(block, size, GMEM_MOVEABLE | (zeroFill ? GMEM_ZEROINIT : 0)));
 }
 
 void MemFree(MemHandle block) {

@@ -2,7 +2,7 @@
 // that loaded it would be.
 #include <gtest/gtest.h>
 
-#include "platform/module.h"
+#include "frame/lifetime.h"
 #include "support/registry_fixture.h"
 
 int main(int argc, char **argv) {

@@ -28,7 +28,7 @@ void CleanRegistry() {
 }
 
 plat::ModuleHandle TestModule() {
-  return GetModuleHandleA(nullptr);
+  return reinterpret_cast<plat::ModuleHandle>(GetModuleHandleA(nullptr));
 }
 
 #else
@@ -67,7 +67,7 @@ void CleanRegistry() {
 
 plat::ModuleHandle TestModule() {
   static int anchor;
-  return &anchor;
+  return reinterpret_cast<plat::ModuleHandle>(&anchor);
 }
 
 #endif

@@ -1,10 +1,10 @@
-#include "frame/creator_id.h"
+#include "base/creator_id.h"
 
 #include <cstring>
 
 #include "include/velkor.h"
 
-namespace frame {
+namespace base {
 
 int32_t CreatorIdToText(uint32_t creator, char *buffer, const int32_t *size) {
   if (*size < 5)
@@ -33,7 +33,7 @@ int32_t TextToCreatorId(const char *text, uint32_t *creator) {
   return 0;
 }
 
-}  // namespace frame
+}  // namespace base
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkConvertCreatorIDToString(uint32_t creator, char *buffer,
                                                                      int32_t *size) {
@@ -41,7 +41,7 @@ extern "C" VELKOR_DECL int32_t VELKOR_API VkConvertCreatorIDToString(uint32_t cr
     return ERR_INVALID_POINTER;
   if (!size)
     return ERR_BUFFER_TOO_SMALL;
-  return frame::CreatorIdToText(creator, buffer, size);
+  return base::CreatorIdToText(creator, buffer, size);
 }
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkConvertStringToCreatorID(const char *text, uint32_t *creator) {
@@ -49,5 +49,5 @@ extern "C" VELKOR_DECL int32_t VELKOR_API VkConvertStringToCreatorID(const char 
     return ERR_INVALID_CREATOR_ID;
   if (!creator)
     return ERR_INVALID_POINTER;
-  return frame::TextToCreatorId(text, creator);
+  return base::TextToCreatorId(text, creator);
 }
