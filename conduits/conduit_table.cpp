@@ -10,7 +10,7 @@
 #include "base/creator_id.h"
 #include "include/velkor.h"
 #include "store/store.h"
-#include "text/text_buffer.h"
+#include "text/key_names.h"
 
 namespace conduits {
 namespace {

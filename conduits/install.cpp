@@ -7,7 +7,7 @@
 #include "conduits/record_texts.h"
 #include "include/velkor.h"
 #include "store/store.h"
-#include "text/text_buffer.h"
+#include "text/key_names.h"
 
 namespace conduits {
 namespace {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/decimal.h"
 #include "include/velkor.h"
 #include "store/registry_key.h"
 #include "store/store.h"
@@ -18,30 +19,6 @@ int32_t CheckNames(const char *section, const char *valueName) {
   if (!IsValidName(valueName))
     return STORE_ERR_INVALID_NAME;
   return STORE_OK;
-}
-
-bool IsSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Leading white space, an optional sign, then digits up to the first other
-// character; no digits gives 0. Out-of-range numbers saturate.
-uint32_t ParseDecimal(const char *text) {
-  while (IsSpace(*text))
-    ++text;
-  bool negative = *text == '-';
-  if (*text == '-' || *text == '+')
-    ++text;
-  int64_t magnitude = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    magnitude = magnitude * 10 + (*text - '0');
-    if (magnitude > static_cast<int64_t>(INT32_MAX) + 1)
-      magnitude = static_cast<int64_t>(INT32_MAX) + 1;
-  }
-  int64_t value = negative ? -magnitude : magnitude;
-  if (value > INT32_MAX)
-    value = INT32_MAX;
-  return static_cast<uint32_t>(static_cast<int32_t>(value));
 }
 
 int32_t ReadDefaultText(char *buffer, int32_t *size, int32_t capacity, const char *defaultText) {
@@ -129,7 +106,7 @@ int32_t ReadDword(const char *section, const char *valueName, uint32_t *value, u
         return STORE_ERR_REGISTRY;
       if (!value)
         return STORE_ERR_NULL_ARGUMENT;
-      *value = ParseDecimal(text);
+      *value = static_cast<uint32_t>(base::ParseDecimal(text));
       return STORE_OK;
     }
     key.Close();
@@ -141,7 +118,7 @@ int32_t ReadDword(const char *section, const char *valueName, uint32_t *value, u
       if (type == plat::kRegDword)
         std::memcpy(value, data, 4);
       else
-        *value = ParseDecimal(data);
+        *value = static_cast<uint32_t>(base::ParseDecimal(data));
       return STORE_OK;
     }
   }

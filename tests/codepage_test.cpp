@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/codepage.h"
-#include "text/text_buffer.h"
+#include "text/key_names.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "platform/faults.h"
 #include "platform/module.h"
 #include "support/test_strings.h"
+#include "text/format_bound.h"
+#include "text/key_names.h"
 #include "text/text_buffer.h"
 
 namespace {

@@ -24,6 +24,9 @@ class TextBuffer {
   explicit TextBuffer(int32_t size);                   // empty, with a block of max(size, 256)
   TextBuffer &operator=(const TextBuffer &) = delete;  // use SetText
 
+  // The longest block an object reserves room for.
+  static constexpr int32_t kLargest = INT32_MAX - 64;
+
   // The table of virtual operations, in this order.
   virtual ~TextBuffer();
   virtual int32_t Reserve(int32_t n);
@@ -102,29 +105,3 @@ class TextBuffer {
 
 // a followed by b.
 TextBuffer Concat(const TextBuffer &a, const char *b);
-
-namespace text {
-
-// The room FormatV reserves for format and its arguments.
-int32_t FormatBound(const char *format, va_list args);
-
-// Whether name begins with prefix, without regard to letter case. A name
-// shorter than the prefix never matches.
-bool HasPrefixNoCase(const TextBuffer &name, const char *prefix);
-bool HasPrefixNoCase(const TextBuffer &name, const TextBuffer &prefix);
-
-// The decimal number after the first prefixLength bytes of name (leading
-// white space and a sign allowed, up to the first non-digit; 0 without a
-// digit): Component12 gives 12, Component7b 7, Componentx 0.
-int32_t TrailingNumber(const TextBuffer &name, int32_t prefixLength);
-
-// Makes *name the prefix followed by number in decimal (Component12). False
-// when there was no room for the whole name.
-bool NumberedName(TextBuffer *name, const char *prefix, int32_t number);
-
-// The directory of a path: everything before its last backslash, or with
-// that backslash. Empty when the path has none.
-TextBuffer Directory(const TextBuffer &path);
-TextBuffer DirectoryWithSeparator(const TextBuffer &path);
-
-}  // namespace text

@@ -1,0 +1,29 @@
+// Key names of the catalogues: a prefix, a prefix followed by a number, the
+// directory part of a path.
+#pragma once
+#include <cstdint>
+
+#include "text/text_buffer.h"
+
+namespace text {
+
+// Whether name begins with prefix, without regard to letter case. A name
+// shorter than the prefix never matches.
+bool HasPrefixNoCase(const TextBuffer &name, const char *prefix);
+bool HasPrefixNoCase(const TextBuffer &name, const TextBuffer &prefix);
+
+// The decimal number after the first prefixLength bytes of name (leading
+// white space and a sign allowed, up to the first non-digit; 0 without a
+// digit): Component12 gives 12, Component7b 7, Componentx 0.
+int32_t TrailingNumber(const TextBuffer &name, int32_t prefixLength);
+
+// Makes *name the prefix followed by number in decimal (Component12). False
+// when there was no room for the whole name.
+bool NumberedName(TextBuffer *name, const char *prefix, int32_t number);
+
+// The directory of a path: everything before its last backslash, or with
+// that backslash. Empty when the path has none.
+TextBuffer Directory(const TextBuffer &path);
+TextBuffer DirectoryWithSeparator(const TextBuffer &path);
+
+}  // namespace text
