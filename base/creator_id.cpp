@@ -36,7 +36,7 @@ int32_t TextToCreatorId(const char *text, uint32_t *creator) {
 }  // namespace base
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkConvertCreatorIDToString(uint32_t creator, char *buffer,
-                                                                     int32_t *size) {
+                                                                     int32_t *size) noexcept {
   if (!buffer)
     return ERR_INVALID_POINTER;
   if (!size)
@@ -44,7 +44,8 @@ extern "C" VELKOR_DECL int32_t VELKOR_API VkConvertCreatorIDToString(uint32_t cr
   return base::CreatorIdToText(creator, buffer, size);
 }
 
-extern "C" VELKOR_DECL int32_t VELKOR_API VkConvertStringToCreatorID(const char *text, uint32_t *creator) {
+extern "C" VELKOR_DECL int32_t VELKOR_API VkConvertStringToCreatorID(const char *text,
+                                                                     uint32_t *creator) noexcept {
   if (!text)
     return ERR_INVALID_CREATOR_ID;
   if (!creator)

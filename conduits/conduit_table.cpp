@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "base/creator_id.h"
+#include "conduits/conduit_names.h"
 #include "include/velkor.h"
 #include "store/store.h"
 #include "text/key_names.h"
 
 namespace conduits {
 namespace {
-
-const char kComponentPrefix[] = "Component";
-const char kApplicationPrefix[] = "Application";
-const char kCreatorValue[] = "Creator";
 
 // Key paths are taken from the walk as KeyPathByIndex would give them into
 // a name buffer of this size.
@@ -156,19 +153,33 @@ int32_t ConduitTable::CheckPosition(int32_t position, ConduitEntry *scanned, int
 }
 
 int32_t ConduitTable::RescanAndFind(uint32_t creator) {
-  const int32_t n = ScanConduitKeys(entries, kMaxEntries);
-  return FindCreatorInEntries(creator, entries, n);
+  return ScanAndFind(entries, creator);
+}
+
+int32_t ConduitTable::ScanAndFind(ConduitEntry *into, uint32_t creator, int32_t *scanned) {
+  const int32_t n = ScanConduitKeys(into, kMaxEntries);
+  if (scanned)
+    *scanned = n;
+  return FindCreatorInEntries(creator, into, n);
+}
+
+int32_t ConduitTable::ScanAndFind(ConduitEntry *into, const char *creatorText, int32_t *scanned) {
+  uint32_t creator = 0;
+  const bool isCreator = base::TextToCreatorId(creatorText, &creator) == 0;
+  const int32_t position = ScanAndFind(into, creator, scanned);
+  return isCreator ? position : ERR_INVALID_CREATOR_ID;
 }
 
 }  // namespace conduits
 
-extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitCount(void) {
+extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitCount(void) noexcept {
   if (!conduits::table)
     return ERR_OUT_OF_MEMORY;
   return conduits::table->Rescan();
 }
 
-extern "C" VELKOR_DECL int32_t VELKOR_API VkGetCreatorIDList(CreatorListRecord *list, int32_t *count) {
+extern "C" VELKOR_DECL int32_t VELKOR_API VkGetCreatorIDList(CreatorListRecord *list,
+                                                             int32_t *count) noexcept {
   if (!list)
     return ERR_INVALID_POINTER;
   if (!count)

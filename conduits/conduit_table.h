@@ -47,6 +47,12 @@ class ConduitTable {
                                           int32_t count);
   int32_t CheckPosition(int32_t position, ConduitEntry *entries, int32_t capacity);
   int32_t RescanAndFind(uint32_t creator);
+  // Scans into the given entries (the table's own, or a caller's array) and
+  // finds the creator among those the scan found: its position, or -1003;
+  // a text that is not a creator gives -1012. The number found goes to
+  // *scanned when it is given.
+  static int32_t ScanAndFind(ConduitEntry *into, uint32_t creator, int32_t *scanned = nullptr);
+  static int32_t ScanAndFind(ConduitEntry *into, const char *creatorText, int32_t *scanned = nullptr);
 
   // Installation and removal.
   int32_t AddConduitKey(plat::MemHandle record);

@@ -3,6 +3,7 @@
 // caller names, the conduit's kind, its registry path and its creator.
 #include <cstring>
 
+#include "conduits/conduit_names.h"
 #include "conduits/conduit_table.h"
 #include "include/velkor.h"
 #include "store/store.h"
@@ -14,8 +15,7 @@ namespace {
 // path; a creator that is malformed or not installed is reported alike.
 template <class Access>
 int32_t ByCreator(ConduitEntry *entries, const char *creatorText, Access access) {
-  const int32_t n = ConduitTable::ScanConduitKeys(entries, kMaxEntries);
-  const int32_t position = ConduitTable::FindCreatorTextInEntries(creatorText, entries, n);
+  const int32_t position = ConduitTable::ScanAndFind(entries, creatorText);
   if (position < 0)
     return ERR_INVALID_CREATOR_ID;
   return store::MapStoreResult(access(entries[position].keyPath));
@@ -66,8 +66,7 @@ int32_t ConduitTable::SetConduitDword(const char *creatorText, const char *value
 }
 
 int32_t ConduitTable::GetConduitKind(const char *creatorText) {
-  Rescan();
-  const int32_t position = FindByCreatorText(creatorText);
+  const int32_t position = ScanAndFind(entries, creatorText, &count);
   return position < 0 ? position : entries[position].kind;
 }
 
@@ -93,18 +92,7 @@ int32_t ConduitTable::WriteEntryDword(int32_t position, const char *valueName, u
 
 namespace {
 
-// Value names of the named properties.
-const char kPriority[] = "Priority";
-const char kIntegrate[] = "Integrate";
-const char kConduit[] = "Conduit";
-const char kFile[] = "File0";
-const char kDirectory[] = "Directory";
-const char kRemote[] = "Remote0";
-const char kUser[] = "Username";
-const char kTitle[] = "Name";
-const char kInfo[] = "Information";
-const char kModule[] = "Module";
-const char kArguments[] = "Arguments";
+using namespace conduits;  // the value names
 
 // What the getters of the named numbers give when the value is missing.
 constexpr uint32_t kPriorityMissing = 2;
@@ -134,7 +122,7 @@ int32_t GetNamedText(const char *creator, const char *valueName, char *buffer, i
 extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueDword(const char *creator, const char *valueName,
-                                                      uint32_t value) {
+                                                      uint32_t value) noexcept {
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!valueName)
@@ -145,7 +133,7 @@ VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueDword(const char *creator, const
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueDword(const char *creator, const char *valueName,
-                                                      uint32_t *value, uint32_t defaultValue) {
+                                                      uint32_t *value, uint32_t defaultValue) noexcept {
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!valueName || !value)
@@ -156,7 +144,7 @@ VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueDword(const char *creator, const
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueString(const char *creator, const char *valueName,
-                                                       const char *text) {
+                                                       const char *text) noexcept {
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!valueName || !text)
@@ -167,7 +155,8 @@ VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueString(const char *creator, cons
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueString(const char *creator, const char *valueName,
-                                                       char *buffer, int32_t *size, const char *defaultText) {
+                                                       char *buffer, int32_t *size,
+                                                       const char *defaultText) noexcept {
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!valueName || !buffer)
@@ -182,74 +171,76 @@ VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueString(const char *creator, cons
 }
 
 // The named properties, each bound to its value name.
-VELKOR_DECL int32_t VELKOR_API VkSetCreatorPriority(const char *creator, uint32_t value) {
-  return VkSetCreatorValueDword(creator, kPriority, value);
+VELKOR_DECL int32_t VELKOR_API VkSetCreatorPriority(const char *creator, uint32_t value) noexcept {
+  return VkSetCreatorValueDword(creator, kPriorityValue, value);
 }
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorPriority(const char *creator, uint32_t *value) {
-  return VkGetCreatorValueDword(creator, kPriority, value, kPriorityMissing);
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorPriority(const char *creator, uint32_t *value) noexcept {
+  return VkGetCreatorValueDword(creator, kPriorityValue, value, kPriorityMissing);
 }
-VELKOR_DECL int32_t VELKOR_API VkSetCreatorIntegrate(const char *creator, uint32_t value) {
-  return VkSetCreatorValueDword(creator, kIntegrate, value);
+VELKOR_DECL int32_t VELKOR_API VkSetCreatorIntegrate(const char *creator, uint32_t value) noexcept {
+  return VkSetCreatorValueDword(creator, kIntegrateValue, value);
 }
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorIntegrate(const char *creator, uint32_t *value) {
-  return VkGetCreatorValueDword(creator, kIntegrate, value, kIntegrateMissing);
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorIntegrate(const char *creator, uint32_t *value) noexcept {
+  return VkGetCreatorValueDword(creator, kIntegrateValue, value, kIntegrateMissing);
 }
-VELKOR_DECL int32_t VELKOR_API VkSetCreatorName(const char *creator, const char *text) {
-  return VkSetCreatorValueString(creator, kConduit, text);
+VELKOR_DECL int32_t VELKOR_API VkSetCreatorName(const char *creator, const char *text) noexcept {
+  return VkSetCreatorValueString(creator, kConduitValue, text);
 }
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorName(const char *creator, char *buffer, int32_t *size) {
-  return GetNamedText(creator, kConduit, buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorName(const char *creator, char *buffer, int32_t *size) noexcept {
+  return GetNamedText(creator, kConduitValue, buffer, size);
 }
-VELKOR_DECL int32_t VELKOR_API VkSetCreatorFile(const char *creator, const char *text) {
-  return VkSetCreatorValueString(creator, kFile, text);
+VELKOR_DECL int32_t VELKOR_API VkSetCreatorFile(const char *creator, const char *text) noexcept {
+  return VkSetCreatorValueString(creator, kFileValue, text);
 }
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorFile(const char *creator, char *buffer, int32_t *size) {
-  return GetNamedText(creator, kFile, buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorFile(const char *creator, char *buffer, int32_t *size) noexcept {
+  return GetNamedText(creator, kFileValue, buffer, size);
 }
-VELKOR_DECL int32_t VELKOR_API VkSetCreatorDirectory(const char *creator, const char *text) {
-  return VkSetCreatorValueString(creator, kDirectory, text);
+VELKOR_DECL int32_t VELKOR_API VkSetCreatorDirectory(const char *creator, const char *text) noexcept {
+  return VkSetCreatorValueString(creator, kDirectoryValue, text);
 }
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorDirectory(const char *creator, char *buffer, int32_t *size) {
-  return GetNamedText(creator, kDirectory, buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorDirectory(const char *creator, char *buffer,
+                                                     int32_t *size) noexcept {
+  return GetNamedText(creator, kDirectoryValue, buffer, size);
 }
-VELKOR_DECL int32_t VELKOR_API VkSetCreatorRemote(const char *creator, const char *text) {
-  return VkSetCreatorValueString(creator, kRemote, text);
+VELKOR_DECL int32_t VELKOR_API VkSetCreatorRemote(const char *creator, const char *text) noexcept {
+  return VkSetCreatorValueString(creator, kRemoteValue, text);
 }
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorRemote(const char *creator, char *buffer, int32_t *size) {
-  return GetNamedText(creator, kRemote, buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorRemote(const char *creator, char *buffer, int32_t *size) noexcept {
+  return GetNamedText(creator, kRemoteValue, buffer, size);
 }
-VELKOR_DECL int32_t VELKOR_API VkSetCreatorUser(const char *creator, const char *text) {
-  return VkSetCreatorValueString(creator, kUser, text);
+VELKOR_DECL int32_t VELKOR_API VkSetCreatorUser(const char *creator, const char *text) noexcept {
+  return VkSetCreatorValueString(creator, kUserValue, text);
 }
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorUser(const char *creator, char *buffer, int32_t *size) {
-  return GetNamedText(creator, kUser, buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorUser(const char *creator, char *buffer, int32_t *size) noexcept {
+  return GetNamedText(creator, kUserValue, buffer, size);
 }
-VELKOR_DECL int32_t VELKOR_API VkSetCreatorTitle(const char *creator, const char *text) {
-  return VkSetCreatorValueString(creator, kTitle, text);
+VELKOR_DECL int32_t VELKOR_API VkSetCreatorTitle(const char *creator, const char *text) noexcept {
+  return VkSetCreatorValueString(creator, kNameValue, text);
 }
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorTitle(const char *creator, char *buffer, int32_t *size) {
-  return GetNamedText(creator, kTitle, buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorTitle(const char *creator, char *buffer, int32_t *size) noexcept {
+  return GetNamedText(creator, kNameValue, buffer, size);
 }
-VELKOR_DECL int32_t VELKOR_API VkSetCreatorInfo(const char *creator, const char *text) {
-  return VkSetCreatorValueString(creator, kInfo, text);
+VELKOR_DECL int32_t VELKOR_API VkSetCreatorInfo(const char *creator, const char *text) noexcept {
+  return VkSetCreatorValueString(creator, kInfoValue, text);
 }
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorInfo(const char *creator, char *buffer, int32_t *size) {
-  return GetNamedText(creator, kInfo, buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorInfo(const char *creator, char *buffer, int32_t *size) noexcept {
+  return GetNamedText(creator, kInfoValue, buffer, size);
 }
-VELKOR_DECL int32_t VELKOR_API VkSetCreatorModule(const char *creator, const char *text) {
-  return VkSetCreatorValueString(creator, kModule, text);
+VELKOR_DECL int32_t VELKOR_API VkSetCreatorModule(const char *creator, const char *text) noexcept {
+  return VkSetCreatorValueString(creator, kModuleValue, text);
 }
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorModule(const char *creator, char *buffer, int32_t *size) {
-  return GetNamedText(creator, kModule, buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorModule(const char *creator, char *buffer, int32_t *size) noexcept {
+  return GetNamedText(creator, kModuleValue, buffer, size);
 }
-VELKOR_DECL int32_t VELKOR_API VkSetCreatorArgument(const char *creator, const char *text) {
-  return VkSetCreatorValueString(creator, kArguments, text);
+VELKOR_DECL int32_t VELKOR_API VkSetCreatorArgument(const char *creator, const char *text) noexcept {
+  return VkSetCreatorValueString(creator, kArgumentsValue, text);
 }
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorArgument(const char *creator, char *buffer, int32_t *size) {
-  return GetNamedText(creator, kArguments, buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorArgument(const char *creator, char *buffer,
+                                                    int32_t *size) noexcept {
+  return GetNamedText(creator, kArgumentsValue, buffer, size);
 }
 
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorType(const char *creator) {
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorType(const char *creator) noexcept {
   if (!creator)
     return ERR_INVALID_POINTER;
   if (!Table())
@@ -257,17 +248,16 @@ VELKOR_DECL int32_t VELKOR_API VkGetCreatorType(const char *creator) {
   return Table()->GetConduitKind(creator);
 }
 
-VELKOR_DECL int32_t VELKOR_API VkGetCreatorRegPath(const char *creator, char *buffer, int32_t *size) {
+VELKOR_DECL int32_t VELKOR_API VkGetCreatorRegPath(const char *creator, char *buffer,
+                                                   int32_t *size) noexcept {
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!buffer)
     return ERR_INVALID_POINTER;
   if (!size)
     return ERR_BUFFER_TOO_SMALL;
-  using conduits::ConduitTable;
   conduits::ConduitEntry found[conduits::kMaxEntries];
-  const int32_t n = ConduitTable::ScanConduitKeys(found, conduits::kMaxEntries);
-  const int32_t position = ConduitTable::FindCreatorTextInEntries(creator, found, n);
+  const int32_t position = conduits::ConduitTable::ScanAndFind(found, creator);
   if (position < 0)
     return ERR_INVALID_CREATOR_ID;
   const char *keyPath = found[position].keyPath;
@@ -285,7 +275,7 @@ VELKOR_DECL int32_t VELKOR_API VkGetCreatorRegPath(const char *creator, char *bu
   return 0;
 }
 
-VELKOR_DECL int32_t VELKOR_API VkGetConduitCreatorID(int32_t position, char *buffer, int32_t *size) {
+VELKOR_DECL int32_t VELKOR_API VkGetConduitCreatorID(int32_t position, char *buffer, int32_t *size) noexcept {
   if (!buffer)
     return ERR_INVALID_CREATOR_ID;
   if (!size)
@@ -293,7 +283,7 @@ VELKOR_DECL int32_t VELKOR_API VkGetConduitCreatorID(int32_t position, char *buf
   if (!Table())
     return ERR_OUT_OF_MEMORY;
   uint32_t creator = 0;
-  if (int32_t rc = Table()->ReadEntryDword(position, "Creator", &creator, 0xFFFFFFFFu))
+  if (int32_t rc = Table()->ReadEntryDword(position, kCreatorValue, &creator, 0xFFFFFFFFu))
     return rc;
   return VkConvertCreatorIDToString(creator, buffer, size);
 }

@@ -32,9 +32,9 @@ enum class Known { kCreator, kPriority, kText, kOther };
 
 // Which of the record's values name is, without regard to case.
 Known Classify(const TextBuffer &name, int *slot) {
-  if (name.CompareNoCase("Creator") == 0)
+  if (name.CompareNoCase(kCreatorValue) == 0)
     return Known::kCreator;
-  if (name.CompareNoCase("Priority") == 0)
+  if (name.CompareNoCase(kPriorityValue) == 0)
     return Known::kPriority;
   for (int i = 0; i < kTextCount; ++i) {
     if (name.CompareNoCase(kRecordTexts[i].valueName) == 0) {
@@ -168,8 +168,7 @@ int32_t ConduitTable::ReadConduitInfo(int32_t position, plat::MemHandle *record)
 }
 
 int32_t ConduitTable::GetConduitInfo(const char *creatorText, plat::MemHandle *record) {
-  const int32_t found = ScanConduitKeys(entries, kMaxEntries);
-  const int32_t position = FindCreatorTextInEntries(creatorText, entries, found);
+  const int32_t position = ScanAndFind(entries, creatorText);
   if (position < 0)
     return ERR_INVALID_CREATOR_ID;
   return ReadConduitInfo(position, record);
@@ -177,7 +176,8 @@ int32_t ConduitTable::GetConduitInfo(const char *creatorText, plat::MemHandle *r
 
 }  // namespace conduits
 
-extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitByCreator(const char *creator, VkMemHandle *record) {
+extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitByCreator(const char *creator,
+                                                                VkMemHandle *record) noexcept {
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!record)

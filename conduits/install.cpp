@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/creator_id.h"
+#include "conduits/conduit_names.h"
 #include "conduits/conduit_table.h"
 #include "conduits/record_texts.h"
 #include "include/velkor.h"
@@ -14,9 +15,6 @@ namespace {
 
 // Numbers a new key may take, per prefix.
 constexpr int32_t kKeyNumbers = 100;
-
-const char kComponentPrefix[] = "Component";
-const char kApplicationPrefix[] = "Application";
 
 // Kinds 1 to 3 are installed as "Application" keys, all others as "Component".
 const char *PrefixForKind(int32_t kind) {
@@ -98,8 +96,7 @@ int32_t NewKeyName(ConduitTable *table, int32_t kind, TextBuffer *keyName) {
 int32_t ConduitTable::AddCreatorKey(const char *creatorText, int32_t kind) {
   if (!creatorText)
     return ERR_INVALID_CREATOR_ID;
-  Rescan();
-  const int32_t found = FindByCreatorText(creatorText);
+  const int32_t found = ScanAndFind(entries, creatorText, &count);
   if (found == ERR_INVALID_CREATOR_ID)
     return found;
   if (found >= 0)
@@ -109,7 +106,7 @@ int32_t ConduitTable::AddCreatorKey(const char *creatorText, int32_t kind) {
   TextBuffer keyName;
   if (int32_t rc = NewKeyName(this, kind, &keyName))
     return rc;
-  if (store::WriteDword(keyName.text, "Creator", creator) != store::STORE_OK)
+  if (store::WriteDword(keyName.text, kCreatorValue, creator) != store::STORE_OK)
     return ERR_REGISTRY_ACCESS;
   return 0;
 }
@@ -138,8 +135,7 @@ int32_t ConduitTable::AddConduitKey(plat::MemHandle record) {
       result = ERR_UNABLE_TO_INSTALL;
   }
   if (result == 0) {
-    Rescan();
-    if (FindByCreator(creator) >= 0)
+    if (ScanAndFind(entries, creator, &count) >= 0)
       result = ERR_CREATOR_ALREADY_INSTALLED;
     else
       result = NewKeyName(this, header.kind, &keyName);
@@ -147,13 +143,13 @@ int32_t ConduitTable::AddConduitKey(plat::MemHandle record) {
 
   if (result == 0) {
     const char *section = keyName.text;
-    if (store::WriteDword(section, "Creator", creator) != store::STORE_OK) {
+    if (store::WriteDword(section, kCreatorValue, creator) != store::STORE_OK) {
       // No key is left without its creator.
       result = ERR_REGISTRY_ACCESS;
     } else {
       // Every value is tried; the first failure is the one reported.
       result = store::MapStoreResult(
-          store::WriteDword(section, "Priority", static_cast<uint32_t>(header.priority)));
+          store::WriteDword(section, kPriorityValue, static_cast<uint32_t>(header.priority)));
       for (RecordText which : kInstallOrder) {
         if (!texts[which])
           continue;
@@ -202,19 +198,19 @@ int32_t RemoveCreator(conduits::ConduitTable *table, uint32_t creator) {
 
 }  // namespace
 
-extern "C" VELKOR_DECL int32_t VELKOR_API VkInstallConduit(VkMemHandle record) {
+extern "C" VELKOR_DECL int32_t VELKOR_API VkInstallConduit(VkMemHandle record) noexcept {
   if (!conduits::table)
     return ERR_OUT_OF_MEMORY;
   return conduits::table->AddConduitKey(static_cast<plat::MemHandle>(record));
 }
 
-extern "C" VELKOR_DECL int32_t VELKOR_API VkInstallCreator(const char *creator, int32_t kind) {
+extern "C" VELKOR_DECL int32_t VELKOR_API VkInstallCreator(const char *creator, int32_t kind) noexcept {
   if (!conduits::table)
     return ERR_OUT_OF_MEMORY;
   return conduits::table->AddCreatorKey(creator, kind);
 }
 
-extern "C" VELKOR_DECL int32_t VELKOR_API VkRemoveConduitByCreatorID(const char *creator) {
+extern "C" VELKOR_DECL int32_t VELKOR_API VkRemoveConduitByCreatorID(const char *creator) noexcept {
   uint32_t id = 0;
   if (base::TextToCreatorId(creator, &id) != 0)
     return ERR_INVALID_CREATOR_ID;
@@ -223,6 +219,6 @@ extern "C" VELKOR_DECL int32_t VELKOR_API VkRemoveConduitByCreatorID(const char 
   return RemoveCreator(conduits::table, id);
 }
 
-extern "C" VELKOR_DECL int32_t VELKOR_API VkRemoveConduitByName(const char *) {
+extern "C" VELKOR_DECL int32_t VELKOR_API VkRemoveConduitByName(const char *) noexcept {
   return ERR_NOT_SUPPORTED;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "conduits/conduit_names.h"
 #include "include/velkor.h"
 
 namespace conduits {
@@ -28,10 +29,13 @@ struct RecordTextField {
 };
 
 constexpr RecordTextField kRecordTexts[kTextCount] = {
-    {"Conduit", &ConduitInfoRecord::conduitOffset},  {"Directory", &ConduitInfoRecord::directoryOffset},
-    {"File0", &ConduitInfoRecord::fileOffset},       {"Remote0", &ConduitInfoRecord::remoteOffset},
-    {"Username", &ConduitInfoRecord::userOffset},    {"Name", &ConduitInfoRecord::nameOffset},
-    {"Information", &ConduitInfoRecord::infoOffset},
+    {kConduitValue, &ConduitInfoRecord::conduitOffset},
+    {kDirectoryValue, &ConduitInfoRecord::directoryOffset},
+    {kFileValue, &ConduitInfoRecord::fileOffset},
+    {kRemoteValue, &ConduitInfoRecord::remoteOffset},
+    {kUserValue, &ConduitInfoRecord::userOffset},
+    {kNameValue, &ConduitInfoRecord::nameOffset},
+    {kInfoValue, &ConduitInfoRecord::infoOffset},
 };
 
 }  // namespace conduits

@@ -71,6 +71,6 @@ int OnProcessDetach() {
 
 }  // namespace plat
 
-extern "C" VELKOR_DECL uint16_t VELKOR_API VkGetLibVersion(void) {
+extern "C" VELKOR_DECL uint16_t VELKOR_API VkGetLibVersion(void) noexcept {
   return VELKOR_LIB_VERSION;
 }

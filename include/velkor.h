@@ -33,6 +33,13 @@
 
 #define VELKOR_FN(ret) VELKOR_EXTERN VELKOR_DECL ret VELKOR_API
 
+/* No exported function lets an exception out. */
+#ifdef __cplusplus
+#define VELKOR_NOTHROW noexcept
+#else
+#define VELKOR_NOTHROW
+#endif
+
 /* Public error codes. */
 #define ERR_INDEX_OUT_OF_RANGE (-1001)
 #define ERR_UNABLE_TO_DELETE (-1002)
@@ -102,84 +109,92 @@ VELKOR_STATIC_ASSERT(offsetof(ConduitInfoRecord, infoOffset) == 48, "ConduitInfo
 #endif
 
 /* Library */
-VELKOR_FN(uint16_t) VkGetLibVersion(void);
+VELKOR_FN(uint16_t) VkGetLibVersion(void) VELKOR_NOTHROW;
 
 /* Creator identifiers */
-VELKOR_FN(int32_t) VkConvertCreatorIDToString(uint32_t creator, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkConvertStringToCreatorID(const char *text, uint32_t *creator);
+VELKOR_FN(int32_t) VkConvertCreatorIDToString(uint32_t creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkConvertStringToCreatorID(const char *text, uint32_t *creator) VELKOR_NOTHROW;
 
 /* Conduit catalogue */
-VELKOR_FN(int32_t) VkGetConduitCount(void);
-VELKOR_FN(int32_t) VkGetCreatorIDList(CreatorListRecord *list, int32_t *count);
-VELKOR_FN(int32_t) VkGetConduitCreatorID(int32_t position, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkGetCreatorType(const char *creator);
-VELKOR_FN(int32_t) VkGetCreatorRegPath(const char *creator, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkGetConduitCount(void) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorIDList(CreatorListRecord *list, int32_t *count) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetConduitCreatorID(int32_t position, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorType(const char *creator) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorRegPath(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
 
-VELKOR_FN(int32_t) VkSetCreatorPriority(const char *creator, uint32_t value);
-VELKOR_FN(int32_t) VkGetCreatorPriority(const char *creator, uint32_t *value);
-VELKOR_FN(int32_t) VkSetCreatorIntegrate(const char *creator, uint32_t value);
-VELKOR_FN(int32_t) VkGetCreatorIntegrate(const char *creator, uint32_t *value);
-VELKOR_FN(int32_t) VkSetCreatorName(const char *creator, const char *text);
-VELKOR_FN(int32_t) VkGetCreatorName(const char *creator, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetCreatorDirectory(const char *creator, const char *text);
-VELKOR_FN(int32_t) VkGetCreatorDirectory(const char *creator, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetCreatorRemote(const char *creator, const char *text);
-VELKOR_FN(int32_t) VkGetCreatorRemote(const char *creator, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetCreatorUser(const char *creator, const char *text);
-VELKOR_FN(int32_t) VkGetCreatorUser(const char *creator, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetCreatorTitle(const char *creator, const char *text);
-VELKOR_FN(int32_t) VkGetCreatorTitle(const char *creator, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetCreatorInfo(const char *creator, const char *text);
-VELKOR_FN(int32_t) VkGetCreatorInfo(const char *creator, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetCreatorModule(const char *creator, const char *text);
-VELKOR_FN(int32_t) VkGetCreatorModule(const char *creator, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetCreatorArgument(const char *creator, const char *text);
-VELKOR_FN(int32_t) VkGetCreatorArgument(const char *creator, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetCreatorFile(const char *creator, const char *text);
-VELKOR_FN(int32_t) VkGetCreatorFile(const char *creator, char *buffer, int32_t *size);
+VELKOR_FN(int32_t) VkSetCreatorPriority(const char *creator, uint32_t value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorPriority(const char *creator, uint32_t *value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetCreatorIntegrate(const char *creator, uint32_t value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorIntegrate(const char *creator, uint32_t *value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetCreatorName(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorName(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetCreatorDirectory(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorDirectory(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetCreatorRemote(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorRemote(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetCreatorUser(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorUser(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetCreatorTitle(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorTitle(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetCreatorInfo(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorInfo(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetCreatorModule(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorModule(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetCreatorArgument(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorArgument(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetCreatorFile(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCreatorFile(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
 
-VELKOR_FN(int32_t) VkSetCreatorValueDword(const char *creator, const char *valueName, uint32_t value);
 VELKOR_FN(int32_t)
-VkGetCreatorValueDword(const char *creator, const char *valueName, uint32_t *value, uint32_t defaultValue);
-VELKOR_FN(int32_t) VkSetCreatorValueString(const char *creator, const char *valueName, const char *text);
+VkSetCreatorValueDword(const char *creator, const char *valueName, uint32_t value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t)
+VkGetCreatorValueDword(const char *creator, const char *valueName, uint32_t *value,
+                       uint32_t defaultValue) VELKOR_NOTHROW;
+VELKOR_FN(int32_t)
+VkSetCreatorValueString(const char *creator, const char *valueName, const char *text) VELKOR_NOTHROW;
 VELKOR_FN(int32_t)
 VkGetCreatorValueString(const char *creator, const char *valueName, char *buffer, int32_t *size,
-                        const char *defaultText);
+                        const char *defaultText) VELKOR_NOTHROW;
 
-VELKOR_FN(int32_t) VkGetConduitByCreator(const char *creator, VkMemHandle *record);
-VELKOR_FN(int32_t) VkInstallConduit(VkMemHandle record);
-VELKOR_FN(int32_t) VkInstallCreator(const char *creator, int32_t kind);
-VELKOR_FN(int32_t) VkRemoveConduitByCreatorID(const char *creator);
-VELKOR_FN(int32_t) VkRemoveConduitByName(const char *name);
+VELKOR_FN(int32_t) VkGetConduitByCreator(const char *creator, VkMemHandle *record) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkInstallConduit(VkMemHandle record) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkInstallCreator(const char *creator, int32_t kind) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkRemoveConduitByCreatorID(const char *creator) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkRemoveConduitByName(const char *name) VELKOR_NOTHROW;
 
 /* Sync manager settings; port type 0 is the direct port, 1 the modem port. */
-VELKOR_FN(int32_t) VkSetComPort(int32_t portType, const char *port);
-VELKOR_FN(int32_t) VkGetComPort(int32_t portType, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetBackupConduit(const char *text);
-VELKOR_FN(int32_t) VkGetBackupConduit(char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetNotifierDll(int32_t number, const char *module);
-VELKOR_FN(int32_t) VkGetNotifierDll(int32_t number, char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetPCIdentifier(uint32_t identifier);
-VELKOR_FN(int32_t) VkGetPCIdentifier(uint32_t *identifier);
-VELKOR_FN(int32_t) VkGetCorePath(char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetCorePath(const char *text);
-VELKOR_FN(int32_t) VkGetZentrelExecPath(char *buffer, int32_t *size);
-VELKOR_FN(int32_t) VkSetZentrelExecPath(const char *text);
+VELKOR_FN(int32_t) VkSetComPort(int32_t portType, const char *port) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetComPort(int32_t portType, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetBackupConduit(const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetBackupConduit(char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetNotifierDll(int32_t number, const char *module) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetNotifierDll(int32_t number, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetPCIdentifier(uint32_t identifier) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetPCIdentifier(uint32_t *identifier) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetCorePath(char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetCorePath(const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkGetZentrelExecPath(char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) VkSetZentrelExecPath(const char *text) VELKOR_NOTHROW;
 
 /* Any value below the desktop root, or below "Zentrel Manager\". */
-VELKOR_FN(int32_t) OvSetValueDword(const char *section, const char *valueName, uint32_t value);
+VELKOR_FN(int32_t) OvSetValueDword(const char *section, const char *valueName, uint32_t value) VELKOR_NOTHROW;
 VELKOR_FN(int32_t)
-OvGetValueDword(const char *section, const char *valueName, uint32_t *value, uint32_t defaultValue);
-VELKOR_FN(int32_t) OvSetValueString(const char *section, const char *valueName, const char *text);
+OvGetValueDword(const char *section, const char *valueName, uint32_t *value,
+                uint32_t defaultValue) VELKOR_NOTHROW;
+VELKOR_FN(int32_t)
+OvSetValueString(const char *section, const char *valueName, const char *text) VELKOR_NOTHROW;
 VELKOR_FN(int32_t)
 OvGetValueString(const char *section, const char *valueName, char *buffer, int32_t *size,
-                 const char *defaultText);
-VELKOR_FN(int32_t) OvSetZentrelValueDword(const char *subsection, const char *valueName, uint32_t value);
+                 const char *defaultText) VELKOR_NOTHROW;
 VELKOR_FN(int32_t)
-OvGetZentrelValueDword(const char *subsection, const char *valueName, uint32_t *value, uint32_t defaultValue);
-VELKOR_FN(int32_t) OvSetZentrelValueString(const char *subsection, const char *valueName, const char *text);
+OvSetZentrelValueDword(const char *subsection, const char *valueName, uint32_t value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t)
+OvGetZentrelValueDword(const char *subsection, const char *valueName, uint32_t *value,
+                       uint32_t defaultValue) VELKOR_NOTHROW;
+VELKOR_FN(int32_t)
+OvSetZentrelValueString(const char *subsection, const char *valueName, const char *text) VELKOR_NOTHROW;
 VELKOR_FN(int32_t)
 OvGetZentrelValueString(const char *subsection, const char *valueName, char *buffer, int32_t *size,
-                        const char *defaultText);
+                        const char *defaultText) VELKOR_NOTHROW;
 
 #endif /* VELKOR_H */

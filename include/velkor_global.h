@@ -17,15 +17,20 @@
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 
 #ifdef __cplusplus
+#define VELKOR_GLOBAL_NOTHROW noexcept
 extern "C" {
+#else
+#define VELKOR_GLOBAL_NOTHROW
 #endif
 
-__attribute__((visibility("default"))) void *GlobalAlloc(unsigned int flags, size_t bytes);
-__attribute__((visibility("default"))) void *GlobalReAlloc(void *block, size_t bytes, unsigned int flags);
-__attribute__((visibility("default"))) void *GlobalLock(void *block);
-__attribute__((visibility("default"))) int GlobalUnlock(void *block);
-__attribute__((visibility("default"))) void *GlobalFree(void *block);
-__attribute__((visibility("default"))) size_t GlobalSize(void *block);
+__attribute__((visibility("default"))) void *GlobalAlloc(unsigned int flags,
+                                                         size_t bytes) VELKOR_GLOBAL_NOTHROW;
+__attribute__((visibility("default"))) void *GlobalReAlloc(void *block, size_t bytes,
+                                                           unsigned int flags) VELKOR_GLOBAL_NOTHROW;
+__attribute__((visibility("default"))) void *GlobalLock(void *block) VELKOR_GLOBAL_NOTHROW;
+__attribute__((visibility("default"))) int GlobalUnlock(void *block) VELKOR_GLOBAL_NOTHROW;
+__attribute__((visibility("default"))) void *GlobalFree(void *block) VELKOR_GLOBAL_NOTHROW;
+__attribute__((visibility("default"))) size_t GlobalSize(void *block) VELKOR_GLOBAL_NOTHROW;
 
 #ifdef __cplusplus
 }

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 native_pkgs=(build-essential cmake ninja-build pkg-config libsqlite3-dev
-             libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format)
+             libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format clang-tidy)
 cross_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
 
 missing=()

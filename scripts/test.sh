@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the native suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the win32 build under Wine.
+# UndefinedBehaviorSanitizer, and the win32 build under Wine; and the static
+# checks of scripts/tidy.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,5 +11,8 @@ for preset in native asan win32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" || status=1
+  if [ "$preset" = native ]; then
+    scripts/tidy.sh || status=1
+  fi
 done
 exit $status

@@ -1,19 +1,34 @@
 // Free access to any value below the desktop root, or below
 // "Zentrel Manager\". Only the pointers that carry results back are checked
 // here; everything else is the store's to judge.
-#include <string>
+#include <cstring>
 
 #include "include/velkor.h"
+#include "settings/settings_names.h"
 #include "store/store.h"
 
 namespace {
 
-std::string ManagerSection(const char *subsection) {
-  std::string section = "Zentrel Manager\\";
-  if (subsection)
-    section += subsection;
-  return section;
-}
+// "Zentrel Manager\" followed by a subsection, built without allocating.
+// A section too long for the store is cut one character past its limit, so
+// that the store refuses it as it would the whole.
+class ManagerSection {
+ public:
+  explicit ManagerSection(const char *subsection) {
+    const size_t prefix = sizeof settings::kManagerKey - 1;
+    std::memcpy(text_, settings::kManagerKey, prefix);
+    text_[prefix] = '\\';
+    size_t length = prefix + 1;
+    for (const char *p = subsection; p && *p && length < kRoom - 1; ++p)
+      text_[length++] = *p;
+    text_[length] = '\0';
+  }
+  const char *c_str() const { return text_; }
+
+ private:
+  static constexpr size_t kRoom = store::kMaxPath + 2;
+  char text_[kRoom];
+};
 
 int32_t GetString(const char *section, const char *valueName, char *buffer, int32_t *size,
                   const char *defaultText) {
@@ -29,12 +44,13 @@ int32_t GetString(const char *section, const char *valueName, char *buffer, int3
 
 extern "C" {
 
-VELKOR_DECL int32_t VELKOR_API OvSetValueDword(const char *section, const char *valueName, uint32_t value) {
+VELKOR_DECL int32_t VELKOR_API OvSetValueDword(const char *section, const char *valueName,
+                                               uint32_t value) noexcept {
   return store::MapStoreResult(store::WriteDword(section, valueName, value));
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetValueDword(const char *section, const char *valueName, uint32_t *value,
-                                               uint32_t defaultValue) {
+                                               uint32_t defaultValue) noexcept {
   if (!value)
     return ERR_INVALID_POINTER;
   uint32_t local = defaultValue;
@@ -44,22 +60,22 @@ VELKOR_DECL int32_t VELKOR_API OvGetValueDword(const char *section, const char *
 }
 
 VELKOR_DECL int32_t VELKOR_API OvSetValueString(const char *section, const char *valueName,
-                                                const char *text) {
+                                                const char *text) noexcept {
   return store::MapStoreResult(store::WriteString(section, valueName, text));
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetValueString(const char *section, const char *valueName, char *buffer,
-                                                int32_t *size, const char *defaultText) {
+                                                int32_t *size, const char *defaultText) noexcept {
   return GetString(section, valueName, buffer, size, defaultText);
 }
 
 VELKOR_DECL int32_t VELKOR_API OvSetZentrelValueDword(const char *subsection, const char *valueName,
-                                                      uint32_t value) {
+                                                      uint32_t value) noexcept {
   return OvSetValueDword(ManagerSection(subsection).c_str(), valueName, value);
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetZentrelValueDword(const char *subsection, const char *valueName,
-                                                      uint32_t *value, uint32_t defaultValue) {
+                                                      uint32_t *value, uint32_t defaultValue) noexcept {
   if (!value)
     return ERR_INVALID_POINTER;
   uint32_t local = defaultValue;
@@ -70,12 +86,13 @@ VELKOR_DECL int32_t VELKOR_API OvGetZentrelValueDword(const char *subsection, co
 }
 
 VELKOR_DECL int32_t VELKOR_API OvSetZentrelValueString(const char *subsection, const char *valueName,
-                                                       const char *text) {
+                                                       const char *text) noexcept {
   return OvSetValueString(ManagerSection(subsection).c_str(), valueName, text);
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetZentrelValueString(const char *subsection, const char *valueName,
-                                                       char *buffer, int32_t *size, const char *defaultText) {
+                                                       char *buffer, int32_t *size,
+                                                       const char *defaultText) noexcept {
   return GetString(ManagerSection(subsection).c_str(), valueName, buffer, size, defaultText);
 }
 

@@ -3,14 +3,12 @@
 #include <cstdio>
 
 #include "include/velkor.h"
+#include "settings/settings_names.h"
 #include "settings/sync_settings.h"
 #include "store/store.h"
 
 namespace settings {
 namespace {
-
-const char kManager[] = "Zentrel Manager";
-const char kCore[] = "Core";
 
 int32_t SetText(const char *section, const char *valueName, const char *text) {
   if (!text)
@@ -44,9 +42,9 @@ int32_t GetText(const char *section, const char *valueName, char *buffer, int32_
 const char *PortValueName(int32_t portType) {
   switch (portType) {
     case 0:
-      return "DirectComPort";
+      return kDirectPortValue;
     case 1:
-      return "ModemComPort";
+      return kModemPortValue;
     default:
       return nullptr;
   }
@@ -55,90 +53,90 @@ const char *PortValueName(int32_t portType) {
 }  // namespace
 
 void NotifierValueName(int32_t number, char (&name)[kNotifierNameSize]) {
-  std::snprintf(name, sizeof name, "Notifier%ld", static_cast<long>(number));
+  std::snprintf(name, sizeof name, "%s%ld", kNotifierPrefix, static_cast<long>(number));
 }
 
 }  // namespace settings
 
 using settings::GetText;
-using settings::kCore;
-using settings::kManager;
+using settings::kCoreKey;
+using settings::kManagerKey;
 using settings::SetText;
 
 extern "C" {
 
-VELKOR_DECL int32_t VELKOR_API VkSetComPort(int32_t portType, const char *port) {
+VELKOR_DECL int32_t VELKOR_API VkSetComPort(int32_t portType, const char *port) noexcept {
   if (!port)
     return ERR_INVALID_POINTER;
   const char *valueName = settings::PortValueName(portType);
   if (!valueName)
     return ERR_INVALID_PORT_TYPE;
-  return SetText(kManager, valueName, port);
+  return SetText(kManagerKey, valueName, port);
 }
 
-VELKOR_DECL int32_t VELKOR_API VkGetComPort(int32_t portType, char *buffer, int32_t *size) {
+VELKOR_DECL int32_t VELKOR_API VkGetComPort(int32_t portType, char *buffer, int32_t *size) noexcept {
   if (int32_t rc = settings::CheckOutput(buffer, size))
     return rc;
   const char *valueName = settings::PortValueName(portType);
   if (!valueName)
     return ERR_INVALID_PORT_TYPE;
-  return settings::ReadText(kManager, valueName, buffer, size);
+  return settings::ReadText(kManagerKey, valueName, buffer, size);
 }
 
-VELKOR_DECL int32_t VELKOR_API VkSetBackupConduit(const char *text) {
-  return SetText(kManager, "BackupConduit", text);
+VELKOR_DECL int32_t VELKOR_API VkSetBackupConduit(const char *text) noexcept {
+  return SetText(kManagerKey, settings::kBackupConduitValue, text);
 }
 
-VELKOR_DECL int32_t VELKOR_API VkGetBackupConduit(char *buffer, int32_t *size) {
-  return GetText(kManager, "BackupConduit", buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetBackupConduit(char *buffer, int32_t *size) noexcept {
+  return GetText(kManagerKey, settings::kBackupConduitValue, buffer, size);
 }
 
-VELKOR_DECL int32_t VELKOR_API VkSetNotifierDll(int32_t number, const char *module) {
+VELKOR_DECL int32_t VELKOR_API VkSetNotifierDll(int32_t number, const char *module) noexcept {
   if (!module)
     return ERR_INVALID_POINTER;
   char valueName[settings::kNotifierNameSize];
   settings::NotifierValueName(number, valueName);
-  return SetText(kManager, valueName, module);
+  return SetText(kManagerKey, valueName, module);
 }
 
-VELKOR_DECL int32_t VELKOR_API VkGetNotifierDll(int32_t number, char *buffer, int32_t *size) {
+VELKOR_DECL int32_t VELKOR_API VkGetNotifierDll(int32_t number, char *buffer, int32_t *size) noexcept {
   if (int32_t rc = settings::CheckOutput(buffer, size))
     return rc;
   char valueName[settings::kNotifierNameSize];
   settings::NotifierValueName(number, valueName);
-  int32_t rc = settings::ReadText(kManager, valueName, buffer, size);
+  int32_t rc = settings::ReadText(kManagerKey, valueName, buffer, size);
   // A missing or empty notifier names no module.
   return *size == 1 ? ERR_INVALID_VALUE_NAME : rc;
 }
 
-VELKOR_DECL int32_t VELKOR_API VkSetPCIdentifier(uint32_t identifier) {
-  return store::MapStoreResult(store::WriteDword(kManager, "PCIdentifier", identifier));
+VELKOR_DECL int32_t VELKOR_API VkSetPCIdentifier(uint32_t identifier) noexcept {
+  return store::MapStoreResult(store::WriteDword(kManagerKey, settings::kPcIdentifierValue, identifier));
 }
 
-VELKOR_DECL int32_t VELKOR_API VkGetPCIdentifier(uint32_t *identifier) {
+VELKOR_DECL int32_t VELKOR_API VkGetPCIdentifier(uint32_t *identifier) noexcept {
   if (!identifier)
     return ERR_INVALID_POINTER;
   uint32_t value = 0;
-  int32_t rc = store::ReadDword(kManager, "PCIdentifier", &value, 0xFFFFFFFFu);
+  int32_t rc = store::ReadDword(kManagerKey, settings::kPcIdentifierValue, &value, 0xFFFFFFFFu);
   if (rc == store::STORE_OK)
     *identifier = value;
   return store::MapStoreResult(rc);
 }
 
-VELKOR_DECL int32_t VELKOR_API VkGetCorePath(char *buffer, int32_t *size) {
-  return GetText(kCore, "Path", buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetCorePath(char *buffer, int32_t *size) noexcept {
+  return GetText(kCoreKey, settings::kCorePathValue, buffer, size);
 }
 
-VELKOR_DECL int32_t VELKOR_API VkSetCorePath(const char *text) {
-  return SetText(kCore, "Path", text);
+VELKOR_DECL int32_t VELKOR_API VkSetCorePath(const char *text) noexcept {
+  return SetText(kCoreKey, settings::kCorePathValue, text);
 }
 
-VELKOR_DECL int32_t VELKOR_API VkGetZentrelExecPath(char *buffer, int32_t *size) {
-  return GetText(kCore, "ZentrelPath", buffer, size);
+VELKOR_DECL int32_t VELKOR_API VkGetZentrelExecPath(char *buffer, int32_t *size) noexcept {
+  return GetText(kCoreKey, settings::kManagerPathValue, buffer, size);
 }
 
-VELKOR_DECL int32_t VELKOR_API VkSetZentrelExecPath(const char *text) {
-  return SetText(kCore, "ZentrelPath", text);
+VELKOR_DECL int32_t VELKOR_API VkSetZentrelExecPath(const char *text) noexcept {
+  return SetText(kCoreKey, settings::kManagerPathValue, text);
 }
 
 }  // extern "C"

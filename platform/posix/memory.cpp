@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "../../include/velkor_global.h"
@@ -21,15 +22,35 @@ struct Block {
 
 std::mutex guard;
 
-// Live blocks by handle (for a fixed block the handle is its data).
-std::unordered_map<void *, Block> &Blocks() {
-  static auto *blocks = new std::unordered_map<void *, Block>();
-  return *blocks;
+using BlockMap = std::unordered_map<void *, Block>;
+
+// Live blocks by handle (for a fixed block the handle is its data); never
+// destroyed, so that blocks freed during exit still find it. Null only when
+// it could not be made.
+BlockMap *Blocks() {
+  static BlockMap *blocks = new (std::nothrow) BlockMap();
+  return blocks;
 }
 
 Block *Find(void *handle) {
-  auto it = Blocks().find(handle);
-  return it == Blocks().end() ? nullptr : &it->second;
+  BlockMap *blocks = Blocks();
+  if (!blocks)
+    return nullptr;
+  auto it = blocks->find(handle);
+  return it == blocks->end() ? nullptr : &it->second;
+}
+
+// Records a new block; false when there is no memory to record it.
+bool Record(void *handle, const Block &block) {
+  BlockMap *blocks = Blocks();
+  if (!blocks)
+    return false;
+  try {
+    blocks->emplace(handle, block);
+    return true;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
 }
 
 // Distinct, never-dereferenced addresses for movable handles.
@@ -41,7 +62,7 @@ void *NewHandle() {
 
 extern "C" {
 
-void *GlobalAlloc(unsigned int flags, size_t bytes) {
+void *GlobalAlloc(unsigned int flags, size_t bytes) noexcept {
   unsigned char *data = static_cast<unsigned char *>(std::malloc(bytes ? bytes : 1));
   if (!data)
     return nullptr;
@@ -54,11 +75,16 @@ void *GlobalAlloc(unsigned int flags, size_t bytes) {
     return nullptr;
   }
   std::lock_guard<std::mutex> lock(guard);
-  Blocks()[handle] = Block{data, bytes, 0, movable};
+  if (!Record(handle, Block{data, bytes, 0, movable})) {
+    std::free(data);
+    if (movable)
+      std::free(handle);
+    return nullptr;
+  }
   return handle;
 }
 
-void *GlobalLock(void *handle) {
+void *GlobalLock(void *handle) noexcept {
   std::lock_guard<std::mutex> lock(guard);
   Block *block = handle ? Find(handle) : nullptr;
   if (!block)
@@ -68,7 +94,7 @@ void *GlobalLock(void *handle) {
   return block->data;
 }
 
-int GlobalUnlock(void *handle) {
+int GlobalUnlock(void *handle) noexcept {
   std::lock_guard<std::mutex> lock(guard);
   Block *block = handle ? Find(handle) : nullptr;
   if (!block || !block->movable || block->locks == 0)
@@ -77,7 +103,7 @@ int GlobalUnlock(void *handle) {
   return block->locks != 0;
 }
 
-void *GlobalReAlloc(void *handle, size_t bytes, unsigned int flags) {
+void *GlobalReAlloc(void *handle, size_t bytes, unsigned int flags) noexcept {
   std::lock_guard<std::mutex> lock(guard);
   Block *block = handle ? Find(handle) : nullptr;
   if (!block)
@@ -101,17 +127,20 @@ void *GlobalReAlloc(void *handle, size_t bytes, unsigned int flags) {
   return handle;
 }
 
-void *GlobalFree(void *handle) {
+void *GlobalFree(void *handle) noexcept {
   if (!handle)
     return nullptr;
   Block block;
   {
     std::lock_guard<std::mutex> lock(guard);
-    auto it = Blocks().find(handle);
-    if (it == Blocks().end())
+    BlockMap *blocks = Blocks();
+    if (!blocks)
+      return handle;
+    auto it = blocks->find(handle);
+    if (it == blocks->end())
       return handle;
     block = it->second;
-    Blocks().erase(it);
+    blocks->erase(it);
   }
   std::free(block.data);
   if (block.movable)
@@ -119,7 +148,7 @@ void *GlobalFree(void *handle) {
   return nullptr;
 }
 
-size_t GlobalSize(void *handle) {
+size_t GlobalSize(void *handle) noexcept {
   std::lock_guard<std::mutex> lock(guard);
   Block *block = handle ? Find(handle) : nullptr;
   return block ? block->size : 0;

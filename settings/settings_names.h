@@ -1,0 +1,21 @@
+// The names the sync manager's settings use in the registry.
+#pragma once
+
+namespace settings {
+
+// Keys below the desktop root.
+constexpr char kManagerKey[] = "Zentrel Manager";
+constexpr char kCoreKey[] = "Core";
+
+// Values of the manager's key.
+constexpr char kDirectPortValue[] = "DirectComPort";
+constexpr char kModemPortValue[] = "ModemComPort";
+constexpr char kBackupConduitValue[] = "BackupConduit";
+constexpr char kPcIdentifierValue[] = "PCIdentifier";
+// A notifier module's value: the prefix followed by a number.
+constexpr char kNotifierPrefix[] = "Notifier";
+// Values of the core key.
+constexpr char kCorePathValue[] = "Path";
+constexpr char kManagerPathValue[] = "ZentrelPath";
+
+}  // namespace settings
