@@ -57,7 +57,9 @@ class ConduitTable {
   // Installation and removal.
   int32_t AddConduitKey(plat::MemHandle record);
   int32_t AddCreatorKey(const char *creatorText, int32_t kind);
-  int32_t FindFreeConduitNumber(const TextBuffer &prefix);
+  // The lowest number from 0 to 99 that no key below the root beginning
+  // with prefix carries after it; shared by the catalogues of numbered keys.
+  static int32_t FindFreeConduitNumber(const TextBuffer &prefix);
   int32_t RemoveConduitAt(int32_t position);
 
   // The information record.

@@ -2,6 +2,7 @@
 
 #include "conduits/conduit_table.h"
 #include "include/velkor.h"
+#include "install/install_table.h"
 
 namespace frame {
 namespace {
@@ -11,6 +12,7 @@ int32_t loadCount = 0;
 // The catalogue objects, in the order they are made and destroyed.
 const CatalogueStep kSteps[] = {
     ObjectStep<conduits::ConduitTable, &conduits::table>(),
+    ObjectStep<install::InstallConduitTable, &install::table>(),
 };
 constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
 

@@ -90,10 +90,22 @@ typedef struct ConduitInfoRecord {
   int32_t infoOffset;
 } ConduitInfoRecord;
 
+/* An install conduit's registration, passed by value to ImRegister. Texts
+   are NUL-terminated inside their fields. */
+typedef struct InstallConduitRecord {
+  char directory[64];
+  char extensions[256];
+  uint32_t mask;
+  char module[256];
+  uint32_t creatorId; /* the install ID; 0 is refused */
+  char name[256];
+} InstallConduitRecord;
+
 #define VELKOR_RECORD_SIZE_CHECK(type, size) \
   typedef char velkor_size_check_##type[(sizeof(type) == (size)) ? 1 : -1]
 VELKOR_RECORD_SIZE_CHECK(CreatorListRecord, 12);
 VELKOR_RECORD_SIZE_CHECK(ConduitInfoRecord, 52);
+VELKOR_RECORD_SIZE_CHECK(InstallConduitRecord, 840);
 #if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
 #include <stddef.h>
 #ifdef __cplusplus
@@ -106,6 +118,11 @@ VELKOR_STATIC_ASSERT(offsetof(ConduitInfoRecord, creatorText) == 12, "ConduitInf
 VELKOR_STATIC_ASSERT(offsetof(ConduitInfoRecord, priority) == 20, "ConduitInfoRecord layout");
 VELKOR_STATIC_ASSERT(offsetof(ConduitInfoRecord, conduitOffset) == 24, "ConduitInfoRecord layout");
 VELKOR_STATIC_ASSERT(offsetof(ConduitInfoRecord, infoOffset) == 48, "ConduitInfoRecord layout");
+VELKOR_STATIC_ASSERT(offsetof(InstallConduitRecord, extensions) == 64, "InstallConduitRecord layout");
+VELKOR_STATIC_ASSERT(offsetof(InstallConduitRecord, mask) == 320, "InstallConduitRecord layout");
+VELKOR_STATIC_ASSERT(offsetof(InstallConduitRecord, module) == 324, "InstallConduitRecord layout");
+VELKOR_STATIC_ASSERT(offsetof(InstallConduitRecord, creatorId) == 580, "InstallConduitRecord layout");
+VELKOR_STATIC_ASSERT(offsetof(InstallConduitRecord, name) == 584, "InstallConduitRecord layout");
 #endif
 
 /* Library */
@@ -196,5 +213,30 @@ OvSetZentrelValueString(const char *subsection, const char *valueName, const cha
 VELKOR_FN(int32_t)
 OvGetZentrelValueString(const char *subsection, const char *valueName, char *buffer, int32_t *size,
                         const char *defaultText) VELKOR_NOTHROW;
+
+/* Install conduits, each named by its install ID (a creator identifier as a
+   32-bit number; 0 is refused). */
+VELKOR_FN(int32_t) ImRegister(InstallConduitRecord record) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImRegisterID(uint32_t installId) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImUnregisterID(uint32_t installId) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImSetDirectory(uint32_t installId, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImSetExtension(uint32_t installId, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImSetMask(uint32_t installId, uint32_t value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImSetModule(uint32_t installId, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImSetName(uint32_t installId, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImSetPrerequisites(uint32_t installId, uint32_t value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImSetDWord(uint32_t installId, const char *valueName, uint32_t value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImSetString(uint32_t installId, const char *valueName, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImGetDirectory(uint32_t installId, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImGetExtension(uint32_t installId, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImGetMask(uint32_t installId, uint32_t *value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImGetModule(uint32_t installId, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImGetName(uint32_t installId, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) ImGetPrerequisites(uint32_t installId, uint32_t *value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t)
+ImGetDWord(uint32_t installId, const char *valueName, uint32_t *value, uint32_t defaultValue) VELKOR_NOTHROW;
+VELKOR_FN(int32_t)
+ImGetString(uint32_t installId, const char *valueName, char *buffer, int32_t *size,
+            const char *defaultText) VELKOR_NOTHROW;
 
 #endif /* VELKOR_H */

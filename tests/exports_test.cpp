@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -94,6 +95,25 @@ const Export kExports[] = {
     EXPORTED(OvGetZentrelValueDword, 165),
     EXPORTED(OvSetZentrelValueString, 166),
     EXPORTED(OvGetZentrelValueString, 167),
+    EXPORTED(ImRegister, 168),
+    EXPORTED(ImRegisterID, 169),
+    EXPORTED(ImUnregisterID, 170),
+    EXPORTED(ImSetDirectory, 171),
+    EXPORTED(ImSetExtension, 172),
+    EXPORTED(ImSetMask, 173),
+    EXPORTED(ImSetModule, 174),
+    EXPORTED(ImSetName, 175),
+    EXPORTED(ImSetPrerequisites, 176),
+    EXPORTED(ImSetDWord, 177),
+    EXPORTED(ImSetString, 178),
+    EXPORTED(ImGetDirectory, 179),
+    EXPORTED(ImGetExtension, 180),
+    EXPORTED(ImGetMask, 181),
+    EXPORTED(ImGetModule, 182),
+    EXPORTED(ImGetName, 183),
+    EXPORTED(ImGetPrerequisites, 184),
+    EXPORTED(ImGetDWord, 185),
+    EXPORTED(ImGetString, 186),
 };
 
 TEST(Exports, ModuleDefinitionListsExactlyTheseFunctions) {
@@ -125,21 +145,24 @@ HMODULE LoadBuiltLibrary() {
 }
 
 #if defined(__i386__)
-// Calls fn with eight zero arguments on the stack and returns how many bytes
-// the function removed from it.
-uint32_t BytesRemovedByCallee(FARPROC fn) {
-  uint32_t before, after;
+// Calls fn with bytes zero bytes of arguments on the stack and returns how
+// many bytes the function removed from it.
+uint32_t BytesRemovedByCallee(FARPROC fn, uint32_t bytes) {
+  uint32_t before, after, count = bytes;
   asm volatile(
       "movl %%esp, %0\n\t"
-      "pushl $0\n\tpushl $0\n\tpushl $0\n\tpushl $0\n\t"
-      "pushl $0\n\tpushl $0\n\tpushl $0\n\tpushl $0\n\t"
-      "call *%2\n\t"
+      "subl %%ecx, %%esp\n\t"
+      "movl %%esp, %%edi\n\t"
+      "xorl %%eax, %%eax\n\t"
+      "cld\n\t"
+      "rep stosb\n\t"
+      "call *%3\n\t"
       "movl %%esp, %1\n\t"
       "movl %0, %%esp\n\t"
-      : "=&S"(before), "=&D"(after)
+      : "=&S"(before), "=&D"(after), "+c"(count)
       : "b"(fn)
-      : "eax", "ecx", "edx", "memory", "cc");
-  return after - (before - 32);
+      : "eax", "edx", "memory", "cc");
+  return after - (before - bytes);
 }
 #endif
 
@@ -195,7 +218,8 @@ TEST(Exports, CalleeRemovesItsArguments) {
   for (const Export &e : kExports) {
     FARPROC fn = GetProcAddress(library, e.name);
     ASSERT_NE(nullptr, fn) << e.name;
-    EXPECT_EQ(e.argBytes, BytesRemovedByCallee(fn)) << e.name;
+    // More than the function takes, all zero: it must remove its own only.
+    EXPECT_EQ(e.argBytes, BytesRemovedByCallee(fn, e.argBytes + 32)) << e.name;
   }
   FreeLibrary(library);
 }
@@ -227,5 +251,86 @@ TEST_F(LoadedLibrary, EveryFunctionByName) {
 }
 
 #endif
+
+// The built library loaded as a caller loads it, apart from the test's own
+// copy of the code.
+class LoadedCopy {
+ public:
+#ifdef _WIN32
+  LoadedCopy() : library_(LoadBuiltLibrary()) {}
+  ~LoadedCopy() {
+    if (library_)
+      FreeLibrary(library_);
+  }
+  template <class F>
+  F Get(const char *name) const {
+    return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(library_, name)));
+  }
+  bool Loaded() const {
+    return library_ != nullptr;
+  }
+
+ private:
+  HMODULE library_;
+#else
+  LoadedCopy() : library_(dlopen(VELKOR_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL)) {}
+  ~LoadedCopy() {
+    if (library_)
+      dlclose(library_);
+  }
+  template <class F>
+  F Get(const char *name) const {
+    return reinterpret_cast<F>(dlsym(library_, name));
+  }
+  bool Loaded() const {
+    return library_ != nullptr;
+  }
+
+ private:
+  void *library_;
+#endif
+};
+
+class CallerCompiledApart : public testsupport::RegistryTest {};
+
+TEST_F(CallerCompiledApart, PassesTheInstallRecordByValue) {
+  LoadedCopy library;
+  ASSERT_TRUE(library.Loaded());
+  using Register = int32_t(VELKOR_API *)(InstallConduitRecord);
+  using GetText = int32_t(VELKOR_API *)(uint32_t, char *, int32_t *);
+  using GetWord = int32_t(VELKOR_API *)(uint32_t, uint32_t *);
+  auto registerRecord = library.Get<Register>("ImRegister");
+  auto getMask = library.Get<GetWord>("ImGetMask");
+  ASSERT_NE(nullptr, registerRecord);
+  ASSERT_NE(nullptr, getMask);
+
+  InstallConduitRecord record;
+  std::memset(&record, 0, sizeof record);
+  std::strcpy(record.directory, "dir");
+  std::strcpy(record.extensions, "ext");
+  record.mask = 0xA5A5F00Du;
+  std::strcpy(record.module, "module.dll");
+  record.creatorId = 0x494E5354u;
+  std::strcpy(record.name, "by value");
+  ASSERT_EQ(0, registerRecord(record));
+
+  const struct {
+    const char *getter, *text;
+  } texts[] = {{"ImGetDirectory", "dir"},
+               {"ImGetExtension", "ext"},
+               {"ImGetModule", "module.dll"},
+               {"ImGetName", "by value"}};
+  for (const auto &t : texts) {
+    auto get = library.Get<GetText>(t.getter);
+    ASSERT_NE(nullptr, get) << t.getter;
+    char buffer[32] = {};
+    int32_t size = sizeof buffer;
+    EXPECT_EQ(0, get(0x494E5354u, buffer, &size)) << t.getter;
+    EXPECT_STREQ(t.text, buffer) << t.getter;
+  }
+  uint32_t mask = 0;
+  EXPECT_EQ(0, getMask(0x494E5354u, &mask));
+  EXPECT_EQ(0xA5A5F00Du, mask);
+}
 
 }  // namespace

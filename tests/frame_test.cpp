@@ -7,6 +7,7 @@
 #include "conduits/conduit_table.h"
 #include "frame/lifetime.h"
 #include "include/velkor.h"
+#include "install/install_table.h"
 #include "platform/faults.h"
 
 namespace {
@@ -37,14 +38,22 @@ TEST(Frame, FullUnloadAndReload) {
   EXPECT_EQ(nullptr, conduits::table);
   EXPECT_EQ(2, VkGetLibVersion());
 
-  // A catalogue object that cannot be made refuses the load and leaves
-  // nothing behind.
-  faults::FailNth(faults::Op::ObjectAlloc, 1);
-  EXPECT_EQ(0, frame::ProcessAttach(module));
-  EXPECT_EQ(0, frame::LoadCount());
-  EXPECT_EQ(nullptr, conduits::table);
-  EXPECT_EQ(nullptr, plat::LibraryModule());
+  // Any catalogue object that cannot be made refuses the load and leaves
+  // nothing behind: the first, the second, ... until every one is made.
+  int failing = 1;
+  for (; failing < 20; ++failing) {
+    faults::Reset();
+    faults::FailNth(faults::Op::ObjectAlloc, failing);
+    if (frame::ProcessAttach(module) == 1)
+      break;
+    EXPECT_EQ(0, frame::LoadCount()) << failing;
+    EXPECT_EQ(nullptr, conduits::table) << failing;
+    EXPECT_EQ(nullptr, install::table) << failing;
+    EXPECT_EQ(nullptr, plat::LibraryModule()) << failing;
+  }
   faults::Reset();
+  EXPECT_EQ(3, failing);  // two objects: the conduit table, the install-conduit table
+  frame::ProcessDetach();
 
   for (int32_t i = 0; i < held; ++i)
     ASSERT_EQ(1, frame::ProcessAttach(module));
@@ -52,6 +61,8 @@ TEST(Frame, FullUnloadAndReload) {
   EXPECT_EQ(module, plat::LibraryModule());
   ASSERT_NE(nullptr, conduits::table);
   EXPECT_EQ(0, conduits::table->count);
+  ASSERT_NE(nullptr, install::table);
+  EXPECT_EQ(0, install::table->count);
 }
 
 // Three stand-in objects record the order in which they come and go.

@@ -1,0 +1,156 @@
+// The install-conduit table and the operations on one entry's key.
+#include "install/install_table.h"
+
+#include <cstring>
+
+#include "install/install_names.h"
+#include "store/store.h"
+#include "text/key_names.h"
+#include "text/text_buffer.h"
+
+namespace install {
+
+namespace {
+
+// The prefix as a text, or false when there was no memory for it.
+bool PrefixText(TextBuffer *prefix) {
+  prefix->SetString(kInstallPrefix);
+  return prefix->GetLength() == static_cast<int32_t>(sizeof kInstallPrefix - 1);
+}
+
+}  // namespace
+
+InstallConduitTable *table = nullptr;
+
+// The first call of every operation scans, so nothing is read at load.
+InstallConduitTable::InstallConduitTable() : entries(), count(0) {}
+
+int32_t InstallConduitTable::ScanInstallConduits() {
+  count = conduits::ScanPrefixedKeys(kInstallPrefix, kCreatorIdValue, conduits::kKindComponent, entries, 0,
+                                     conduits::kMaxEntries);
+  return 0;
+}
+
+int32_t InstallConduitTable::FindByInstallId(uint32_t installId, int32_t *position) const {
+  if (!position)
+    return ERR_INVALID_POINTER;
+  const int32_t found = conduits::ConduitTable::FindCreatorInEntries(installId, entries, count);
+  if (found < 0)
+    return found;
+  *position = found;
+  return 0;
+}
+
+int32_t InstallConduitTable::CheckInstallPosition(int32_t position) {
+  ScanInstallConduits();
+  return position >= 0 && position < count ? 0 : ERR_INDEX_OUT_OF_RANGE;
+}
+
+int32_t InstallConduitTable::FindFreeInstallNumber() {
+  TextBuffer prefix;
+  if (!PrefixText(&prefix))
+    return ERR_OUT_OF_MEMORY;
+  return conduits::ConduitTable::FindFreeConduitNumber(prefix);
+}
+
+int32_t InstallConduitTable::UnregisterAt(int32_t position) {
+  if (int32_t rc = CheckInstallPosition(position))
+    return rc;
+  // A path that did not fit the entry is empty, which the store refuses:
+  // nothing but the entry's own key is ever deleted.
+  if (store::DeleteKeyOrValue(entries[position].keyPath, nullptr) != store::STORE_OK)
+    return ERR_UNABLE_TO_DELETE;
+  return 0;
+}
+
+int32_t InstallConduitTable::SetEntryString(int32_t position, const char *valueName, const char *text) {
+  return store::MapStoreResult(store::WriteString(entries[position].keyPath, valueName, text));
+}
+
+int32_t InstallConduitTable::SetEntryDword(int32_t position, const char *valueName, uint32_t value) {
+  return store::MapStoreResult(store::WriteDword(entries[position].keyPath, valueName, value));
+}
+
+int32_t InstallConduitTable::GetEntryString(int32_t position, const char *valueName, char *buffer,
+                                            int32_t *size, const char *defaultText) {
+  if (int32_t rc = CheckInstallPosition(position))
+    return rc;
+  if (!buffer || !size)
+    return ERR_INVALID_POINTER;
+  return store::MapStoreResult(
+      store::ReadString(entries[position].keyPath, valueName, buffer, size, defaultText));
+}
+
+int32_t InstallConduitTable::GetEntryDword(int32_t position, const char *valueName, uint32_t *value,
+                                           uint32_t defaultValue) {
+  if (int32_t rc = CheckInstallPosition(position))
+    return rc;
+  return store::MapStoreResult(store::ReadDword(entries[position].keyPath, valueName, value, defaultValue));
+}
+
+int32_t InstallConduitTable::PrepareRegistration(uint32_t installId, TextBuffer *keyPath) {
+  if (installId == 0)
+    return ERR_INVALID_INSTALL_ID;
+  ScanInstallConduits();
+  int32_t position = 0;
+  if (FindByInstallId(installId, &position) == 0)
+    return ERR_INSTALL_ID_IN_USE;
+  // A full table may have passed over keys, this ID's among them: no new
+  // entry beyond the table, and no second key for an ID.
+  if (count >= conduits::kMaxEntries)
+    return ERR_UNABLE_TO_INSTALL;
+  const int32_t number = FindFreeInstallNumber();
+  if (number < 0)
+    return number;
+  if (!text::NumberedName(keyPath, kInstallPrefix, number))
+    return ERR_OUT_OF_MEMORY;
+  return 0;
+}
+
+namespace {
+
+// Whether every text of the record ends inside its field.
+bool TextsEndInsideFields(const InstallConduitRecord &record) {
+  const auto ends = [](const char *field, size_t width) {
+    return std::memchr(field, '\0', width) != nullptr;
+  };
+  return ends(record.directory, sizeof record.directory) &&
+         ends(record.extensions, sizeof record.extensions) && ends(record.module, sizeof record.module) &&
+         ends(record.name, sizeof record.name);
+}
+
+}  // namespace
+
+int32_t InstallConduitTable::Register(const InstallConduitRecord &record) {
+  TextBuffer keyPath;
+  if (int32_t rc = PrepareRegistration(record.creatorId, &keyPath))
+    return rc;
+  if (!TextsEndInsideFields(record))
+    return ERR_UNABLE_TO_INSTALL;
+  // In this order, up to the first failure: the ID first, so that a key
+  // left part-way is still found, and can be unregistered, by its ID.
+  const char *section = keyPath.text;
+  int32_t rc = store::WriteDword(section, kCreatorIdValue, record.creatorId);
+  if (rc == store::STORE_OK)
+    rc = store::WriteString(section, kDirectoryValue, record.directory);
+  if (rc == store::STORE_OK)
+    rc = store::WriteString(section, kExtensionsValue, record.extensions);
+  if (rc == store::STORE_OK)
+    rc = store::WriteString(section, kModuleValue, record.module);
+  if (rc == store::STORE_OK)
+    rc = store::WriteString(section, kNameValue, record.name);
+  if (rc == store::STORE_OK)
+    rc = store::WriteDword(section, kMaskValue, record.mask);
+  return store::MapStoreResult(rc);
+}
+
+int32_t InstallConduitTable::RegisterId(uint32_t installId) {
+  TextBuffer keyPath;
+  if (int32_t rc = PrepareRegistration(installId, &keyPath))
+    return rc;
+  if (store::WriteDword(keyPath.text, kCreatorIdValue, installId) != store::STORE_OK)
+    return ERR_UNABLE_TO_WRITE_ID;
+  return 0;
+}
+
+}  // namespace install
