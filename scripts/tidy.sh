@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/native
 [ -f "$build/compile_commands.json" ] || cmake --preset native >/dev/null
-mapfile -t sources < <(git ls-files '*.cpp' | grep -v -e '^tests/' -e '^bench/' -e '/win32/')
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' | grep -v -e '^tests/' -e '^bench/' -e '/win32/')
 printf '%s\n' "${sources[@]}" |
   xargs -P"$(nproc)" -n8 clang-tidy -p "$build" --quiet \
     -checks='-*,bugprone-exception-escape' -warnings-as-errors='*' 2> >(grep -v 'warnings generated' >&2)
