@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/posix/registry_file.h"
 #include "platform/registry.h"
 #include "support/registry_fixture.h"
@@ -51,6 +53,22 @@ class ScopedEnv {
   const char *name_;
   bool had_;
   std::string old_;
+};
+
+// Runs the scope under another code page, chosen again by the code-page
+// service; the one before comes back at the end.
+class ScopedCodePage {
+ public:
+  explicit ScopedCodePage(const char *page) : env_(std::in_place, "VELKOR_CODEPAGE", page) {
+    plat::ReloadCodePage();
+  }
+  ~ScopedCodePage() {
+    env_.reset();
+    plat::ReloadCodePage();
+  }
+
+ private:
+  std::optional<ScopedEnv> env_;
 };
 
 // A directory of its own, removed with all it holds at the end of the scope.
@@ -356,8 +374,7 @@ TEST_F(RegistryPosixTest, EnumerationSeesAnotherProcessesChanges) {
 // Under code page 932 a double-byte character is one character: its second
 // byte is never folded as a letter.
 TEST_F(RegistryPosixTest, DoubleByteNamesUnderCodePage932) {
-  ScopedEnv page("VELKOR_CODEPAGE", "932");
-  plat::posix::ReopenRegistry();
+  ScopedCodePage page("932");
   RegKey key = nullptr;
   ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, kRoot, &key, nullptr));
   RegKey made = nullptr;

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../codepage.h"
+#include "platform/codepage.h"
+#include "platform/posix/codepage_unicode.h"
 
 namespace {
 
@@ -36,6 +37,44 @@ size_t Step(const char *p) {
 unsigned int NextC932(const char *p) {
   unsigned char c = Byte(p);
   return Lead932(c) ? (c << 8) | Byte(p + 1) : c;
+}
+
+// --- Code points ----------------------------------------------------------
+
+// 1252's bytes 0x80-0x9F; the five the code page leaves undefined stand for
+// themselves.
+const uint16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+uint16_t Upper1252(unsigned char byte) {
+  uint16_t c = byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
+  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+    return static_cast<uint16_t>(c - 0x20);
+  switch (c) {
+    case 0x0153:
+      return 0x0152;
+    case 0x0161:
+      return 0x0160;
+    case 0x017E:
+      return 0x017D;
+    case 0x00FF:
+      return 0x0178;
+    case 0x00B5:
+      return 0x039C;
+    default:
+      return c;
+  }
+}
+
+uint16_t Upper932(unsigned char byte) {
+  if (byte >= 'a' && byte <= 'z')
+    return static_cast<uint16_t>(byte - 'a' + 'A');
+  if (byte >= 0xA1 && byte <= 0xDF)
+    return static_cast<uint16_t>(0xFF61 + (byte - 0xA1));  // half-width katakana
+  return byte;
 }
 
 // --- Case mapping of 932 ----------------------------------------------------
@@ -337,3 +376,11 @@ bool IsMbcSpace(unsigned int c) {
 }
 
 }  // namespace plat
+
+namespace plat::posix {
+
+uint16_t UpperCodePoint(unsigned char byte) {
+  return DoubleByte() ? Upper932(byte) : Upper1252(byte);
+}
+
+}  // namespace plat::posix

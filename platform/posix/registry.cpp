@@ -32,7 +32,9 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/codepage.h"
 #include "platform/impl.h"
+#include "platform/posix/codepage_unicode.h"
 #include "platform/posix/registry_file.h"
 
 namespace plat::impl {
@@ -59,64 +61,20 @@ constexpr int kBusyTimeoutMs = 10000;
 // name's fold is that sequence, two bytes per character, big-endian, so equal
 // folds mean equal names and folds compared as blobs give Windows' subkey
 // order ("aa" before "_x").
-// Code page 1252 (the default): ASCII letters, the Latin-1 letters and
-// s/o/z caron, oe and y diaeresis fold to their capitals; every other
-// character is its own code point. Code page 932 (VELKOR_CODEPAGE=932): ASCII
-// letters fold; a double-byte character compares as itself, ordered by its
-// two bytes.
-
-const uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-uint16_t UpperAscii(uint16_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<uint16_t>(c - 0x20) : c;
-}
-
-uint16_t Upper1252(unsigned char byte) {
-  uint16_t c = byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
-  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-    return static_cast<uint16_t>(c - 0x20);
-  switch (c) {
-    case 0x0153:
-      return 0x0152;
-    case 0x0161:
-      return 0x0160;
-    case 0x017E:
-      return 0x017D;
-    case 0x00FF:
-      return 0x0178;
-    case 0x00B5:
-      return 0x039C;
-    default:
-      return c;
-  }
-}
-
-bool IsLead932(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-int codePage = 1252;  // chosen when the database is opened
+// Each character's code point comes from the code-page service: a 1252
+// character or a single byte of 932 as Unicode has it, upper-cased; a
+// double-byte character of 932 compares as itself, ordered by its two bytes.
 
 // Calls emit(weight) for each character of text[0, length).
 template <typename Emit>
 void ForEachChar(const char *text, size_t length, Emit emit) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
   for (size_t i = 0; i < length; ++i) {
-    if (codePage == 932) {
-      if (IsLead932(bytes[i]) && i + 1 < length) {
-        emit(static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]));
-        ++i;
-      } else if (bytes[i] >= 0xA1 && bytes[i] <= 0xDF) {
-        emit(static_cast<uint16_t>(0xFF61 + (bytes[i] - 0xA1)));  // half-width katakana
-      } else {
-        emit(UpperAscii(bytes[i]));
-      }
+    if (plat::IsLeadByte(bytes[i]) && i + 1 < length) {
+      emit(static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]));
+      ++i;
     } else {
-      emit(Upper1252(bytes[i]));
+      emit(plat::posix::UpperCodePoint(bytes[i]));
     }
   }
 }
@@ -410,9 +368,6 @@ long OpenDatabase(Registry &registry) {
     rc = MakeFile(path);
   if (rc != kOk)
     return rc;
-
-  const char *page = std::getenv("VELKOR_CODEPAGE");
-  codePage = page && std::strcmp(page, "932") == 0 ? 932 : 1252;
 
   sqlite3 *db = nullptr;
   int src = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
