@@ -52,15 +52,20 @@ std::unordered_set<Handle *> &Handles() {
   return *handles;
 }
 
-// Runs body(registry) under the lock with the database open. No exception
-// leaves a registry call.
+// Runs body(registry) under the lock with the database open and its folds
+// those of the code page in use. When another process has folded the names
+// under another page since, the page is adopted again and body runs anew; a
+// second change in that instant is reported as busy. No exception leaves a
+// registry call.
 template <typename Body>
 long Locked(Body body) {
   try {
     Registry &registry = State();
     std::lock_guard<std::mutex> hold(registry.mutex);
     long rc = registry.Open();
-    return rc == kOk ? body(registry) : rc;
+    if (rc == kOk && (rc = body(registry)) == kFoldsChanged && (rc = registry.AdoptCodePage()) == kOk)
+      rc = body(registry);
+    return rc == kFoldsChanged ? kBusy : rc;
   } catch (const std::bad_alloc &) {
     return kOutOfMemory;
   } catch (...) {

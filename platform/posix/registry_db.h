@@ -47,8 +47,14 @@ enum Sql {
   kValueAfter,
   kSubkeyInfo,
   kValueInfo,
+  kFoldPage,
   kSqlCount
 };
+
+// A call's transaction found that another process folded the names again
+// under another code page: the connection must adopt its own page again
+// before the call runs. Never leaves the service.
+constexpr long kFoldsChanged = -1;
 
 // SQLite's result as a Windows error.
 long FromSqlite(int rc);
@@ -60,13 +66,23 @@ struct Registry {
   sqlite3 *db = nullptr;
   pid_t owner = 0;          // the process that opened db
   uint64_t generation = 1;  // grows with each close: handles of an older one are dead
+  int foldPage = 0;         // the code page the file's folds are made under
   sqlite3_stmt *statements[kSqlCount] = {};
 
   int Prepare(Sql which, sqlite3_stmt **stmt);
   // Opens RegistryPath() unless this process has it open: makes the file,
-  // sets up the schema. A Windows error.
+  // sets up the schema, and adopts the code page in use. A Windows error.
   long Open();
+  // Makes the file's folds those of the code page in use: when the file
+  // records another page, or none, every name is folded again in one
+  // transaction and the record updated. Where two sibling keys, or two values
+  // of one key, would then fold alike, nothing changes and the result is
+  // kNamesCollide: no name may hide another. Closes the connection on failure.
+  long AdoptCodePage();
   void Close();
+
+ private:
+  int ReadState(int *version, int *recorded);
 };
 
 // The one Registry of the process, never destroyed: usable until exit.
@@ -129,13 +145,23 @@ class Statement {
 // One call's transaction; rolled back unless committed.
 class Transaction {
  public:
+  // Fails with kFoldsChanged when the file's folds are no longer those of
+  // registry.foldPage.
   Transaction(Registry &registry, bool write) : registry_(registry) {
     begun_ = Statement(registry, write ? kBeginWrite : kBeginRead).Run();
+    if (begun_ == kOk) {
+      Statement record(registry, kFoldPage);
+      int rc = record.Step();
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        begun_ = FromSqlite(rc);
+      else if (rc == SQLITE_DONE || record.IntAt(0) != registry.foldPage)
+        begun_ = kFoldsChanged;
+    }
   }
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
   ~Transaction() {
-    if (begun_ == kOk && !committed_ && !sqlite3_get_autocommit(registry_.db))
+    if (!committed_ && !sqlite3_get_autocommit(registry_.db))
       Statement(registry_, kRollback).Run();
   }
   long Begun() const { return begun_; }
