@@ -236,7 +236,7 @@ long Registry::AdoptCodePage() {
       Exec(db, "ROLLBACK");
   }
   if (src != SQLITE_OK) {
-    // Unusable under this code page: the next call tries again.
+    // The next call opens the file anew and tries again.
     Close();
     return (src & 0xFF) == SQLITE_CONSTRAINT ? kNamesCollide : FromSqlite(src);
   }
