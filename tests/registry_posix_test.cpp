@@ -14,9 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
+#include "platform/posix/registry_errors.h"
 #include "platform/posix/registry_file.h"
 #include "platform/registry.h"
 #include "support/registry_fixture.h"
@@ -51,6 +56,22 @@ class ScopedEnv {
   const char *name_;
   bool had_;
   std::string old_;
+};
+
+// Runs the scope under another code page, chosen again by the code-page
+// service; the one before comes back at the end.
+class ScopedCodePage {
+ public:
+  explicit ScopedCodePage(const char *page) : env_(std::in_place, "VELKOR_CODEPAGE", page) {
+    plat::ReloadCodePage();
+  }
+  ~ScopedCodePage() {
+    env_.reset();
+    plat::ReloadCodePage();
+  }
+
+ private:
+  std::optional<ScopedEnv> env_;
 };
 
 // A directory of its own, removed with all it holds at the end of the scope.
@@ -356,8 +377,7 @@ TEST_F(RegistryPosixTest, EnumerationSeesAnotherProcessesChanges) {
 // Under code page 932 a double-byte character is one character: its second
 // byte is never folded as a letter.
 TEST_F(RegistryPosixTest, DoubleByteNamesUnderCodePage932) {
-  ScopedEnv page("VELKOR_CODEPAGE", "932");
-  plat::posix::ReopenRegistry();
+  ScopedCodePage page("932");
   RegKey key = nullptr;
   ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, kRoot, &key, nullptr));
   RegKey made = nullptr;
@@ -377,6 +397,166 @@ TEST_F(RegistryPosixTest, DoubleByteNamesUnderCodePage932) {
   plat::KeyClose(made);
   plat::KeyClose(key);
   plat::posix::ReopenRegistry();
+}
+
+// Names of 1252 that 932 reads otherwise: a katakana and a lone lead byte,
+// lead bytes that take the next character as their trail, a lone final lead.
+const char *const kLatinNames[] = {"\xC9t\xE9", "\xE9t\xE9\x8A", "Na\xEFve", "\xFF\x9C"};
+
+// Each subkey and value listed under key opens and reads as it was made:
+// subkey i holds the value "n" = i, and the value named as subkey i is i.
+void ExpectEveryNameReachable(RegKey key) {
+  const size_t count = std::size(kLatinNames);
+  uint32_t subkeys = 0, values = 0;
+  ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(key, &subkeys, nullptr, &values, nullptr));
+  EXPECT_EQ(count, subkeys);
+  EXPECT_EQ(count, values);
+  char name[32];
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t size = sizeof name;
+    ASSERT_EQ(plat::kOk, plat::KeyEnumSubkey(key, i, name, &size));
+    RegKey sub = nullptr;
+    uint32_t index = 0, type = 0, bytes = sizeof index;
+    EXPECT_EQ(plat::kOk, plat::KeyOpen(key, name, &sub)) << name;
+    EXPECT_EQ(plat::kOk, plat::KeyQueryValue(sub, "n", &type, &index, &bytes)) << name;
+    ASSERT_LT(index, count);
+    EXPECT_STREQ(kLatinNames[index], name);
+    plat::KeyClose(sub);
+    size = sizeof name;
+    ASSERT_EQ(plat::kOk, plat::KeyEnumValue(key, i, name, &size));
+    index = count;
+    bytes = sizeof index;
+    EXPECT_EQ(plat::kOk, plat::KeyQueryValue(key, name, &type, &index, &bytes)) << name;
+    EXPECT_TRUE(index < count && std::strcmp(kLatinNames[index], name) == 0) << name;
+  }
+}
+
+void ExecSql(const std::string &path, const char *sql) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+std::string FileBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Keys and values named under 1252 stay reachable under 932, however the
+// page changes: every name is folded again under the page in use, and again
+// under 1252 when it comes back.
+TEST_F(RegistryPosixTest, NamesMadeUnderOneCodePageAreReachableUnderAnother) {
+  enum Change { kReopened, kSwitchedWhileOpen, kOlderFileReopened, kFoldedByAnotherProcess };
+  const struct {
+    Change change;
+    const char *what;
+  } cases[] = {
+      {kReopened, "the file reopened under 932"},
+      {kSwitchedWhileOpen, "932 chosen with the file open"},
+      {kOlderFileReopened, "a file without a record of its page reopened under 932"},
+      {kFoldedByAnotherProcess, "another process folding the file under 932"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = std::string(kRoot) + "\\Names" + std::to_string(c.change);
+    RegKey key = nullptr;
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, path.c_str(), &key, nullptr));
+    for (uint32_t i = 0; i < std::size(kLatinNames); ++i) {
+      RegKey sub = nullptr;
+      ASSERT_EQ(plat::kOk, plat::KeyCreate(key, kLatinNames[i], &sub, nullptr));
+      ASSERT_EQ(plat::kOk, plat::KeySetDword(sub, "n", i));
+      ASSERT_EQ(plat::kOk, plat::KeySetDword(key, kLatinNames[i], i));
+      plat::KeyClose(sub);
+    }
+    plat::KeyClose(key);
+    {
+      std::optional<ScopedCodePage> page;
+      if (c.change == kOlderFileReopened) {
+        plat::posix::ReopenRegistry();
+        ExecSql(plat::posix::RegistryPath(), "DROP TABLE meta; PRAGMA user_version = 1;");
+      }
+      if (c.change == kReopened)
+        plat::posix::ReopenRegistry();
+      if (c.change == kFoldedByAnotherProcess) {
+        ASSERT_EQ(0, ExitCode(Spawn([] {
+                    ScopedCodePage inChild("932");
+                    return HasKey(nullptr, kRoot) ? 0 : 1;
+                  })));
+      } else {
+        page.emplace("932");
+      }
+      ASSERT_EQ(plat::kOk, plat::KeyOpen(nullptr, path.c_str(), &key));
+      ExpectEveryNameReachable(key);
+      plat::KeyClose(key);
+    }
+    // Back under 1252, where accented letters fold to their capitals.
+    ASSERT_EQ(plat::kOk, plat::KeyOpen(nullptr, path.c_str(), &key));
+    ExpectEveryNameReachable(key);
+    EXPECT_TRUE(HasKey(key, "\xE9T\xC9"));
+    EXPECT_TRUE(HasValue(key, "\xC9T\xC9", 0));
+    plat::KeyClose(key);
+  }
+}
+
+// Names apart under 932 that fold alike under 1252: opening the file under
+// 1252 is refused, as long as the two are siblings, and changes nothing;
+// under 932 it works on.
+TEST_F(RegistryPosixTest, ACodePageThatWouldMergeTwoNamesIsRefused) {
+  const struct {
+    const char *what;
+    bool values;
+    const char *a, *b;
+  } cases[] = {
+      {"two subkeys", false, "\x82\x61", "\x82\x41"},  // a trail byte is no letter in 932
+      {"two values", true, "\xE9", "\xC9"},            // a lone lead byte and a katakana in 932
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::CleanRegistry();
+    auto make = [&](const std::string &path, const char *name) {
+      RegKey key = nullptr;
+      ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, path.c_str(), &key, nullptr));
+      RegKey sub = nullptr;
+      if (c.values)
+        ASSERT_EQ(plat::kOk, plat::KeySetDword(key, name, 1));
+      else
+        ASSERT_EQ(plat::kOk, plat::KeyCreate(key, name, &sub, nullptr));
+      plat::KeyClose(sub);
+      plat::KeyClose(key);
+    };
+    auto has = [&](const char *path, const char *name) {
+      RegKey key = nullptr;
+      bool found = plat::KeyOpen(nullptr, path, &key) == plat::kOk &&
+                   (c.values ? HasValue(key, name, 1) : HasKey(key, name));
+      plat::KeyClose(key);
+      return found;
+    };
+    const std::string apart = std::string(kRoot) + "\\Apart", clash = std::string(kRoot) + "\\Clash";
+    {
+      ScopedCodePage page("932");
+      make(apart + "\\One", c.a);
+      make(apart + "\\Two", c.b);
+    }
+    ASSERT_TRUE(has((apart + "\\Two").c_str(), c.a));  // under different parents: no clash
+    std::string before;
+    {
+      ScopedCodePage page("932");
+      make(clash, c.a);
+      make(clash, c.b);
+      plat::posix::ReopenRegistry();
+      before = FileBytes(plat::posix::RegistryPath());
+    }
+    RegKey key = nullptr;
+    EXPECT_EQ(plat::posix::kNamesCollide, plat::KeyOpen(nullptr, kRoot, &key));
+    EXPECT_EQ(plat::posix::kNamesCollide, plat::KeyCreate(nullptr, "Software\\New", &key, nullptr));
+    plat::posix::ReopenRegistry();
+    EXPECT_EQ(before, FileBytes(plat::posix::RegistryPath()));
+    ScopedCodePage page("932");
+    EXPECT_TRUE(has(clash.c_str(), c.a));
+    EXPECT_TRUE(has(clash.c_str(), c.b));
+    EXPECT_TRUE(has((apart + "\\One").c_str(), c.a));
+  }
 }
 
 }  // namespace

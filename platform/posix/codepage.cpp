@@ -4,9 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../codepage.h"
+#include "platform/codepage.h"
+#include "platform/posix/codepage_tables.h"
+#include "platform/posix/codepage_unicode.h"
 
 namespace {
+
+namespace tables = plat::posix::tables;
+using tables::kLower;
+using tables::kUpper;
+using Direction = tables::Direction;
 
 int currentCodePage = 0;  // 0 until first use
 
@@ -38,9 +45,40 @@ unsigned int NextC932(const char *p) {
   return Lead932(c) ? (c << 8) | Byte(p + 1) : c;
 }
 
+// --- Code points ----------------------------------------------------------
+
+uint16_t Upper1252(unsigned char byte) {
+  uint16_t c = byte >= 0x80 && byte < 0xA0 ? tables::kCp1252High[byte - 0x80] : byte;
+  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+    return static_cast<uint16_t>(c - 0x20);
+  switch (c) {
+    case 0x0153:
+      return 0x0152;
+    case 0x0161:
+      return 0x0160;
+    case 0x017E:
+      return 0x017D;
+    case 0x00FF:
+      return 0x0178;
+    case 0x00B5:
+      return 0x039C;
+    default:
+      return c;
+  }
+}
+
+uint16_t Upper932(unsigned char byte) {
+  if (byte >= 'a' && byte <= 'z')
+    return static_cast<uint16_t>(byte - 'a' + 'A');
+  if (byte >= 0xA1 && byte <= 0xDF)
+    return static_cast<uint16_t>(0xFF61 + (byte - 0xA1));  // half-width katakana
+  return byte;
+}
+
 // --- Case mapping of 932 ----------------------------------------------------
 // Double-byte characters are numbered by lead and trail (188 trails a lead,
-// 0x7F excluded), so each run below is linear in that numbering.
+// 0x7F excluded), so each run of the generated table is linear in that
+// numbering.
 
 int Ordinal(unsigned int c) {
   unsigned int lead = c >> 8, trail = c & 0xFF;
@@ -60,33 +98,6 @@ bool ValidTrail(unsigned int trail) {
   return trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
 }
 
-enum Direction : unsigned char { kUpper = 1, kLower = 2, kBoth = 3 };
-
-struct CaseRun {
-  uint16_t first;  // first character of the run
-  uint16_t count;
-  uint16_t target;  // what the first character becomes
-  Direction direction;
-};
-
-// The mappings as msvcrt makes them: letters with case (full-width Latin,
-// Greek, Cyrillic, Roman numerals), and duplicate codes of the vendor rows
-// that the round trip through Unicode folds onto their standard codes.
-constexpr CaseRun kCaseRuns932[] = {
-    {0x8260, 26, 0x8281, kLower}, {0x8281, 26, 0x8260, kUpper},  // full-width Latin
-    {0x839F, 24, 0x83BF, kLower}, {0x83BF, 24, 0x839F, kUpper},  // Greek
-    {0x8440, 33, 0x8470, kLower}, {0x8470, 33, 0x8440, kUpper},  // Cyrillic
-    {0x8754, 10, 0xFA40, kLower},                                // Roman numerals
-    {0xEEEF, 10, 0x8754, kUpper}, {0xEEEF, 10, 0xFA40, kLower}, {0xFA40, 10, 0x8754, kUpper},
-    {0xFA4A, 10, 0x8754, kUpper}, {0xFA4A, 10, 0xFA40, kLower}, {0x8790, 1, 0x81E0, kBoth},
-    {0x8791, 1, 0x81DF, kBoth},  // vendor duplicates
-    {0x8792, 1, 0x81E7, kBoth},   {0x8795, 1, 0x81E3, kBoth},   {0x8796, 1, 0x81DB, kBoth},
-    {0x8797, 1, 0x81DA, kBoth},   {0x879A, 1, 0x81E6, kBoth},   {0x879B, 1, 0x81BF, kBoth},
-    {0x879C, 1, 0x81BE, kBoth},   {0xED40, 360, 0xFA5C, kBoth}, {0xEEF9, 1, 0x81CA, kBoth},
-    {0xEEFA, 3, 0xFA55, kBoth},   {0xFA54, 1, 0x81CA, kBoth},   {0xFA58, 1, 0x878A, kBoth},
-    {0xFA59, 1, 0x8782, kBoth},   {0xFA5A, 1, 0x8784, kBoth},   {0xFA5B, 1, 0x81E6, kBoth},
-};
-
 unsigned int MapCase932(unsigned int c, Direction direction) {
   if (c < 0x100) {
     if (direction == kUpper && c >= 'a' && c <= 'z')
@@ -98,7 +109,7 @@ unsigned int MapCase932(unsigned int c, Direction direction) {
   if (!ValidTrail(c & 0xFF))
     return c;
   int ordinal = Ordinal(c);
-  for (const CaseRun &run : kCaseRuns932) {
+  for (const tables::CaseRun &run : tables::kCaseRuns932) {
     if (!(run.direction & direction))
       continue;
     int first = Ordinal(run.first);
@@ -337,3 +348,11 @@ bool IsMbcSpace(unsigned int c) {
 }
 
 }  // namespace plat
+
+namespace plat::posix {
+
+uint16_t UpperCodePoint(unsigned char byte) {
+  return DoubleByte() ? Upper932(byte) : Upper1252(byte);
+}
+
+}  // namespace plat::posix

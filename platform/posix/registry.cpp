@@ -1,30 +1,12 @@
-// Registry service on posix: the current user's hive as an SQLite database,
-// behaving as Windows' registry of HKEY_CURRENT_USER does.
+// Registry service on posix: the current user's hive as an SQLite database
+// (registry_db.h), behaving as Windows' registry of HKEY_CURRENT_USER does.
 //
-// Tables: keys(id, parent, name, fold, epoch) and vals(id, key, name, fold,
-// type, data). Row 1 of keys is the hive itself. A name is kept as created; its
-// fold (see Fold below) is what lookups and the subkey order use. Row ids are
-// never reused (AUTOINCREMENT), so a handle on a deleted key stays dead even
-// when a key of the same name is made again. Values are listed by row id,
-// which is creation order; overwriting a value keeps its row. A key's epoch
-// grows whenever one of its subkeys or values goes or a subkey comes (a new
-// value comes last and moves no entry before it). Enumeration on a handle
-// continues from the last entry it returned while the epoch is unchanged, so
-// consecutive indexes cost one index step each instead of a scan; otherwise
-// it counts from the start.
+// Enumeration on a handle continues from the last entry it returned while the
+// key's epoch is unchanged, so consecutive indexes cost one index step each
+// instead of a scan; otherwise it counts from the start.
 //
 // One connection per process, opened lazily and guarded by one mutex; every
 // call is one transaction (BEGIN IMMEDIATE when it may write).
-#include <fcntl.h>
-#include <pwd.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -33,207 +15,19 @@
 #include <unordered_set>
 
 #include "platform/impl.h"
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry_db.h"
+#include "platform/posix/registry_errors.h"
+#include "platform/posix/registry_names.h"
 
 namespace plat::impl {
 namespace {
 
-// Windows errors this service returns besides those of registry.h.
-constexpr long kDiskFull = 112;          // ERROR_DISK_FULL
-constexpr long kBusy = 170;              // ERROR_BUSY: another process held the file too long
-constexpr long kCantOpen = 1011;         // ERROR_CANTOPEN
-constexpr long kRegistryCorrupt = 1015;  // ERROR_REGISTRY_CORRUPT
-constexpr long kRegistryIo = 1016;       // ERROR_REGISTRY_IO_FAILED
+using namespace plat::posix;
 
 // Limits as Wine's registry applies them, in characters.
 constexpr size_t kMaxPathChars = 260;     // a relative path; longer: kMoreData
 constexpr size_t kMaxKeyNameChars = 256;  // one key name; longer: kInvalidParameter
 constexpr size_t kMaxValueNameChars = 16383;
-constexpr int64_t kHiveId = 1;
-constexpr int kBusyTimeoutMs = 10000;
-
-// ---- Names -----------------------------------------------------------------
-//
-// Names compare as Windows compares ANSI names: each character becomes its
-// code point, upper-cased, and names compare code point by code point. A
-// name's fold is that sequence, two bytes per character, big-endian, so equal
-// folds mean equal names and folds compared as blobs give Windows' subkey
-// order ("aa" before "_x").
-// Code page 1252 (the default): ASCII letters, the Latin-1 letters and
-// s/o/z caron, oe and y diaeresis fold to their capitals; every other
-// character is its own code point. Code page 932 (VELKOR_CODEPAGE=932): ASCII
-// letters fold; a double-byte character compares as itself, ordered by its
-// two bytes.
-
-const uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-uint16_t UpperAscii(uint16_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<uint16_t>(c - 0x20) : c;
-}
-
-uint16_t Upper1252(unsigned char byte) {
-  uint16_t c = byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
-  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-    return static_cast<uint16_t>(c - 0x20);
-  switch (c) {
-    case 0x0153:
-      return 0x0152;
-    case 0x0161:
-      return 0x0160;
-    case 0x017E:
-      return 0x017D;
-    case 0x00FF:
-      return 0x0178;
-    case 0x00B5:
-      return 0x039C;
-    default:
-      return c;
-  }
-}
-
-bool IsLead932(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-int codePage = 1252;  // chosen when the database is opened
-
-// Calls emit(weight) for each character of text[0, length).
-template <typename Emit>
-void ForEachChar(const char *text, size_t length, Emit emit) {
-  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-  for (size_t i = 0; i < length; ++i) {
-    if (codePage == 932) {
-      if (IsLead932(bytes[i]) && i + 1 < length) {
-        emit(static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]));
-        ++i;
-      } else if (bytes[i] >= 0xA1 && bytes[i] <= 0xDF) {
-        emit(static_cast<uint16_t>(0xFF61 + (bytes[i] - 0xA1)));  // half-width katakana
-      } else {
-        emit(UpperAscii(bytes[i]));
-      }
-    } else {
-      emit(Upper1252(bytes[i]));
-    }
-  }
-}
-
-std::string Fold(const char *name, size_t length) {
-  std::string fold;
-  fold.reserve(length * 2);
-  ForEachChar(name, length, [&](uint16_t c) {
-    fold.push_back(static_cast<char>(c >> 8));
-    fold.push_back(static_cast<char>(c & 0xFF));
-  });
-  return fold;
-}
-
-size_t CharCount(const char *text, size_t length) {
-  size_t count = 0;
-  ForEachChar(text, length, [&](uint16_t) { ++count; });
-  return count;
-}
-
-// ---- Database --------------------------------------------------------------
-
-enum Sql {
-  kBeginRead,
-  kBeginWrite,
-  kCommit,
-  kRollback,
-  kKeyRow,
-  kFindSubkey,
-  kInsertKey,
-  kTouchKey,
-  kHasSubkey,
-  kDeleteValuesOf,
-  kDeleteKey,
-  kFindValue,
-  kSetValue,
-  kDeleteValue,
-  kKeyAt,
-  kKeyAfter,
-  kValueAt,
-  kValueAfter,
-  kSubkeyInfo,
-  kValueInfo,
-  kSqlCount
-};
-
-const char *const kSqlText[kSqlCount] = {
-    "BEGIN",
-    "BEGIN IMMEDIATE",
-    "COMMIT",
-    "ROLLBACK",
-    "SELECT parent, epoch FROM keys WHERE id = ?1",
-    "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2",
-    "INSERT INTO keys(parent, name, fold) VALUES (?1, ?2, ?3)",
-    "UPDATE keys SET epoch = epoch + 1 WHERE id = ?1",
-    "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
-    "DELETE FROM vals WHERE key = ?1",
-    "DELETE FROM keys WHERE id = ?1",
-    "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2",
-    ("INSERT INTO vals(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
-     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data"),
-    "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-    "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
-    "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
-    "SELECT name, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
-    "SELECT name, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1",
-    "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1",
-    "SELECT count(*), coalesce(max(length(name)), 0) FROM vals WHERE key = ?1",
-};
-
-const char kSchema[] =
-    "BEGIN IMMEDIATE;"
-    "CREATE TABLE IF NOT EXISTS keys("
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    "  parent INTEGER NOT NULL,"
-    "  name BLOB NOT NULL,"
-    "  fold BLOB NOT NULL,"
-    "  epoch INTEGER NOT NULL DEFAULT 0);"
-    "CREATE UNIQUE INDEX IF NOT EXISTS keys_by_name ON keys(parent, fold);"
-    "CREATE TABLE IF NOT EXISTS vals("
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    "  key INTEGER NOT NULL,"
-    "  name BLOB NOT NULL,"
-    "  fold BLOB NOT NULL,"
-    "  type INTEGER NOT NULL,"
-    "  data BLOB NOT NULL);"
-    "CREATE UNIQUE INDEX IF NOT EXISTS vals_by_name ON vals(key, fold);"
-    // The row id follows the key in this index: a key's values in creation order.
-    "CREATE INDEX IF NOT EXISTS vals_in_order ON vals(key);"
-    "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES (1, 0, x'', x'');"
-    "PRAGMA user_version = 1;"
-    "COMMIT;";
-
-long FromSqlite(int rc) {
-  switch (rc & 0xFF) {
-    case SQLITE_OK:
-      return kOk;
-    case SQLITE_NOMEM:
-      return kOutOfMemory;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return kBusy;
-    case SQLITE_FULL:
-      return kDiskFull;
-    case SQLITE_PERM:
-    case SQLITE_READONLY:
-    case SQLITE_AUTH:
-      return kAccessDenied;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-      return kRegistryCorrupt;
-    case SQLITE_CANTOPEN:
-      return kCantOpen;
-    default:
-      return kRegistryIo;
-  }
-}
 
 // Where an enumeration on a handle stopped: the entry at index, as of epoch.
 struct Cursor {
@@ -252,213 +46,26 @@ struct Handle {
   Cursor values;
 };
 
-struct Registry {
-  std::mutex mutex;
-  sqlite3 *db = nullptr;
-  pid_t owner = 0;  // the process that opened db
-  uint64_t generation = 1;
-  sqlite3_stmt *statements[kSqlCount] = {};
-  std::unordered_set<Handle *> handles;
-
-  int Prepare(Sql which, sqlite3_stmt **stmt) {
-    if (!statements[which]) {
-      int rc =
-          sqlite3_prepare_v3(db, kSqlText[which], -1, SQLITE_PREPARE_PERSISTENT, &statements[which], nullptr);
-      if (rc != SQLITE_OK)
-        return rc;
-    }
-    *stmt = statements[which];
-    return SQLITE_OK;
-  }
-
-  void Close() {
-    for (sqlite3_stmt *&stmt : statements) {
-      if (stmt && owner == getpid())
-        sqlite3_finalize(stmt);
-      stmt = nullptr;
-    }
-    // A connection inherited through fork belongs to the parent: this process
-    // leaves it alone and opens its own.
-    if (db && owner == getpid())
-      sqlite3_close_v2(db);
-    db = nullptr;
-  }
-};
-
-Registry &State() {
-  static Registry *registry = new Registry;  // never destroyed: usable until exit
-  return *registry;
+// The open handles, guarded by the registry's mutex.
+std::unordered_set<Handle *> &Handles() {
+  static auto *handles = new std::unordered_set<Handle *>;  // never destroyed: usable until exit
+  return *handles;
 }
 
-// One statement in use: binds, steps, and is reset when it goes.
-class Statement {
- public:
-  Statement(Registry &registry, Sql which) { rc_ = registry.Prepare(which, &stmt_); }
-  Statement(const Statement &) = delete;
-  Statement &operator=(const Statement &) = delete;
-  ~Statement() {
-    if (stmt_) {
-      sqlite3_reset(stmt_);
-      sqlite3_clear_bindings(stmt_);
-    }
-  }
-
-  Statement &Int(int64_t value) {
-    if (rc_ == SQLITE_OK)
-      rc_ = sqlite3_bind_int64(stmt_, ++bound_, value);
-    return *this;
-  }
-  Statement &Blob(const void *data, size_t size) {
-    if (rc_ != SQLITE_OK)
-      return *this;
-    ++bound_;
-    if (size > static_cast<size_t>(INT_MAX))
-      rc_ = SQLITE_TOOBIG;
-    else if (size == 0)
-      rc_ = sqlite3_bind_zeroblob(stmt_, bound_, 0);
-    else
-      rc_ = sqlite3_bind_blob(stmt_, bound_, data, static_cast<int>(size), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Statement &Blob(const std::string &value) { return Blob(value.data(), value.size()); }
-
-  // SQLITE_ROW, SQLITE_DONE or an error.
-  int Step() { return rc_ == SQLITE_OK ? sqlite3_step(stmt_) : rc_; }
-  // Runs a statement that returns no rows: a Windows error.
-  long Run() {
-    int rc = Step();
-    return rc == SQLITE_DONE || rc == SQLITE_ROW ? kOk : FromSqlite(rc);
-  }
-
-  int64_t IntAt(int column) { return sqlite3_column_int64(stmt_, column); }
-  std::string BlobAt(int column) {
-    const void *data = sqlite3_column_blob(stmt_, column);
-    int size = sqlite3_column_bytes(stmt_, column);
-    return data && size > 0 ? std::string(static_cast<const char *>(data), static_cast<size_t>(size))
-                            : std::string();
-  }
-
- private:
-  sqlite3_stmt *stmt_ = nullptr;
-  int rc_ = SQLITE_OK;
-  int bound_ = 0;
-};
-
-// One call's transaction; rolled back unless committed.
-class Transaction {
- public:
-  Transaction(Registry &registry, bool write) : registry_(registry) {
-    begun_ = Statement(registry, write ? kBeginWrite : kBeginRead).Run();
-  }
-  Transaction(const Transaction &) = delete;
-  Transaction &operator=(const Transaction &) = delete;
-  ~Transaction() {
-    if (begun_ == kOk && !committed_ && !sqlite3_get_autocommit(registry_.db))
-      Statement(registry_, kRollback).Run();
-  }
-  long Begun() const { return begun_; }
-  long Commit() {
-    long rc = Statement(registry_, kCommit).Run();
-    committed_ = rc == kOk;
-    return rc;
-  }
-
- private:
-  Registry &registry_;
-  long begun_;
-  bool committed_ = false;
-};
-
-long FromErrno(int error) {
-  return error == EACCES || error == EPERM || error == EROFS ? kAccessDenied : kCantOpen;
-}
-
-// Creates the missing directories above file, each with mode 0700.
-long MakeParents(const std::string &file) {
-  for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
-    std::string dir = file.substr(0, slash);
-    if (mkdir(dir.c_str(), 0700) == 0) {
-      if (chmod(dir.c_str(), 0700) != 0)  // exactly 0700, whatever the umask
-        return FromErrno(errno);
-    } else if (errno != EEXIST) {
-      return FromErrno(errno);
-    }
-  }
-  return kOk;
-}
-
-// The user's own file: made here, mode 0600, before SQLite opens it (SQLite
-// gives its -wal and -shm files the same mode).
-long MakeFile(const std::string &path) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0)
-    return errno == EEXIST ? kOk : FromErrno(errno);
-  long rc = fchmod(fd, 0600) == 0 ? kOk : FromErrno(errno);
-  close(fd);
-  return rc;
-}
-
-long OpenDatabase(Registry &registry) {
-  if (registry.db && registry.owner == getpid())
-    return kOk;
-  registry.Close();
-  std::string path = plat::posix::RegistryPath();
-  if (path.empty())
-    return kCantOpen;
-  long rc = MakeParents(path);
-  if (rc == kOk)
-    rc = MakeFile(path);
-  if (rc != kOk)
-    return rc;
-
-  const char *page = std::getenv("VELKOR_CODEPAGE");
-  codePage = page && std::strcmp(page, "932") == 0 ? 932 : 1252;
-
-  sqlite3 *db = nullptr;
-  int src = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (src == SQLITE_OK)
-    src = sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  // WAL: readers and one writer of other processes proceed together. With WAL,
-  // synchronous=NORMAL writes each commit to the log before the call returns
-  // and syncs only at checkpoints: a finished call survives the process being
-  // killed at any instant (the data is in the kernel's hands), and the file
-  // stays consistent; only a power cut can lose the last calls, as with
-  // Windows' own lazily flushed hives. FULL would add an fsync per call.
-  if (src == SQLITE_OK)
-    src = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr,
-                       nullptr);
-  int version = 0;
-  if (src == SQLITE_OK)
-    src = sqlite3_exec(
-        db, "PRAGMA user_version",
-        [](void *out, int, char **values, char **) {
-          *static_cast<int *>(out) = values[0] ? std::atoi(values[0]) : 0;
-          return 0;
-        },
-        &version, nullptr);
-  if (src == SQLITE_OK && version != 1) {
-    src = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-    if (src != SQLITE_OK && !sqlite3_get_autocommit(db))
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-  if (src != SQLITE_OK) {
-    sqlite3_close_v2(db);
-    return FromSqlite(src);
-  }
-  registry.db = db;
-  registry.owner = getpid();
-  return kOk;
-}
-
-// Runs body(registry) under the lock with the database open. No exception
-// leaves a registry call.
+// Runs body(registry) under the lock with the database open and its folds
+// those of the code page in use. When another process has folded the names
+// under another page since, the page is adopted again and body runs anew; a
+// second change in that instant is reported as busy. No exception leaves a
+// registry call.
 template <typename Body>
 long Locked(Body body) {
   try {
     Registry &registry = State();
     std::lock_guard<std::mutex> hold(registry.mutex);
-    long rc = OpenDatabase(registry);
-    return rc == kOk ? body(registry) : rc;
+    long rc = registry.Open();
+    if (rc == kOk && (rc = body(registry)) == kFoldsChanged && (rc = registry.AdoptCodePage()) == kOk)
+      rc = body(registry);
+    return rc == kFoldsChanged ? kBusy : rc;
   } catch (const std::bad_alloc &) {
     return kOutOfMemory;
   } catch (...) {
@@ -470,41 +77,59 @@ long Locked(Body body) {
 // to a connection closed since.
 Handle *Find(Registry &registry, RegKey key) {
   auto *handle = reinterpret_cast<Handle *>(key);
-  if (!key || !registry.handles.count(handle) || handle->generation != registry.generation)
+  if (!key || !Handles().count(handle) || handle->generation != registry.generation)
     return nullptr;
   return handle;
 }
 
-// The key row that key names (nullptr: the hive, where allowed).
-long KeyOf(Registry &registry, RegKey key, bool hiveAllowed, int64_t *id, Handle **handle = nullptr) {
-  if (!key && hiveAllowed) {
-    *id = kHiveId;
-    if (handle)
-      *handle = nullptr;
-    return kOk;
-  }
-  Handle *found = Find(registry, key);
-  if (!found)
-    return kInvalidHandle;
-  *id = found->key;
-  if (handle)
-    *handle = found;
-  return kOk;
-}
-
-// Within a transaction: kKeyDeleted unless the key still exists; its epoch.
-long Alive(Registry &registry, int64_t id, int64_t *epoch = nullptr, int64_t *parent = nullptr) {
+// Within a transaction: kKeyDeleted unless the key still exists; its epoch
+// and parent.
+long Alive(Registry &registry, int64_t id, int64_t *epoch, int64_t *parent) {
   Statement row(registry, kKeyRow);
   int rc = row.Int(id).Step();
   if (rc == SQLITE_DONE)
     return kKeyDeleted;
   if (rc != SQLITE_ROW)
     return FromSqlite(rc);
-  if (parent)
-    *parent = row.IntAt(0);
-  if (epoch)
-    *epoch = row.IntAt(1);
+  *parent = row.IntAt(0);
+  *epoch = row.IntAt(1);
   return kOk;
+}
+
+// The key a call works on, inside the call's transaction.
+struct Live {
+  Registry &registry;
+  Transaction &txn;
+  int64_t id;      // its row
+  Handle *handle;  // nullptr: the hive
+  int64_t epoch;
+  int64_t parent;  // the row of its parent
+};
+
+enum Access { kRead, kWrite };
+
+// Runs body(live) under the lock, with the database open, inside one
+// transaction (BEGIN IMMEDIATE for kWrite), once key is found to name a key
+// that still exists. A null key names the hive where hiveAllowed, else it is
+// an invalid handle. The body commits.
+template <typename Body>
+long OnKey(RegKey key, bool hiveAllowed, Access access, Body body) {
+  return Locked([&](Registry &registry) -> long {
+    Handle *handle = nullptr;
+    if (key || !hiveAllowed) {
+      handle = Find(registry, key);
+      if (!handle)
+        return kInvalidHandle;
+    }
+    Transaction txn(registry, access == kWrite);
+    long rc = txn.Begun();
+    if (rc != kOk)
+      return rc;
+    Live live{registry, txn, handle ? handle->key : kHiveId, handle, 0, 0};
+    if ((rc = Alive(registry, live.id, &live.epoch, &live.parent)) != kOk)
+      return rc;
+    return body(live);
+  });
 }
 
 long Touch(Registry &registry, int64_t id) {
@@ -580,7 +205,7 @@ long NewHandle(Registry &registry, int64_t id, RegKey *key) {
     return kOutOfMemory;
   handle->key = id;
   handle->generation = registry.generation;
-  registry.handles.insert(handle.get());
+  Handles().insert(handle.get());
   *key = reinterpret_cast<RegKey>(handle.release());
   return kOk;
 }
@@ -589,26 +214,19 @@ long SetValue(RegKey key, const char *name, uint32_t type, const void *data, siz
   if (!name)
     name = "";
   size_t nameLength = std::strlen(name);
-  return Locked([&](Registry &registry) -> long {
-    if (CharCount(name, nameLength) > kMaxValueNameChars)
-      return kInvalidParameter;
-    int64_t id = 0;
-    long rc = KeyOf(registry, key, false, &id);
-    if (rc != kOk)
-      return rc;
-    Transaction txn(registry, true);
-    if ((rc = txn.Begun()) != kOk || (rc = Alive(registry, id)) != kOk)
-      return rc;
-    rc = Statement(registry, kSetValue)
-             .Int(id)
-             .Blob(name, nameLength)
-             .Blob(Fold(name, nameLength))
-             .Int(type)
-             .Blob(data, size)
-             .Run();
+  if (CharCount(name, nameLength) > kMaxValueNameChars)
+    return kInvalidParameter;
+  return OnKey(key, false, kWrite, [&](Live &live) -> long {
+    long rc = Statement(live.registry, kSetValue)
+                  .Int(live.id)
+                  .Blob(name, nameLength)
+                  .Blob(Fold(name, nameLength))
+                  .Int(type)
+                  .Blob(data, size)
+                  .Run();
     // No epoch step: a new value comes last, so the entries before it keep
     // their indexes, and an overwritten one keeps its place.
-    return rc == kOk ? txn.Commit() : rc;
+    return rc == kOk ? live.txn.Commit() : rc;
   });
 }
 
@@ -619,28 +237,19 @@ long EnumName(RegKey key, uint32_t index, char *name, uint32_t *size, Cursor Han
               bool truncates) {
   if (!name || !size)
     return kInvalidParameter;
-  return Locked([&](Registry &registry) -> long {
-    int64_t id = 0;
-    Handle *handle = nullptr;
-    long rc = KeyOf(registry, key, false, &id, &handle);
-    if (rc != kOk)
-      return rc;
-    Transaction txn(registry, false);
-    int64_t epoch = 0;
-    if ((rc = txn.Begun()) != kOk || (rc = Alive(registry, id, &epoch)) != kOk)
-      return rc;
-    Cursor &cursor = handle->*which;
-    bool current = cursor.valid && cursor.epoch == epoch;
+  return OnKey(key, false, kRead, [&](Live &live) -> long {
+    Cursor &cursor = live.handle->*which;
+    bool current = cursor.valid && cursor.epoch == live.epoch;
     if (!(current && cursor.index == index)) {
       cursor.valid = false;
-      rc = next(registry, id, index, current && index == cursor.index + 1, &cursor);
+      long rc = next(live.registry, live.id, index, current && index == cursor.index + 1, &cursor);
       if (rc != kOk)
         return rc;
       cursor.valid = true;
       cursor.index = index;
-      cursor.epoch = epoch;
+      cursor.epoch = live.epoch;
     }
-    if ((rc = txn.Commit()) != kOk)
+    if (long rc = live.txn.Commit(); rc != kOk)
       return rc;
     const std::string &found = cursor.name;
     if (found.size() >= *size) {
@@ -660,22 +269,18 @@ long EnumName(RegKey key, uint32_t index, char *name, uint32_t *size, Cursor Han
 }
 
 }  // namespace
-
 long KeyOpen(RegKey parent, const char *path, RegKey *key) {
   if (!key)
     return kInvalidParameter;
   *key = nullptr;
-  return Locked([&](Registry &registry) -> long {
-    int64_t from = 0;
-    long rc = CheckPathLength(path);
-    if (rc != kOk || (rc = KeyOf(registry, parent, true, &from)) != kOk)
-      return rc;
-    Transaction txn(registry, false);
+  if (long rc = CheckPathLength(path); rc != kOk)
+    return rc;
+  return OnKey(parent, true, kRead, [&](Live &live) -> long {
     Walked walked;
-    if ((rc = txn.Begun()) != kOk || (rc = Alive(registry, from)) != kOk ||
-        (rc = Walk(registry, from, path, false, &walked)) != kOk || (rc = txn.Commit()) != kOk)
+    long rc = Walk(live.registry, live.id, path, false, &walked);
+    if (rc != kOk || (rc = live.txn.Commit()) != kOk)
       return rc;
-    return NewHandle(registry, walked.key, key);
+    return NewHandle(live.registry, walked.key, key);
   });
 }
 
@@ -685,23 +290,18 @@ long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
   *key = nullptr;
   if (created)
     *created = false;
-  return Locked([&](Registry &registry) -> long {
-    int64_t from = 0;
-    long rc = CheckPathLength(path);
-    if (rc != kOk || (rc = KeyOf(registry, parent, true, &from)) != kOk)
-      return rc;
-    Transaction txn(registry, true);
-    if ((rc = txn.Begun()) != kOk || (rc = Alive(registry, from)) != kOk)
-      return rc;
+  if (long rc = CheckPathLength(path); rc != kOk)
+    return rc;
+  return OnKey(parent, true, kWrite, [&](Live &live) -> long {
     Walked walked;
-    rc = Walk(registry, from, path, true, &walked);
+    long rc = Walk(live.registry, live.id, path, true, &walked);
     if (rc == kInvalidParameter && walked.wrote) {  // the parents made stay
-      long committed = txn.Commit();
+      long committed = live.txn.Commit();
       return committed == kOk ? rc : committed;
     }
-    if (rc != kOk || (rc = txn.Commit()) != kOk)
+    if (rc != kOk || (rc = live.txn.Commit()) != kOk)
       return rc;
-    rc = NewHandle(registry, walked.key, key);
+    rc = NewHandle(live.registry, walked.key, key);
     if (rc == kOk && created)
       *created = walked.created;
     return rc;
@@ -715,19 +315,12 @@ long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uin
     return kInvalidParameter;
   if (!name)
     name = "";
-  return Locked([&](Registry &registry) -> long {
-    int64_t id = 0;
-    long rc = KeyOf(registry, key, false, &id);
-    if (rc != kOk)
-      return rc;
-    Transaction txn(registry, false);
-    if ((rc = txn.Begun()) != kOk || (rc = Alive(registry, id)) != kOk)
-      return rc;
+  return OnKey(key, false, kRead, [&](Live &live) -> long {
     uint32_t valueType = 0;
     std::string stored;
     {
-      Statement find(registry, kFindValue);
-      int src = find.Int(id).Blob(Fold(name, std::strlen(name))).Step();
+      Statement find(live.registry, kFindValue);
+      int src = find.Int(live.id).Blob(Fold(name, std::strlen(name))).Step();
       if (src == SQLITE_DONE) {
         if (!data && size)
           *size = 0;
@@ -738,7 +331,7 @@ long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uin
       valueType = static_cast<uint32_t>(find.IntAt(0));
       stored = find.BlobAt(1);
     }
-    if ((rc = txn.Commit()) != kOk)
+    if (long rc = live.txn.Commit(); rc != kOk)
       return rc;
     if (type)
       *type = valueType;
@@ -807,24 +400,17 @@ long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
 
 long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
                   uint32_t *maxValueNameLen) {
-  return Locked([&](Registry &registry) -> long {
-    int64_t id = 0;
-    long rc = KeyOf(registry, key, false, &id);
-    if (rc != kOk)
-      return rc;
-    Transaction txn(registry, false);
-    if ((rc = txn.Begun()) != kOk || (rc = Alive(registry, id)) != kOk)
-      return rc;
+  return OnKey(key, false, kRead, [&](Live &live) -> long {
     int64_t counts[4] = {};
     for (int i = 0; i < 2; ++i) {
-      Statement info(registry, i == 0 ? kSubkeyInfo : kValueInfo);
-      int src = info.Int(id).Step();
+      Statement info(live.registry, i == 0 ? kSubkeyInfo : kValueInfo);
+      int src = info.Int(live.id).Step();
       if (src != SQLITE_ROW)
         return FromSqlite(src);
       counts[2 * i] = info.IntAt(0);
       counts[2 * i + 1] = info.IntAt(1);
     }
-    if ((rc = txn.Commit()) != kOk)
+    if (long rc = live.txn.Commit(); rc != kOk)
       return rc;
     uint32_t *out[4] = {subkeys, maxSubkeyLen, values, maxValueNameLen};
     for (int i = 0; i < 4; ++i)
@@ -837,37 +423,29 @@ long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_
 long KeyDeleteValue(RegKey key, const char *name) {
   if (!name)
     name = "";
-  return Locked([&](Registry &registry) -> long {
-    int64_t id = 0;
-    long rc = KeyOf(registry, key, false, &id);
+  return OnKey(key, false, kWrite, [&](Live &live) -> long {
+    long rc = Statement(live.registry, kDeleteValue).Int(live.id).Blob(Fold(name, std::strlen(name))).Run();
     if (rc != kOk)
       return rc;
-    Transaction txn(registry, true);
-    if ((rc = txn.Begun()) != kOk || (rc = Alive(registry, id)) != kOk)
-      return rc;
-    rc = Statement(registry, kDeleteValue).Int(id).Blob(Fold(name, std::strlen(name))).Run();
-    if (rc != kOk)
-      return rc;
-    if (sqlite3_changes(registry.db) == 0)
+    if (sqlite3_changes(live.registry.db) == 0)
       return kNotFound;
-    if ((rc = Touch(registry, id)) != kOk)
+    if ((rc = Touch(live.registry, live.id)) != kOk)
       return rc;
-    return txn.Commit();
+    return live.txn.Commit();
   });
 }
 
 long KeyDeleteSubkey(RegKey key, const char *path) {
   if (!path)
     return kInvalidParameter;
-  return Locked([&](Registry &registry) -> long {
-    int64_t from = 0;
-    long rc = CheckPathLength(path);
-    if (rc != kOk || (rc = KeyOf(registry, key, true, &from)) != kOk)
-      return rc;
-    Transaction txn(registry, true);
+  if (long rc = CheckPathLength(path); rc != kOk)
+    return rc;
+  return OnKey(key, true, kWrite, [&](Live &live) -> long {
+    Registry &registry = live.registry;
     Walked walked;
-    if ((rc = txn.Begun()) != kOk || (rc = Alive(registry, from, nullptr, &walked.parent)) != kOk ||
-        (rc = Walk(registry, from, path, false, &walked)) != kOk)
+    walked.parent = live.parent;
+    long rc = Walk(registry, live.id, path, false, &walked);
+    if (rc != kOk)
       return rc;
     if (walked.key == kHiveId)
       return kAccessDenied;
@@ -881,7 +459,7 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
         (rc = Statement(registry, kDeleteKey).Int(walked.key).Run()) != kOk ||
         (rc = Touch(registry, walked.parent)) != kOk)
       return rc;
-    return txn.Commit();
+    return live.txn.Commit();
   });
 }
 
@@ -890,7 +468,7 @@ long KeyClose(RegKey key) {
     Registry &registry = State();
     std::lock_guard<std::mutex> hold(registry.mutex);
     auto *handle = reinterpret_cast<Handle *>(key);
-    if (!key || !registry.handles.erase(handle))
+    if (!key || !Handles().erase(handle))
       return kInvalidHandle;
     delete handle;
     return kOk;
@@ -900,38 +478,3 @@ long KeyClose(RegKey key) {
 }
 
 }  // namespace plat::impl
-
-namespace plat::posix {
-
-std::string RegistryPath() {
-  const char *file = std::getenv("VELKOR_REGISTRY");
-  if (file && *file)
-    return file;
-  const char *config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/')  // a relative value is ignored, as the XDG rules say
-    return std::string(config) + "/velkor/registry.db";
-  const char *home = std::getenv("HOME");
-  std::string dir = home && *home ? home : "";
-  if (dir.empty()) {
-    struct passwd entry {};
-    struct passwd *found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-      dir = found->pw_dir;
-  }
-  if (dir.empty())
-    return "";
-  return dir + "/.config/velkor/registry.db";
-}
-
-void ReopenRegistry() {
-  try {
-    plat::impl::Registry &registry = plat::impl::State();
-    std::lock_guard<std::mutex> hold(registry.mutex);
-    registry.Close();
-    ++registry.generation;
-  } catch (...) {
-  }
-}
-
-}  // namespace plat::posix

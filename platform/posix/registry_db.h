@@ -1,0 +1,180 @@
+// The posix registry's database: one SQLite connection per process, its
+// prepared statements, the calls' transactions, the schema and the opening.
+//
+// Tables: keys(id, parent, name, fold, epoch) and vals(id, key, name, fold,
+// type, data). Row 1 of keys is the hive itself. A name is kept as created; its
+// fold (registry_names.h) is what lookups and the subkey order use. Row ids
+// are never reused (AUTOINCREMENT), so a handle on a deleted key stays dead
+// even when a key of the same name is made again. Values are listed by row
+// id, which is creation order; overwriting a value keeps its row. A key's
+// epoch grows whenever one of its subkeys or values goes or a subkey comes (a
+// new value comes last and moves no entry before it).
+#pragma once
+#include <sqlite3.h>
+#include <sys/types.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/registry.h"
+
+namespace plat::posix {
+
+constexpr int64_t kHiveId = 1;  // the row of the hive itself
+
+// The statements the registry runs.
+enum Sql {
+  kBeginRead,
+  kBeginWrite,
+  kCommit,
+  kRollback,
+  kKeyRow,
+  kFindSubkey,
+  kInsertKey,
+  kTouchKey,
+  kHasSubkey,
+  kDeleteValuesOf,
+  kDeleteKey,
+  kFindValue,
+  kSetValue,
+  kDeleteValue,
+  kKeyAt,
+  kKeyAfter,
+  kValueAt,
+  kValueAfter,
+  kSubkeyInfo,
+  kValueInfo,
+  kFoldPage,
+  kSqlCount
+};
+
+// A call's transaction found that another process folded the names again
+// under another code page: the connection must adopt its own page again
+// before the call runs. Never leaves the service.
+constexpr long kFoldsChanged = -1;
+
+// SQLite's result as a Windows error.
+long FromSqlite(int rc);
+
+// The process's connection. Guarded by mutex; every call of the registry
+// holds it throughout.
+struct Registry {
+  std::mutex mutex;
+  sqlite3 *db = nullptr;
+  pid_t owner = 0;          // the process that opened db
+  uint64_t generation = 1;  // grows with each close: handles of an older one are dead
+  int foldPage = 0;         // the code page the file's folds are made under
+  sqlite3_stmt *statements[kSqlCount] = {};
+
+  int Prepare(Sql which, sqlite3_stmt **stmt);
+  // Opens RegistryPath() unless this process has it open: makes the file,
+  // sets up the schema, and adopts the code page in use. A Windows error.
+  long Open();
+  // Makes the file's folds those of the code page in use: when the file
+  // records another page, or none, every name is folded again in one
+  // transaction and the record updated. Where two sibling keys, or two values
+  // of one key, would then fold alike, nothing changes and the result is
+  // kNamesCollide: no name may hide another. Closes the connection on failure.
+  long AdoptCodePage();
+  void Close();
+
+ private:
+  int ReadState(int *version, int *recorded);
+};
+
+// The one Registry of the process, never destroyed: usable until exit.
+Registry &State();
+
+// One statement in use: binds, steps, and is reset when it goes.
+class Statement {
+ public:
+  Statement(Registry &registry, Sql which) { rc_ = registry.Prepare(which, &stmt_); }
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
+  ~Statement() {
+    if (stmt_) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
+
+  Statement &Int(int64_t value) {
+    if (rc_ == SQLITE_OK)
+      rc_ = sqlite3_bind_int64(stmt_, ++bound_, value);
+    return *this;
+  }
+  Statement &Blob(const void *data, size_t size) {
+    if (rc_ != SQLITE_OK)
+      return *this;
+    ++bound_;
+    if (size > static_cast<size_t>(INT_MAX))
+      rc_ = SQLITE_TOOBIG;
+    else if (size == 0)
+      rc_ = sqlite3_bind_zeroblob(stmt_, bound_, 0);
+    else
+      rc_ = sqlite3_bind_blob(stmt_, bound_, data, static_cast<int>(size), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement &Blob(const std::string &value) { return Blob(value.data(), value.size()); }
+
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int Step() { return rc_ == SQLITE_OK ? sqlite3_step(stmt_) : rc_; }
+  // Runs a statement that returns no rows: a Windows error.
+  long Run() {
+    int rc = Step();
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? kOk : FromSqlite(rc);
+  }
+
+  int64_t IntAt(int column) { return sqlite3_column_int64(stmt_, column); }
+  std::string BlobAt(int column) {
+    const void *data = sqlite3_column_blob(stmt_, column);
+    int size = sqlite3_column_bytes(stmt_, column);
+    return data && size > 0 ? std::string(static_cast<const char *>(data), static_cast<size_t>(size))
+                            : std::string();
+  }
+
+ private:
+  sqlite3_stmt *stmt_ = nullptr;
+  int rc_ = SQLITE_OK;
+  int bound_ = 0;
+};
+
+// One call's transaction; rolled back unless committed.
+class Transaction {
+ public:
+  // Fails with kFoldsChanged when the file's folds are no longer those of
+  // registry.foldPage.
+  Transaction(Registry &registry, bool write) : registry_(registry) {
+    begun_ = Statement(registry, write ? kBeginWrite : kBeginRead).Run();
+    if (begun_ == kOk) {
+      Statement record(registry, kFoldPage);
+      int rc = record.Step();
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        begun_ = FromSqlite(rc);
+      else if (rc == SQLITE_DONE || record.IntAt(0) != registry.foldPage)
+        begun_ = kFoldsChanged;
+    }
+  }
+  Transaction(const Transaction &) = delete;
+  Transaction &operator=(const Transaction &) = delete;
+  ~Transaction() {
+    if (!committed_ && !sqlite3_get_autocommit(registry_.db))
+      Statement(registry_, kRollback).Run();
+  }
+  long Begun() const { return begun_; }
+  long Commit() {
+    long rc = Statement(registry_, kCommit).Run();
+    committed_ = rc == kOk;
+    return rc;
+  }
+
+ private:
+  Registry &registry_;
+  long begun_;
+  bool committed_ = false;
+};
+
+}  // namespace plat::posix

@@ -1,0 +1,13 @@
+// Windows errors the posix registry returns besides those of registry.h.
+#pragma once
+
+namespace plat::posix {
+
+constexpr long kNamesCollide = 52;       // ERROR_DUP_NAME: under this code page two names would be one
+constexpr long kDiskFull = 112;          // ERROR_DISK_FULL
+constexpr long kBusy = 170;              // ERROR_BUSY: another process held the file too long
+constexpr long kCantOpen = 1011;         // ERROR_CANTOPEN
+constexpr long kRegistryCorrupt = 1015;  // ERROR_REGISTRY_CORRUPT
+constexpr long kRegistryIo = 1016;       // ERROR_REGISTRY_IO_FAILED
+
+}  // namespace plat::posix
