@@ -78,12 +78,12 @@ namespace {
 
 // The name of a new key for kind: its prefix with the lowest free number.
 // Returns 0, or the error that prevents a safe choice.
-int32_t NewKeyName(ConduitTable *table, int32_t kind, TextBuffer *keyName) {
+int32_t NewKeyName(int32_t kind, TextBuffer *keyName) {
   const char *prefixText = PrefixForKind(kind);
   TextBuffer prefix(prefixText);
   if (prefix.Length() != static_cast<int32_t>(std::strlen(prefixText)))
     return ERR_OUT_OF_MEMORY;
-  const int32_t number = table->FindFreeConduitNumber(prefix);
+  const int32_t number = ConduitTable::FindFreeConduitNumber(prefix);
   if (number < 0)
     return number;
   if (!text::NumberedName(keyName, prefixText, number))
@@ -104,7 +104,7 @@ int32_t ConduitTable::AddCreatorKey(const char *creatorText, int32_t kind) {
   uint32_t creator = 0;
   base::TextToCreatorId(creatorText, &creator);
   TextBuffer keyName;
-  if (int32_t rc = NewKeyName(this, kind, &keyName))
+  if (int32_t rc = NewKeyName(kind, &keyName))
     return rc;
   if (store::WriteDword(keyName.text, kCreatorValue, creator) != store::STORE_OK)
     return ERR_REGISTRY_ACCESS;
@@ -138,7 +138,7 @@ int32_t ConduitTable::AddConduitKey(plat::MemHandle record) {
     if (ScanAndFind(entries, creator, &count) >= 0)
       result = ERR_CREATOR_ALREADY_INSTALLED;
     else
-      result = NewKeyName(this, header.kind, &keyName);
+      result = NewKeyName(header.kind, &keyName);
   }
 
   if (result == 0) {

@@ -2,6 +2,8 @@
 
 #include "conduits/conduit_table.h"
 #include "include/velkor.h"
+#include "notifiers/notifier_list.h"
+#include "uimodules/ui_table.h"
 
 namespace frame {
 namespace {
@@ -11,6 +13,8 @@ int32_t loadCount = 0;
 // The catalogue objects, in the order they are made and destroyed.
 const CatalogueStep kSteps[] = {
     ObjectStep<conduits::ConduitTable, &conduits::table>(),
+    ObjectStep<notifiers::NotifierList, &notifiers::list>(),
+    ObjectStep<uimodules::UiModuleTable, &uimodules::table>(),
 };
 constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
 
