@@ -7,7 +7,10 @@
 #include "conduits/conduit_table.h"
 #include "frame/lifetime.h"
 #include "include/velkor.h"
+#include "notifiers/notifier_list.h"
 #include "platform/faults.h"
+#include "support/registry_fixture.h"
+#include "uimodules/ui_table.h"
 
 namespace {
 
@@ -35,16 +38,22 @@ TEST(Frame, FullUnloadAndReload) {
   EXPECT_EQ(0, frame::LoadCount());
   EXPECT_EQ(nullptr, plat::LibraryModule());
   EXPECT_EQ(nullptr, conduits::table);
+  EXPECT_EQ(nullptr, notifiers::list);
+  EXPECT_EQ(nullptr, uimodules::table);
   EXPECT_EQ(2, VkGetLibVersion());
 
-  // A catalogue object that cannot be made refuses the load and leaves
+  // Any catalogue object that cannot be made refuses the load and leaves
   // nothing behind.
-  faults::FailNth(faults::Op::ObjectAlloc, 1);
-  EXPECT_EQ(0, frame::ProcessAttach(module));
-  EXPECT_EQ(0, frame::LoadCount());
-  EXPECT_EQ(nullptr, conduits::table);
-  EXPECT_EQ(nullptr, plat::LibraryModule());
-  faults::Reset();
+  for (int nth = 1; nth <= 3; ++nth) {
+    faults::FailNth(faults::Op::ObjectAlloc, nth);
+    EXPECT_EQ(0, frame::ProcessAttach(module)) << nth;
+    EXPECT_EQ(0, frame::LoadCount());
+    EXPECT_EQ(nullptr, conduits::table);
+    EXPECT_EQ(nullptr, notifiers::list);
+    EXPECT_EQ(nullptr, uimodules::table);
+    EXPECT_EQ(nullptr, plat::LibraryModule());
+    faults::Reset();
+  }
 
   for (int32_t i = 0; i < held; ++i)
     ASSERT_EQ(1, frame::ProcessAttach(module));
@@ -52,6 +61,24 @@ TEST(Frame, FullUnloadAndReload) {
   EXPECT_EQ(module, plat::LibraryModule());
   ASSERT_NE(nullptr, conduits::table);
   EXPECT_EQ(0, conduits::table->count);
+  ASSERT_NE(nullptr, uimodules::table);
+  ASSERT_NE(nullptr, notifiers::list);
+}
+
+class FrameRegistry : public testsupport::RegistryTest {};
+
+TEST_F(FrameRegistry, NotifierListIsReadAtTheFirstAttach) {
+  ASSERT_EQ(0, VkSetNotifierDll(3, "a.dll"));
+  const int32_t held = frame::LoadCount();
+  plat::ModuleHandle module = plat::LibraryModule();
+  for (int32_t i = 0; i < held; ++i)
+    frame::ProcessDetach();
+  ASSERT_EQ(1, frame::ProcessAttach(module));
+  ASSERT_NE(nullptr, notifiers::list);
+  EXPECT_EQ(1, notifiers::list->count);
+  EXPECT_STREQ("Notifier3", notifiers::list->entries[0].valueName);
+  for (int32_t i = 1; i < held; ++i)
+    ASSERT_EQ(1, frame::ProcessAttach(module));
 }
 
 // Three stand-in objects record the order in which they come and go.
