@@ -18,6 +18,10 @@ constexpr char kManager[] = "Zentrel Manager";
 
 class Notifiers : public testsupport::RegistryTest {};
 
+std::string ManagerText(const char *valueName) {
+  return testsupport::TextAt(kManager, valueName);
+}
+
 // The value names of the manager's key, in the registry's order.
 std::vector<std::string> ManagerValues() {
   std::vector<std::string> names;
@@ -31,14 +35,6 @@ std::vector<std::string> ManagerValues() {
       names.push_back(name);
   }
   return names;
-}
-
-std::string ManagerText(const char *valueName) {
-  char buffer[600] = {};
-  int32_t size = sizeof buffer;
-  if (store::ReadString(kManager, valueName, buffer, &size, nullptr) != store::STORE_OK)
-    return "<none>";
-  return buffer;
 }
 
 void SetText(const std::string &valueName, const std::string &text) {

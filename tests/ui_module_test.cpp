@@ -16,26 +16,14 @@
 
 namespace {
 
+using testsupport::CreatorAt;
 using testsupport::CreatorOf;
 using testsupport::MakeConduit;
 using testsupport::MakeKey;
 using testsupport::RegistryListing;
+using testsupport::TextAt;
 
 class UiModules : public testsupport::RegistryTest {};
-
-uint32_t CreatorAt(const char *section) {
-  uint32_t value = 0;
-  store::ReadDword(section, "Creator", &value, 0);
-  return value;
-}
-
-std::string TextAt(const char *section, const char *name) {
-  char buffer[300] = {};
-  int32_t size = sizeof buffer;
-  if (store::ReadString(section, name, buffer, &size, nullptr) != store::STORE_OK)
-    return "<none>";
-  return buffer;
-}
 
 // The creators UiGetCreatorIDList gives, in order.
 std::vector<std::string> Listed() {
