@@ -111,6 +111,20 @@ int32_t ScanPrefixedKeys(const char *prefix, const char *creatorValue, int32_t k
   return ScanOnePass(prefix, creatorValue, kind, entries, n, capacity);
 }
 
+int32_t ListCreators(const ConduitEntry *entries, int32_t n, CreatorListRecord *list, int32_t *count) {
+  const int32_t capacity = *count;
+  *count = n;
+  if (capacity < n)
+    return ERR_BUFFER_TOO_SMALL;
+  const int32_t textSize = sizeof list[0].creatorText;
+  for (int32_t i = 0; i < n; ++i) {
+    // A creator with a zero byte has no text: that record's text stays.
+    base::CreatorIdToText(entries[i].creator, list[i].creatorText, &textSize);
+    list[i].kind = entries[i].kind;
+  }
+  return 0;
+}
+
 ConduitTable *table = nullptr;
 
 ConduitTable::ConduitTable() : entries(), count(0) {}
@@ -186,15 +200,5 @@ extern "C" VELKOR_DECL int32_t VELKOR_API VkGetCreatorIDList(CreatorListRecord *
     return ERR_BUFFER_TOO_SMALL;
   conduits::ConduitEntry found[conduits::kMaxEntries];
   const int32_t n = conduits::ConduitTable::ScanConduitKeys(found, conduits::kMaxEntries);
-  const int32_t capacity = *count;
-  *count = n;
-  if (capacity < n)
-    return ERR_BUFFER_TOO_SMALL;
-  const int32_t textSize = sizeof list[0].creatorText;
-  for (int32_t i = 0; i < n; ++i) {
-    // A creator with a zero byte has no text: that record's text stays.
-    base::CreatorIdToText(found[i].creator, list[i].creatorText, &textSize);
-    list[i].kind = found[i].kind;
-  }
-  return 0;
+  return conduits::ListCreators(found, n, list, count);
 }

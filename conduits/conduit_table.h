@@ -6,6 +6,7 @@
 #include "platform/memory.h"
 
 class TextBuffer;
+struct CreatorListRecord;
 
 namespace conduits {
 
@@ -32,6 +33,11 @@ struct ConduitEntry {
 int32_t ScanPrefixedKeys(const char *prefix, const char *creatorValue, int32_t kind, ConduitEntry *entries,
                          int32_t n, int32_t capacity);
 
+// Stores n into *count, then fills list with the creators and kinds of
+// entries[0..n), as the creator lists give them; -1010, with the list
+// untouched, when the count given was below n.
+int32_t ListCreators(const ConduitEntry *entries, int32_t n, CreatorListRecord *list, int32_t *count);
+
 class ConduitTable {
  public:
   ConduitTable();
@@ -57,8 +63,10 @@ class ConduitTable {
   // Installation and removal.
   int32_t AddConduitKey(plat::MemHandle record);
   int32_t AddCreatorKey(const char *creatorText, int32_t kind);
-  // The lowest number from 0 to 99 that no key below the root beginning
-  // with prefix carries after it; shared by the catalogues of numbered keys.
+  // The smallest number from 0 to 99 that no key below the root whose path
+  // begins with prefix (any depth, case ignored) carries after it; -1009
+  // when all are taken, -1006 or -1004 when not every key could be seen.
+  // Touches no table, so other catalogues of numbered keys use it too.
   static int32_t FindFreeConduitNumber(const TextBuffer &prefix);
   int32_t RemoveConduitAt(int32_t position);
 

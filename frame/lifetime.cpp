@@ -3,6 +3,8 @@
 #include "conduits/conduit_table.h"
 #include "include/velkor.h"
 #include "install/install_table.h"
+#include "notifiers/notifier_list.h"
+#include "uimodules/ui_table.h"
 
 namespace frame {
 namespace {
@@ -13,6 +15,8 @@ int32_t loadCount = 0;
 const CatalogueStep kSteps[] = {
     ObjectStep<conduits::ConduitTable, &conduits::table>(),
     ObjectStep<install::InstallConduitTable, &install::table>(),
+    ObjectStep<notifiers::NotifierList, &notifiers::list>(),
+    ObjectStep<uimodules::UiModuleTable, &uimodules::table>(),
 };
 constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
 

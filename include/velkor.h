@@ -239,4 +239,35 @@ VELKOR_FN(int32_t)
 ImGetString(uint32_t installId, const char *valueName, char *buffer, int32_t *size,
             const char *defaultText) VELKOR_NOTHROW;
 
+/* UI modules of the desktop, one per creator. */
+VELKOR_FN(int32_t) UiGetCount(void) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) UiGetCreatorIDList(CreatorListRecord *list, int32_t *count) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) UiGetCreatorID(int32_t position, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) UiInstallCreator(const char *creator) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) UiRemoveByCreatorID(const char *creator) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) UiSetCreatorModule(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) UiGetCreatorModule(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) UiSetCreatorDirectory(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) UiGetCreatorDirectory(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) UiSetCreatorFile(const char *creator, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) UiGetCreatorFile(const char *creator, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t)
+UiSetCreatorDword(const char *creator, const char *valueName, uint32_t value) VELKOR_NOTHROW;
+VELKOR_FN(int32_t)
+UiGetCreatorDword(const char *creator, const char *valueName, uint32_t *value,
+                  uint32_t defaultValue) VELKOR_NOTHROW;
+VELKOR_FN(int32_t)
+UiSetCreatorString(const char *creator, const char *valueName, const char *text) VELKOR_NOTHROW;
+VELKOR_FN(int32_t)
+UiGetCreatorString(const char *creator, const char *valueName, char *buffer, int32_t *size,
+                   const char *defaultText) VELKOR_NOTHROW;
+
+/* Notifier modules of the sync manager, by module name and by position. */
+VELKOR_FN(int32_t) NmRegister(const char *module) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) NmUnregister(const char *module) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) NmGetCount(int32_t *count) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) NmFind(const char *module) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) NmGetByIndex(int32_t position, char *buffer, int32_t *size) VELKOR_NOTHROW;
+VELKOR_FN(int32_t) NmRenameByIndex(int32_t position, const char *module) VELKOR_NOTHROW;
+
 #endif /* VELKOR_H */

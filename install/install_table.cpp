@@ -22,8 +22,9 @@ bool PrefixText(TextBuffer *prefix) {
 
 InstallConduitTable *table = nullptr;
 
-// The first call of every operation scans, so nothing is read at load.
-InstallConduitTable::InstallConduitTable() : entries(), count(0) {}
+InstallConduitTable::InstallConduitTable() : entries(), count(0) {
+  ScanInstallConduits();
+}
 
 int32_t InstallConduitTable::ScanInstallConduits() {
   count = conduits::ScanPrefixedKeys(kInstallPrefix, kCreatorIdValue, conduits::kKindComponent, entries, 0,

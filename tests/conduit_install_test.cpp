@@ -16,27 +16,13 @@
 
 namespace {
 
+using testsupport::CreatorAt;
 using testsupport::CreatorOf;
 using testsupport::MakeConduit;
 using testsupport::MakeKey;
 using testsupport::RecordImage;
 using testsupport::RegistryListing;
-
-// "Creator" of section, or 0 when it has none.
-uint32_t CreatorAt(const char *section) {
-  uint32_t value = 0;
-  store::ReadDword(section, "Creator", &value, 0);
-  return value;
-}
-
-// A text value of section, or "<none>".
-std::string TextAt(const char *section, const char *name) {
-  char buffer[600] = {};
-  int32_t size = sizeof buffer;
-  if (store::ReadString(section, name, buffer, &size, nullptr) != store::STORE_OK)
-    return "<none>";
-  return buffer;
-}
+using testsupport::TextAt;
 
 bool HasValue(const char *section, const char *name) {
   char buffer[600];

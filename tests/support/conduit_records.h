@@ -27,6 +27,22 @@ inline uint32_t CreatorOf(const char *text) {
   return id;
 }
 
+// "Creator" of section, or 0 when it has none.
+inline uint32_t CreatorAt(const char *section) {
+  uint32_t value = 0;
+  store::ReadDword(section, "Creator", &value, 0);
+  return value;
+}
+
+// A text value of section, or "<none>".
+inline std::string TextAt(const char *section, const char *name) {
+  char buffer[600] = {};
+  int32_t size = sizeof buffer;
+  if (store::ReadString(section, name, buffer, &size, nullptr) != store::STORE_OK)
+    return "<none>";
+  return buffer;
+}
+
 // A key that holds the value "Creator".
 inline void MakeConduit(const char *section, const char *creator) {
   ASSERT_EQ(store::STORE_OK, store::WriteDword(section, "Creator", CreatorOf(creator))) << section;

@@ -1,0 +1,289 @@
+// The notifier list: the text values of the sync manager's key whose names
+// contain "notifier", and the six functions that register, unregister,
+// count, find, read and rename them.
+#include "notifiers/notifier_list.h"
+
+#include <cstring>
+
+#include "base/decimal.h"
+#include "include/velkor.h"
+#include "notifiers/notifier_names.h"
+#include "settings/settings_names.h"
+#include "store/store.h"
+#include "text/key_names.h"
+#include "text/text_buffer.h"
+
+namespace notifiers {
+namespace {
+
+using settings::kManagerKey;
+
+constexpr int32_t kNotifierNumbers = 100;
+
+// Whether the manager's key is one of the keys directly below the root, as
+// the walk of all keys meets them: STORE_OK with *found set, or the failure
+// that ended the walk before the answer was known.
+int32_t FindManagerKey(bool *found) {
+  *found = false;
+  bool copied = true;
+  TextBuffer path;
+  const int32_t rc = store::ForEachKeyPath(store::kNameBufferSize, [&](const char *keyPath, int32_t length) {
+    // The root's own subkeys come first; past them the key is not there.
+    if (std::memchr(keyPath, '\\', static_cast<size_t>(length)))
+      return false;
+    path.Empty();
+    path.SetString(keyPath);
+    if (path.GetLength() != length) {
+      copied = false;
+      return false;
+    }
+    *found = path.CompareNoCase(kManagerKey) == 0;
+    return !*found;
+  });
+  return copied ? rc : store::STORE_ERR_REGISTRY;
+}
+
+// Hands visit(name, length) each value name of the manager's key that
+// contains "notifier" in any letter case, in the registry's order. A name of
+// 256 characters or more does not fit the name buffer and is passed over.
+// Result: STORE_OK, or the first failure that kept the key or a value name
+// from being looked at (the values after it are still visited).
+template <class Visit>
+int32_t ForEachNotifierName(Visit visit) {
+  bool found = false;
+  if (int32_t rc = FindManagerKey(&found))
+    return rc;
+  if (!found)
+    return store::STORE_OK;
+  int32_t values = 0;
+  if (int32_t rc = store::CountValues(kManagerKey, &values))
+    return rc;
+  int32_t result = store::STORE_OK;
+  TextBuffer lower;
+  for (int32_t i = 0; i < values; ++i) {
+    char name[kNotifierNameSize];
+    int32_t length = kNotifierNameSize;
+    int32_t rc = store::ValueNameByIndex(kManagerKey, i, name, &length);
+    if (rc == store::STORE_ERR_BUFFER_TOO_SMALL)
+      continue;
+    if (rc == store::STORE_OK && name[0] == '\0')
+      continue;
+    if (rc == store::STORE_OK) {
+      lower.Empty();
+      lower.SetString(name);
+      if (lower.GetLength() != length)
+        rc = store::STORE_ERR_REGISTRY;
+    }
+    if (rc != store::STORE_OK) {
+      if (result == store::STORE_OK)
+        result = rc;
+      continue;
+    }
+    lower.MakeLower();
+    if (lower.Find(kNotifierWord) >= 0)
+      visit(name, length);
+  }
+  return result;
+}
+
+// Reads the module name of a notifier value into a buffer of
+// kNotifierNameSize bytes; false when it is no text of at most 255 characters.
+bool ReadModule(const char *valueName, char *module) {
+  int32_t size = kNotifierNameSize;
+  return store::ReadString(kManagerKey, valueName, module, &size, nullptr) == store::STORE_OK;
+}
+
+bool SameModule(const TextBuffer &wanted, const char *module) {
+  return wanted.CompareNoCase(module) == 0;
+}
+
+// Whether a value of the manager's key is gone: a missing value, read
+// without a default, is refused as a null default.
+bool ValueGone(const char *valueName) {
+  char data[1];
+  int32_t size = sizeof data;
+  return store::ReadString(kManagerKey, valueName, data, &size, nullptr) == store::STORE_ERR_NULL_ARGUMENT;
+}
+
+}  // namespace
+
+NotifierList *list = nullptr;
+
+NotifierList::NotifierList() : entries(), count(0), listed(0) {
+  ScanNotifiers();
+}
+
+int32_t NotifierList::ScanNotifiers() {
+  count = 0;
+  listed = 0;
+  ForEachNotifierName([this](const char *name, int32_t length) {
+    char beyond[kNotifierNameSize];
+    char *module = count < kMaxNotifiers ? entries[count].moduleName : beyond;
+    if (!ReadModule(name, module))
+      return;
+    ++listed;
+    if (count >= kMaxNotifiers)
+      return;
+    NotifierEntry &entry = entries[count];
+    std::memcpy(entry.valueName, name, static_cast<size_t>(length) + 1);
+    entry.position = count++;
+  });
+  return 0;
+}
+
+bool NotifierList::IsRegistered(const char *module) {
+  if (FindByModule(module) >= 0)
+    return true;
+  if (listed <= count)
+    return false;
+  // Notifiers beyond the table's room are read again to be compared.
+  const TextBuffer wanted(module);
+  bool found = false;
+  ForEachNotifierName([&](const char *name, int32_t) {
+    char data[kNotifierNameSize];
+    if (!found && ReadModule(name, data) && SameModule(wanted, data))
+      found = true;
+  });
+  return found;
+}
+
+int32_t NotifierList::FindByModule(const char *module) const {
+  const TextBuffer wanted(module);
+  for (int32_t i = 0; i < count; ++i)
+    if (SameModule(wanted, entries[i].moduleName))
+      return i;
+  return ERR_NOTIFIER_NOT_FOUND;
+}
+
+int32_t NotifierList::CheckIndex(int32_t position) {
+  ScanNotifiers();
+  return position >= 0 && position < count ? 0 : ERR_INDEX_OUT_OF_RANGE;
+}
+
+int32_t NotifierList::FindFreeNotifierNumber() {
+  bool used[kNotifierNumbers] = {};
+  const size_t wordLength = sizeof kNotifierWord - 1;
+  const int32_t rc = ForEachNotifierName([&](const char *name, int32_t length) {
+    // The number follows the first eight characters: Notifier12 uses 12,
+    // NotifierDll and xnotifier3 use 0.
+    if (static_cast<size_t>(length) < wordLength)
+      return;
+    const int32_t number = base::ParseDecimal(name + wordLength);
+    if (number >= 0 && number < kNotifierNumbers)
+      used[number] = true;
+  });
+  // A value that was not looked at may hold any number: no choice is safe.
+  if (rc != store::STORE_OK)
+    return ERR_REGISTRY_ACCESS;
+  for (int32_t number = 0; number < kNotifierNumbers; ++number)
+    if (!used[number])
+      return number;
+  return ERR_UNABLE_TO_INSTALL;
+}
+
+int32_t NotifierList::RemoveAt(int32_t position) {
+  if (int32_t rc = CheckIndex(position))
+    return rc;
+  const char *valueName = entries[position].valueName;
+  // The store does not report a value it failed to delete: look again.
+  if (store::DeleteKeyOrValue(kManagerKey, valueName) != store::STORE_OK || !ValueGone(valueName))
+    return ERR_UNABLE_TO_DELETE;
+  return 0;
+}
+
+int32_t NotifierList::GetModuleAt(int32_t position, char *buffer, const int32_t *size) {
+  if (int32_t rc = CheckIndex(position))
+    return rc;
+  const char *module = entries[position].moduleName;
+  const size_t length = std::strlen(module);
+  if (static_cast<int64_t>(length) >= *size)
+    return ERR_BUFFER_TOO_SMALL;
+  std::memcpy(buffer, module, length + 1);
+  return 0;
+}
+
+int32_t NotifierList::RenameAt(int32_t position, const char *module) {
+  if (int32_t rc = CheckIndex(position))
+    return rc;
+  if (std::strlen(module) >= static_cast<size_t>(kNotifierNameSize))
+    return ERR_NAME_TOO_LONG;
+  return store::WriteString(kManagerKey, entries[position].valueName, module);
+}
+
+}  // namespace notifiers
+
+using notifiers::list;
+
+extern "C" {
+
+VELKOR_DECL int32_t VELKOR_API NmRegister(const char *module) noexcept {
+  if (!list)
+    return ERR_OUT_OF_MEMORY;
+  list->ScanNotifiers();
+  if (!module)
+    return ERR_INVALID_POINTER;
+  if (list->IsRegistered(module))
+    return ERR_NOTIFIER_ALREADY_REGISTERED;
+  if (std::strlen(module) >= static_cast<size_t>(notifiers::kNotifierNameSize))
+    return ERR_NAME_TOO_LONG;
+  // The list never grows past its room.
+  if (list->listed >= notifiers::kMaxNotifiers)
+    return ERR_UNABLE_TO_INSTALL;
+  const int32_t number = notifiers::NotifierList::FindFreeNotifierNumber();
+  if (number < 0)
+    return number;
+  TextBuffer valueName;
+  if (!text::NumberedName(&valueName, notifiers::kNotifierWord, number))
+    return ERR_OUT_OF_MEMORY;
+  // The store's own result: callers tell its failures from the public codes.
+  return store::WriteString(settings::kManagerKey, valueName.text, module);
+}
+
+VELKOR_DECL int32_t VELKOR_API NmUnregister(const char *module) noexcept {
+  if (!list)
+    return ERR_OUT_OF_MEMORY;
+  list->ScanNotifiers();
+  if (!module)
+    return ERR_INVALID_POINTER;
+  const int32_t position = list->FindByModule(module);
+  if (position < 0)
+    return position;
+  return list->RemoveAt(position);
+}
+
+VELKOR_DECL int32_t VELKOR_API NmGetCount(int32_t *count) noexcept {
+  if (!list)
+    return ERR_OUT_OF_MEMORY;
+  list->ScanNotifiers();
+  if (!count)
+    return ERR_INVALID_POINTER;
+  *count = list->count;
+  return 0;
+}
+
+VELKOR_DECL int32_t VELKOR_API NmFind(const char *module) noexcept {
+  if (!list)
+    return ERR_OUT_OF_MEMORY;
+  list->ScanNotifiers();
+  if (!module)
+    return ERR_INVALID_POINTER;
+  return list->FindByModule(module);
+}
+
+VELKOR_DECL int32_t VELKOR_API NmGetByIndex(int32_t position, char *buffer, int32_t *size) noexcept {
+  if (!buffer || !size)
+    return ERR_INVALID_POINTER;
+  if (!list)
+    return ERR_OUT_OF_MEMORY;
+  return list->GetModuleAt(position, buffer, size);
+}
+
+VELKOR_DECL int32_t VELKOR_API NmRenameByIndex(int32_t position, const char *module) noexcept {
+  if (!module || !*module)
+    return ERR_INVALID_POINTER;
+  if (!list)
+    return ERR_OUT_OF_MEMORY;
+  return list->RenameAt(position, module);
+}
+
+}  // extern "C"

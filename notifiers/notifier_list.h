@@ -1,0 +1,54 @@
+// The notifier list: the modules registered with the sync manager, each a
+// text value of its key, rebuilt from the registry by every operation that
+// reads it.
+#pragma once
+#include <cstdint>
+
+namespace notifiers {
+
+constexpr int32_t kMaxNotifiers = 100;
+// Value names and module names, terminator included.
+constexpr int32_t kNotifierNameSize = 256;
+
+struct NotifierEntry {
+  char valueName[kNotifierNameSize];   // the registry value, e.g. notifier2
+  char moduleName[kNotifierNameSize];  // its data
+  int32_t position;                    // the entry's own index
+};
+
+class NotifierList {
+ public:
+  NotifierList();
+
+  // Rebuilds the list from the manager's values, in the registry's order;
+  // always 0. A value that cannot be read as a text of at most 255
+  // characters, or whose name has 256 characters or more, is left out.
+  int32_t ScanNotifiers();
+  // Whether a notifier of the registry holds module (case ignored), among
+  // the listed entries or any met beyond the table's room.
+  bool IsRegistered(const char *module);
+  // Position of the first entry holding module (case ignored), or -1021.
+  int32_t FindByModule(const char *module) const;
+  // Rescans; 0 for a position in the list, else -1001.
+  int32_t CheckIndex(int32_t position);
+  // The smallest number from 0 to 99 no notifier value name carries; -1009
+  // when all are taken, -1006 when not every value could be looked at.
+  static int32_t FindFreeNotifierNumber();
+  // Deletes the entry's value (and the key once it is empty); -1001, -1002.
+  int32_t RemoveAt(int32_t position);
+  // Copies the module name at position into buffer; -1001, -1010.
+  int32_t GetModuleAt(int32_t position, char *buffer, const int32_t *size);
+  // Writes module as the data of the entry's value: -1001, -1018, or the
+  // store's own result of the write.
+  int32_t RenameAt(int32_t position, const char *module);
+
+  NotifierEntry entries[kMaxNotifiers];
+  int32_t count;   // valid entries, 0 to 100
+  int32_t listed;  // notifiers the last scan met, those beyond the table's room too
+};
+
+// The process-wide list, made at the first attach; null while the library
+// is not loaded.
+extern NotifierList *list;
+
+}  // namespace notifiers

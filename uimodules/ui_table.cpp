@@ -1,0 +1,100 @@
+// The UI module table and the functions that count, list, install and
+// remove UI modules.
+#include "uimodules/ui_table.h"
+
+#include "base/creator_id.h"
+#include "include/velkor.h"
+#include "store/store.h"
+#include "text/key_names.h"
+#include "text/text_buffer.h"
+#include "uimodules/ui_names.h"
+
+namespace uimodules {
+
+UiModuleTable *table = nullptr;
+
+UiModuleTable::UiModuleTable() : entries(), count(0) {}
+
+int32_t UiModuleTable::ScanUiModules(ConduitEntry *into) {
+  return conduits::ScanPrefixedKeys(kUiModulePrefix, kCreatorValue, kKindUiModule, into, 0, kMaxEntries);
+}
+
+int32_t UiModuleTable::ScanAndFind(const char *creatorText) {
+  count = ScanUiModules(entries);
+  return conduits::ConduitTable::FindCreatorTextInEntries(creatorText, entries, count);
+}
+
+int32_t UiModuleTable::RemoveUiModule(const ConduitEntry &entry) {
+  // An entry whose path did not fit has an empty one, which the store
+  // refuses: the desktop root itself is never deleted.
+  return store::DeleteKeyOrValue(entry.keyPath, nullptr) == store::STORE_OK ? 0 : ERR_UNABLE_TO_DELETE;
+}
+
+}  // namespace uimodules
+
+using uimodules::table;
+
+extern "C" {
+
+VELKOR_DECL int32_t VELKOR_API UiGetCount(void) noexcept {
+  if (!table)
+    return ERR_OUT_OF_MEMORY;
+  table->count = table->ScanUiModules(table->entries);
+  return table->count;
+}
+
+VELKOR_DECL int32_t VELKOR_API UiGetCreatorIDList(CreatorListRecord *list, int32_t *count) noexcept {
+  if (!list || !count)
+    return ERR_INVALID_POINTER;
+  if (!table)
+    return ERR_OUT_OF_MEMORY;
+  table->count = table->ScanUiModules(table->entries);
+  return conduits::ListCreators(table->entries, table->count, list, count);
+}
+
+VELKOR_DECL int32_t VELKOR_API UiGetCreatorID(int32_t position, char *buffer, int32_t *size) noexcept {
+  if (!buffer || !size)
+    return ERR_INVALID_POINTER;
+  if (!table)
+    return ERR_OUT_OF_MEMORY;
+  table->count = table->ScanUiModules(table->entries);
+  if (position < 0 || position >= table->count)
+    return ERR_INDEX_OUT_OF_RANGE;
+  return base::CreatorIdToText(table->entries[position].creator, buffer, size);
+}
+
+VELKOR_DECL int32_t VELKOR_API UiInstallCreator(const char *creator) noexcept {
+  if (!table)
+    return ERR_OUT_OF_MEMORY;
+  const int32_t found = table->ScanAndFind(creator);
+  if (found == ERR_INVALID_CREATOR_ID)
+    return found;
+  if (found >= 0)
+    return ERR_CREATOR_ALREADY_INSTALLED;
+  // A full table may have passed over this creator; it never grows past 100.
+  if (table->count >= uimodules::kMaxEntries)
+    return ERR_UNABLE_TO_INSTALL;
+  const TextBuffer prefix(uimodules::kUiModulePrefix);
+  if (prefix.Length() != static_cast<int32_t>(sizeof uimodules::kUiModulePrefix - 1))
+    return ERR_OUT_OF_MEMORY;
+  const int32_t number = conduits::ConduitTable::FindFreeConduitNumber(prefix);
+  if (number < 0)
+    return number;
+  TextBuffer keyName;
+  if (!text::NumberedName(&keyName, uimodules::kUiModulePrefix, number))
+    return ERR_OUT_OF_MEMORY;
+  uint32_t id = 0;
+  base::TextToCreatorId(creator, &id);
+  return store::MapStoreResult(store::WriteDword(keyName.text, uimodules::kCreatorValue, id));
+}
+
+VELKOR_DECL int32_t VELKOR_API UiRemoveByCreatorID(const char *creator) noexcept {
+  if (!table)
+    return ERR_OUT_OF_MEMORY;
+  const int32_t position = table->ScanAndFind(creator);
+  if (position < 0)
+    return ERR_INVALID_CREATOR_ID;
+  return table->RemoveUiModule(table->entries[position]);
+}
+
+}  // extern "C"
