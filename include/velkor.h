@@ -239,6 +239,10 @@ VELKOR_FN(int32_t)
 ImGetString(uint32_t installId, const char *valueName, char *buffer, int32_t *size,
             const char *defaultText) VELKOR_NOTHROW;
 
+/* The desktop's factory configuration: in full for any non-zero mode, only
+   what is missing for 0. Always returns 0. */
+VELKOR_FN(int32_t) VkRestoreZentrelSettings(int32_t mode) VELKOR_NOTHROW;
+
 /* UI modules of the desktop, one per creator. */
 VELKOR_FN(int32_t) UiGetCount(void) VELKOR_NOTHROW;
 VELKOR_FN(int32_t) UiGetCreatorIDList(CreatorListRecord *list, int32_t *count) VELKOR_NOTHROW;

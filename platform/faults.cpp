@@ -36,6 +36,12 @@ bool SamePath(const std::string &a, const char *b) {
   return i == a.size() && !b[i];
 }
 
+std::string &PlantedName() {
+  static auto *name = new std::string();
+  return *name;
+}
+bool planted = false;
+
 bool IsRegistryOp(Op op) {
   return op > Op::Any && op < Op::MemAlloc;
 }
@@ -74,6 +80,16 @@ void Reset() {
   for (Plan &plan : plans)
     plan = Plan{};
   PathFaults().clear();
+  PlantModuleFileName(nullptr);
+}
+
+void PlantModuleFileName(const char *path) {
+  planted = path != nullptr;
+  PlantedName() = path ? path : "";
+}
+
+const char *PlantedModuleFileName() {
+  return planted ? PlantedName().c_str() : nullptr;
 }
 
 int Calls(Op op) {

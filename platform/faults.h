@@ -35,8 +35,14 @@ void Reset();
 // Calls of op seen since the last Reset.
 int Calls(Op op);
 
+// From now on until Reset, the library's own module has this file name
+// (Windows form); nullptr gives it back its own.
+void PlantModuleFileName(const char *path);
+
 // Used by the platform layer: the error to return for this call of op, or 0.
 long Check(Op op);
 long Check(Op op, const char *path);
+// The planted file name of the library's module, or nullptr.
+const char *PlantedModuleFileName();
 
 }  // namespace faults

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files.h"
 #include "memory.h"
 #include "registry.h"
 
@@ -30,5 +31,10 @@ void MemFree(MemHandle block);
 size_t MemSize(MemHandle block);
 void *ObjectAlloc(size_t size);
 void ObjectFree(void *object);
+
+int32_t ModuleFileName(ModuleHandle module, char *buffer, int32_t size);
+int32_t CurrentDirectory(char *buffer, int32_t size);
+bool ObjectExists(const char *path);
+bool FileExists(const char *path);
 
 }  // namespace plat::impl

@@ -1,5 +1,6 @@
-// The platform seam: every registry and memory call of the library passes
-// here. The test build (VELKOR_FAULTS) lets planned faults through first.
+// The platform seam: every registry, memory and file call of the library
+// passes here. The test build (VELKOR_FAULTS) lets planned faults through
+// first, and may name another file as the library's own.
 #include "impl.h"
 
 #ifdef VELKOR_FAULTS
@@ -122,6 +123,34 @@ void *ObjectAlloc(size_t size) {
 
 void ObjectFree(void *object) {
   impl::ObjectFree(object);
+}
+
+int32_t ModuleFileName(ModuleHandle module, char *buffer, int32_t size) {
+#ifdef VELKOR_FAULTS
+  if (const char *planted = faults::PlantedModuleFileName()) {
+    int32_t length = 0;
+    while (planted[length])
+      ++length;
+    if (!buffer || length >= size)
+      return 0;
+    for (int32_t i = 0; i <= length; ++i)
+      buffer[i] = planted[i];
+    return length;
+  }
+#endif
+  return impl::ModuleFileName(module, buffer, size);
+}
+
+int32_t CurrentDirectory(char *buffer, int32_t size) {
+  return impl::CurrentDirectory(buffer, size);
+}
+
+bool ObjectExists(const char *path) {
+  return impl::ObjectExists(path);
+}
+
+bool FileExists(const char *path) {
+  return impl::FileExists(path);
 }
 
 }  // namespace plat

@@ -101,6 +101,7 @@ const Export kExports[] = {
     EXPORTED(UiGetCreatorDword, 142),
     EXPORTED(UiSetCreatorString, 143),
     EXPORTED(UiGetCreatorString, 144),
+    EXPORTED(VkRestoreZentrelSettings, 150),
     EXPORTED(VkRemoveConduitByName, 151),
     EXPORTED(OvSetValueDword, 160),
     EXPORTED(OvGetValueDword, 161),

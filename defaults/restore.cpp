@@ -1,0 +1,314 @@
+// The factory restore over the tables of factory.h, and its export.
+#include "defaults/restore.h"
+
+#include <cstring>
+
+#include "defaults/factory.h"
+#include "include/velkor.h"
+#include "platform/files.h"
+#include "store/store.h"
+#include "text/key_names.h"
+#include "text/text_buffer.h"
+
+namespace defaults {
+namespace {
+
+// Room for a path the platform gives: 260 characters and the terminator.
+constexpr int32_t kPathRoom = 261;
+// Room for a preference text a repair reads.
+constexpr int32_t kPreferenceRoom = 512;
+
+class Restorer {
+ public:
+  Restorer(bool full, RestoreReport *report) : full_(full), report_(report) {}
+
+  void Run() {
+    LibraryDirectory();
+    ManagerAndCorePaths();
+    if (!DetectFactoryFiles()) {
+      report_->filesUnknown = true;
+    } else {
+      for (const Application &application : kApplications) {
+        if (application.ui)
+          RestoreUiModule(*application.ui);
+        else
+          RestoreConduit(*application.conduit);
+      }
+      BackupConduit();
+      Notifiers();
+    }
+    Preferences();
+  }
+
+ private:
+  // Keeps the result of a call unless it succeeded or is one of expected.
+  int32_t Check(int32_t result, const char *call, const char *subject, int32_t expected = 0) {
+    if (result < 0 && result != expected) {
+      if (report_->count < RestoreReport::kCapacity)
+        report_->failures[report_->count++] = Failure{call, subject, result};
+      else
+        ++report_->dropped;
+    }
+    return result;
+  }
+
+  // The library's directory: its file name up to the last backslash.
+  void LibraryDirectory() {
+    char name[kPathRoom];
+    if (plat::ModuleFileName(plat::LibraryModule(), name, sizeof name) == 0) {
+      Check(ERR_NOT_FOUND, "ModuleFileName", "library");
+      return;
+    }
+    const TextBuffer path(name);
+    libraryDirectory_.SetText(text::Directory(path));
+    libraryKnown_ = libraryDirectory_.GetLength() == text::Directory(path).GetLength();
+  }
+
+  // Directory followed by name, as a new text; false without memory.
+  static bool Joined(TextBuffer *joined, const TextBuffer &directory, const char *name) {
+    joined->SetText(directory);
+    joined->AppendString(name);
+    return joined->GetLength() == directory.GetLength() + static_cast<int32_t>(std::strlen(name));
+  }
+
+  bool CurrentDirectory(char (&directory)[kPathRoom]) {
+    if (plat::CurrentDirectory(directory, sizeof directory) != 0)
+      return true;
+    Check(ERR_NOT_FOUND, "CurrentDirectory", "process");
+    return false;
+  }
+
+  // Beside the library; nothing is written when its directory is unknown.
+  void SetManagerPath() {
+    if (!libraryKnown_)
+      return;
+    TextBuffer path;
+    if (!Joined(&path, libraryDirectory_, kManagerProgram)) {
+      Check(ERR_OUT_OF_MEMORY, "VkSetZentrelExecPath", kManagerProgram);
+      return;
+    }
+    Check(VkSetZentrelExecPath(path.text), "VkSetZentrelExecPath", kManagerProgram);
+  }
+
+  void SetCorePath() {
+    char directory[kPathRoom];
+    if (CurrentDirectory(directory))
+      Check(VkSetCorePath(directory), "VkSetCorePath", directory);
+  }
+
+  // Reads a text setting whole, however long it is: 0, or the failure.
+  template <class Getter>
+  static int32_t ReadWhole(Getter get, TextBuffer *text) {
+    int32_t room = kPathRoom;
+    for (;;) {
+      char *buffer = text->GetBuffer(room);
+      if (!buffer)
+        return ERR_OUT_OF_MEMORY;
+      int32_t size = room;
+      const int32_t rc = get(buffer, &size);
+      if (rc == ERR_BUFFER_TOO_SMALL && size > room) {
+        room = size;  // it may have grown meanwhile: try again
+        continue;
+      }
+      if (rc != 0)
+        buffer[0] = '\0';
+      text->ReleaseBuffer(-1);
+      return rc;
+    }
+  }
+
+  void ManagerAndCorePaths() {
+    if (full_) {
+      SetManagerPath();
+      SetCorePath();
+      return;
+    }
+    TextBuffer path;
+    if (Check(ReadWhole(VkGetZentrelExecPath, &path), "VkGetZentrelExecPath", "") == 0 && path.IsEmpty())
+      SetManagerPath();
+    if (Check(ReadWhole(VkGetCorePath, &path), "VkGetCorePath", "") == 0 &&
+        (path.IsEmpty() || !plat::ObjectExists(path.text)))
+      SetCorePath();
+  }
+
+  // Which factory files lie beside the sync manager; false when its path
+  // cannot be read.
+  bool DetectFactoryFiles() {
+    TextBuffer path;
+    if (Check(ReadWhole(VkGetZentrelExecPath, &path), "VkGetZentrelExecPath", "") != 0)
+      return false;
+    const TextBuffer directory = text::DirectoryWithSeparator(path);
+    for (int32_t file = 0; file < kFactoryFileCount; ++file)
+      present_[file] = !path.IsEmpty() && FileExistsIn(directory, kFactoryFiles[file]);
+    return true;
+  }
+
+  // A name with a drive or other ":" stands for itself; any other is looked
+  // for in the directory (the current one when the directory is empty).
+  static bool FileExistsIn(const TextBuffer &directory, const char *name) {
+    if (!name || !*name)
+      return false;
+    if (std::strchr(name, ':'))
+      return plat::FileExists(name);
+    TextBuffer path;
+    return Joined(&path, directory, name) && plat::FileExists(path.text);
+  }
+
+  bool Present(FactoryFile file) const { return file == kNoFile || present_[file]; }
+
+  void RestoreUiModule(const UiRow &row) {
+    if (!Present(row.moduleFile))
+      return;
+    if (full_)
+      Check(UiRemoveByCreatorID(row.creator), "UiRemoveByCreatorID", row.creator, ERR_INVALID_CREATOR_ID);
+    if (Check(UiInstallCreator(row.creator), "UiInstallCreator", row.creator, InstalledInRepair()) < 0)
+      return;
+    Check(UiSetCreatorDirectory(row.creator, row.directory), "UiSetCreatorDirectory", row.creator);
+    Check(UiSetCreatorFile(row.creator, row.file), "UiSetCreatorFile", row.creator);
+    Check(UiSetCreatorModule(row.creator, row.module), "UiSetCreatorModule", row.creator);
+  }
+
+  // A creator found installed is expected in a repair only.
+  int32_t InstalledInRepair() const { return full_ ? 0 : ERR_CREATOR_ALREADY_INSTALLED; }
+
+  void RestoreConduit(const ConduitRow &row) {
+    if (!Present(row.conduitFile)) {
+      if (row.removedWhenAbsent)
+        Check(VkRemoveConduitByCreatorID(row.creator), "VkRemoveConduitByCreatorID", row.creator,
+              ERR_NOT_FOUND);
+      return;
+    }
+    if (full_)
+      Check(VkRemoveConduitByCreatorID(row.creator), "VkRemoveConduitByCreatorID", row.creator,
+            ERR_NOT_FOUND);
+    if (Check(VkInstallCreator(row.creator, row.kind), "VkInstallCreator", row.creator, InstalledInRepair()) <
+        0)
+      return;
+    for (const ConduitValue &value : row.values) {
+      if (value.property == Property::kEnd)
+        break;
+      if (Present(value.onlyWith))
+        SetConduitValue(row.creator, value);
+    }
+  }
+
+  void SetConduitValue(const char *creator, const ConduitValue &value) {
+    switch (value.property) {
+      case Property::kPriority:
+        Check(VkSetCreatorPriority(creator, value.number), "VkSetCreatorPriority", creator);
+        break;
+      case Property::kIntegrate:
+        Check(VkSetCreatorIntegrate(creator, value.number), "VkSetCreatorIntegrate", creator);
+        break;
+      case Property::kDirectory:
+        Check(VkSetCreatorDirectory(creator, value.text), "VkSetCreatorDirectory", creator);
+        break;
+      case Property::kRemote:
+        Check(VkSetCreatorRemote(creator, value.text), "VkSetCreatorRemote", creator);
+        break;
+      case Property::kTitle:
+        Check(VkSetCreatorTitle(creator, value.text), "VkSetCreatorTitle", creator);
+        break;
+      case Property::kFile:
+        Check(VkSetCreatorFile(creator, value.text), "VkSetCreatorFile", creator);
+        break;
+      case Property::kConduit:
+        Check(VkSetCreatorName(creator, value.text), "VkSetCreatorName", creator);
+        break;
+      case Property::kModule:
+        Check(VkSetCreatorModule(creator, value.text), "VkSetCreatorModule", creator);
+        break;
+      case Property::kArguments:
+        Check(VkSetCreatorArgument(creator, value.text), "VkSetCreatorArgument", creator);
+        break;
+      case Property::kEnd:
+        break;
+    }
+  }
+
+  void BackupConduit() {
+    const char *module = kFactoryFiles[kBackupConduit];
+    if (!present_[kBackupConduit])
+      return;
+    if (!full_) {
+      // Only an empty setting is filled in.
+      TextBuffer current;
+      if (Check(ReadWhole(VkGetBackupConduit, &current), "VkGetBackupConduit", module) != 0 ||
+          !current.IsEmpty())
+        return;
+    }
+    Check(VkSetBackupConduit(module), "VkSetBackupConduit", module);
+  }
+
+  void Notifiers() {
+    for (FactoryFile file : kNotifierRows) {
+      const char *module = kFactoryFiles[file];
+      if (present_[file])
+        Check(NmRegister(module), "NmRegister", module, ERR_NOTIFIER_ALREADY_REGISTERED);
+      else
+        Check(NmUnregister(module), "NmUnregister", module, ERR_NOTIFIER_NOT_FOUND);
+    }
+  }
+
+  void Preferences() {
+    for (const Preference &preference : kPreferences) {
+      if (preference.kind == PreferenceKind::kNumber)
+        NumberPreference(preference);
+      else
+        TextPreference(preference);
+    }
+  }
+
+  void NumberPreference(const Preference &preference) {
+    if (!full_) {
+      uint32_t value = 0;
+      const int32_t rc = store::MapStoreResult(
+          store::ReadDword(preference.section, preference.valueName, &value, preference.missing));
+      if (rc == 0 && value != preference.missing)
+        return;
+    }
+    Check(
+        store::MapStoreResult(store::WriteDword(preference.section, preference.valueName, preference.number)),
+        "WriteDword", preference.valueName);
+  }
+
+  void TextPreference(const Preference &preference) {
+    TextBuffer factory(preference.text);
+    if (preference.kind == PreferenceKind::kTutorialPath &&
+        !Joined(&factory, libraryDirectory_, kTutorialProgram)) {
+      Check(ERR_OUT_OF_MEMORY, "WriteString", preference.valueName);
+      return;
+    }
+    if (!full_) {
+      char value[kPreferenceRoom];
+      int32_t size = sizeof value;
+      const int32_t rc = store::MapStoreResult(
+          store::ReadString(preference.section, preference.valueName, value, &size, ""));
+      // A text too long to read is there all the same.
+      if ((rc == 0 && value[0] != '\0') || rc == ERR_BUFFER_TOO_SMALL)
+        return;
+    }
+    Check(store::MapStoreResult(store::WriteString(preference.section, preference.valueName, factory.text)),
+          "WriteString", preference.valueName);
+  }
+
+  const bool full_;
+  RestoreReport *const report_;
+  TextBuffer libraryDirectory_;
+  bool libraryKnown_ = false;
+  bool present_[kFactoryFileCount] = {};
+};
+
+}  // namespace
+
+void Restore(int32_t mode, RestoreReport *report) {
+  Restorer(mode != 0, report).Run();
+}
+
+}  // namespace defaults
+
+extern "C" VELKOR_DECL int32_t VELKOR_API VkRestoreZentrelSettings(int32_t mode) noexcept {
+  defaults::RestoreReport report;
+  defaults::Restore(mode, &report);
+  return 0;
+}

@@ -1,0 +1,73 @@
+// The library's own file, the current directory and what exists, from the
+// C library. The library sees paths in Windows form: each '/' is shown as
+// '\' and turned back here.
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../impl.h"
+
+namespace plat::impl {
+namespace {
+
+// Copies a native path into buffer in Windows form: its length, or 0 when
+// it does not fit.
+int32_t ShowPath(const char *path, char *buffer, int32_t size) {
+  const size_t length = std::strlen(path);
+  if (!buffer || size <= 0 || length == 0 || length >= static_cast<size_t>(size))
+    return 0;
+  for (size_t i = 0; i <= length; ++i)
+    buffer[i] = path[i] == '/' ? '\\' : path[i];
+  return static_cast<int32_t>(length);
+}
+
+std::string NativePath(const char *path) {
+  std::string native = path;
+  for (char &c : native)
+    if (c == '\\')
+      c = '/';
+  return native;
+}
+
+bool Stat(const char *path, struct stat *info) {
+  return path && *path && stat(NativePath(path).c_str(), info) == 0;
+}
+
+}  // namespace
+
+int32_t ModuleFileName(ModuleHandle module, char *buffer, int32_t size) {
+  // A module is known by an address inside it: its load address.
+  Dl_info info{};
+  if (!module || !dladdr(reinterpret_cast<void *>(module), &info) || !info.dli_fname)
+    return 0;
+  char resolved[PATH_MAX];
+  // The program itself may be named as it was started, or not at all.
+  const char *name = info.dli_fname[0] == '/' ? info.dli_fname : "/proc/self/exe";
+  if (!realpath(name, resolved))
+    return 0;
+  return ShowPath(resolved, buffer, size);
+}
+
+int32_t CurrentDirectory(char *buffer, int32_t size) {
+  char directory[PATH_MAX];
+  if (!getcwd(directory, sizeof directory))
+    return 0;
+  return ShowPath(directory, buffer, size);
+}
+
+bool ObjectExists(const char *path) {
+  struct stat info {};
+  return Stat(path, &info);
+}
+
+bool FileExists(const char *path) {
+  struct stat info {};
+  return Stat(path, &info) && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace plat::impl
