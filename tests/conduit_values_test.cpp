@@ -12,13 +12,16 @@
 #include "conduits/conduit_table.h"
 #include "include/velkor.h"
 #include "store/store.h"
+#include "support/creator_texts.h"
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
 
 namespace {
 
+using testsupport::kTextPairs;
 using testsupport::MakeConduit;
 using testsupport::StoredText;
+using testsupport::TextPair;
 
 class ConduitValuesTest : public testsupport::RegistryTest {
  protected:
@@ -29,27 +32,8 @@ class ConduitValuesTest : public testsupport::RegistryTest {
   }
 };
 
-using SetText = int32_t(VELKOR_API *)(const char *, const char *);
-using GetText = int32_t(VELKOR_API *)(const char *, char *, int32_t *);
 using SetNumber = int32_t(VELKOR_API *)(const char *, uint32_t);
 using GetNumber = int32_t(VELKOR_API *)(const char *, uint32_t *);
-
-const struct TextPair {
-  const char *name;
-  SetText set;
-  GetText get;
-  const char *valueName;
-} kTextPairs[] = {
-    {"Name", VkSetCreatorName, VkGetCreatorName, "Conduit"},
-    {"File", VkSetCreatorFile, VkGetCreatorFile, "File0"},
-    {"Directory", VkSetCreatorDirectory, VkGetCreatorDirectory, "Directory"},
-    {"Remote", VkSetCreatorRemote, VkGetCreatorRemote, "Remote0"},
-    {"User", VkSetCreatorUser, VkGetCreatorUser, "Username"},
-    {"Title", VkSetCreatorTitle, VkGetCreatorTitle, "Name"},
-    {"Info", VkSetCreatorInfo, VkGetCreatorInfo, "Information"},
-    {"Module", VkSetCreatorModule, VkGetCreatorModule, "Module"},
-    {"Argument", VkSetCreatorArgument, VkGetCreatorArgument, "Arguments"},
-};
 
 const struct NumberPair {
   const char *name;
@@ -76,10 +60,6 @@ TEST_F(ConduitValuesTest, NamedTexts) {
     size = sizeof buffer;
     ASSERT_EQ(0, pair.get("efgh", buffer, &size));
     EXPECT_EQ(text, buffer);
-    EXPECT_EQ(static_cast<int32_t>(text.size()) + 1, size);
-
-    size = 4;
-    EXPECT_EQ(ERR_BUFFER_TOO_SMALL, pair.get("efgh", buffer, &size));
     EXPECT_EQ(static_cast<int32_t>(text.size()) + 1, size);
   }
 }

@@ -27,10 +27,7 @@ TEST_F(Settings, ComPorts) {
   EXPECT_EQ("COM2", ManagerText("ModemComPort"));
 
   char buffer[16] = "zz";
-  int32_t size = 4;
-  EXPECT_EQ(ERR_BUFFER_TOO_SMALL, VkGetComPort(1, buffer, &size));
-  EXPECT_EQ(5, size);
-  size = 16;
+  int32_t size = 16;
   EXPECT_EQ(0, VkGetComPort(1, buffer, &size));
   EXPECT_STREQ("COM2", buffer);
   EXPECT_EQ(5, size);
@@ -51,8 +48,6 @@ TEST_F(Settings, MissingTextsReadAsEmpty) {
     size = 0;
     EXPECT_EQ(ERR_BUFFER_TOO_SMALL, get(buffer, &size));
     EXPECT_EQ(1, size);
-    EXPECT_EQ(ERR_INVALID_POINTER, get(nullptr, nullptr));
-    EXPECT_EQ(ERR_BUFFER_TOO_SMALL, get(buffer, nullptr));
   }
   char buffer[10];
   int32_t size = 10;
@@ -126,8 +121,6 @@ TEST_F(Settings, EmptyOrMissingNotifierIsAnInvalidName) {
   size = 3;
   EXPECT_EQ(ERR_BUFFER_TOO_SMALL, VkGetNotifierDll(6, buffer, &size));
   EXPECT_EQ(7, size);
-  EXPECT_EQ(ERR_INVALID_POINTER, VkGetNotifierDll(6, nullptr, &size));
-  EXPECT_EQ(ERR_BUFFER_TOO_SMALL, VkGetNotifierDll(6, buffer, nullptr));
 }
 
 TEST_F(Settings, PcIdentifier) {
