@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_registry.h"
-#include "platform/module.h"
+#include "frame/lifetime.h"
 
 int main(int argc, char **argv) {
   frame::ProcessAttach(nullptr);
