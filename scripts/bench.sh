@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/benchmark-sources.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 echo "== native"

@@ -3,36 +3,25 @@
 // VELKOR_CODEPAGE set, the service chosen again, and the variable restored.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/codepage.h"
+#include "support/scoped_env.h"
 #include "text/key_names.h"
 
 namespace {
 
-void SetCodePageVariable(const char *value) {
-#ifdef _WIN32
-  const std::string entry = std::string("VELKOR_CODEPAGE=") + (value ? value : "");
-  _putenv(entry.c_str());
-#else
-  if (value)
-    setenv("VELKOR_CODEPAGE", value, 1);
-  else
-    unsetenv("VELKOR_CODEPAGE");
-#endif
-  plat::ReloadCodePage();
-}
-
 class CodePageTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    const char *before = std::getenv("VELKOR_CODEPAGE");
-    hadBefore_ = before != nullptr;
-    before_ = before ? before : "";
-    SetCodePageVariable(GetParam() == 932 ? "932" : "1252");
+    page_.emplace("VELKOR_CODEPAGE", GetParam() == 932 ? "932" : "1252");
+    plat::ReloadCodePage();
   }
-  void TearDown() override { SetCodePageVariable(hadBefore_ ? before_.c_str() : nullptr); }
+  void TearDown() override {
+    page_.reset();
+    plat::ReloadCodePage();
+  }
 
   template <class T>
   T Pick(T in1252, T in932) const {
@@ -40,8 +29,7 @@ class CodePageTest : public ::testing::TestWithParam<int> {
   }
 
  private:
-  bool hadBefore_ = false;
-  std::string before_;
+  std::optional<testsupport::ScopedEnv> page_;
 };
 
 int Sign(int v) {

@@ -12,23 +12,20 @@
 #include "store/store.h"
 #include "support/conduit_records.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 #include "text/text_buffer.h"
 
 namespace {
 
 using testsupport::CreatorAt;
-using testsupport::CreatorOf;
 using testsupport::MakeConduit;
 using testsupport::MakeKey;
 using testsupport::RecordImage;
 using testsupport::RegistryListing;
-using testsupport::TextAt;
+using testsupport::StoredText;
 
-bool HasValue(const char *section, const char *name) {
-  char buffer[600];
-  int32_t size = sizeof buffer;
-  return store::ReadString(section, name, buffer, &size, nullptr) != store::STORE_ERR_NULL_ARGUMENT;
-}
+// Creator numbers: the text's four bytes, the first one highest.
+constexpr uint32_t kAbcd = 0x61626364;
 
 // Installs the record and frees its block; the block must come back unlocked.
 int32_t Install(RecordImage &image, size_t size = 0) {
@@ -78,22 +75,24 @@ TEST_F(ConduitInstall, KindChoosesThePrefix) {
     const char *creator;
     int32_t kind;
     const char *key;
+    uint32_t number;
   } cases[] = {
-      {"aaaa", 0, "Component0"},       {"bbbb", 2, "Application0"}, {"cccc", 4, "Component1"},
-      {"dddd", -1, "Component2"},      {"eeee", 1, "Application1"}, {"ffff", 3, "Application2"},
-      {"gggg", INT_MIN, "Component3"},
+      {"aaaa", 0, "Component0", 0x61616161},       {"bbbb", 2, "Application0", 0x62626262},
+      {"cccc", 4, "Component1", 0x63636363},       {"dddd", -1, "Component2", 0x64646464},
+      {"eeee", 1, "Application1", 0x65656565},     {"ffff", 3, "Application2", 0x66666666},
+      {"gggg", INT_MIN, "Component3", 0x67676767},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(0, VkInstallCreator(c.creator, c.kind)) << c.creator;
-    EXPECT_EQ(CreatorOf(c.creator), CreatorAt(c.key)) << c.key;
+    EXPECT_EQ(c.number, CreatorAt(c.key)) << c.key;
   }
   // By record the same way.
   RecordImage application("hhhh", 2, 2);
   EXPECT_EQ(0, Install(application));
-  EXPECT_EQ(CreatorOf("hhhh"), CreatorAt("Application3"));
+  EXPECT_EQ(0x68686868u, CreatorAt("Application3"));
   RecordImage component("iiii", 4, 2);
   EXPECT_EQ(0, Install(component));
-  EXPECT_EQ(CreatorOf("iiii"), CreatorAt("Component4"));
+  EXPECT_EQ(0x69696969u, CreatorAt("Component4"));
   // A bare creator key holds nothing else.
   int32_t values = 0;
   ASSERT_EQ(store::STORE_OK, store::CountValues("Component0", &values));
@@ -130,7 +129,7 @@ TEST_F(ConduitInstall, Arguments) {
   MakeConduit("Component0", "abcd");
   EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::table->RemoveConduitAt(-1));
   EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::table->RemoveConduitAt(1));
-  EXPECT_EQ(CreatorOf("abcd"), CreatorAt("Component0"));
+  EXPECT_EQ(kAbcd, CreatorAt("Component0"));
 }
 
 TEST_F(ConduitInstall, RecordValuesAreWritten) {
@@ -141,16 +140,16 @@ TEST_F(ConduitInstall, RecordValuesAreWritten) {
       .Text(&ConduitInfoRecord::userOffset, "me")
       .Text(&ConduitInfoRecord::remoteOffset, "");
   EXPECT_EQ(0, Install(image));
-  EXPECT_EQ(CreatorOf("abcd"), CreatorAt("Component1"));
+  EXPECT_EQ(kAbcd, CreatorAt("Component1"));
   uint32_t priority = 0;
   EXPECT_EQ(store::STORE_OK, store::ReadDword("Component1", "Priority", &priority, 0));
   EXPECT_EQ(5u, priority);
-  EXPECT_EQ("mod.dll", TextAt("Component1", "Conduit"));
-  EXPECT_EQ("Title", TextAt("Component1", "Name"));
-  EXPECT_EQ("me", TextAt("Component1", "Username"));
-  EXPECT_EQ("", TextAt("Component1", "Remote0"));
+  EXPECT_EQ("mod.dll", StoredText("Component1", "Conduit"));
+  EXPECT_EQ("Title", StoredText("Component1", "Name"));
+  EXPECT_EQ("me", StoredText("Component1", "Username"));
+  EXPECT_EQ("", StoredText("Component1", "Remote0"));
   for (const char *absent : {"Directory", "File0", "Information", "Integrate", "Module", "Arguments"})
-    EXPECT_FALSE(HasValue("Component1", absent)) << absent;
+    EXPECT_EQ("<missing>", StoredText("Component1", absent)) << absent;
 }
 
 TEST_F(ConduitInstall, RecordRoundTripUnderANewKey) {
@@ -172,13 +171,13 @@ TEST_F(ConduitInstall, RecordRoundTripUnderANewKey) {
   EXPECT_EQ(0, VkInstallConduit(block));
   testsupport::CallerFree(block);
 
-  EXPECT_EQ(CreatorOf("abcd"), CreatorAt("Component3"));
+  EXPECT_EQ(kAbcd, CreatorAt("Component3"));
   uint32_t priority = 0;
   EXPECT_EQ(store::STORE_OK, store::ReadDword("Component3", "Priority", &priority, 0));
   EXPECT_EQ(4u, priority);
   for (const auto &text : texts)
-    EXPECT_EQ(text[1], TextAt("Component3", text[0])) << text[0];
-  EXPECT_FALSE(HasValue("Component3", "Integrate"));
+    EXPECT_EQ(text[1], StoredText("Component3", text[0])) << text[0];
+  EXPECT_EQ("<missing>", StoredText("Component3", "Integrate"));
 }
 
 TEST_F(ConduitInstall, RecordThatDoesNotHoldItsTextsIsRefused) {
@@ -214,7 +213,7 @@ TEST_F(ConduitInstall, RecordThatDoesNotHoldItsTextsIsRefused) {
   RecordImage image("abcd", 0, 2);
   image.Text(&ConduitInfoRecord::nameOffset, "Title").Text(&ConduitInfoRecord::conduitOffset, "x.dll");
   EXPECT_EQ(0, Install(image));
-  EXPECT_EQ("x.dll", TextAt("Component0", "Conduit"));
+  EXPECT_EQ("x.dll", StoredText("Component0", "Conduit"));
 }
 
 TEST_F(ConduitInstall, RemovalTakesEveryKeyOfTheCreator) {
@@ -244,10 +243,10 @@ TEST_F(ConduitInstall, FailedLaterWriteIsReportedAndTheRestWritten) {
   RecordImage image("abcd", 0, 3);
   image.Text(&ConduitInfoRecord::conduitOffset, "x.dll").Text(&ConduitInfoRecord::nameOffset, "Title");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
-  EXPECT_EQ(CreatorOf("abcd"), CreatorAt("Component0"));
-  EXPECT_FALSE(HasValue("Component0", "Priority"));
-  EXPECT_EQ("x.dll", TextAt("Component0", "Conduit"));
-  EXPECT_EQ("Title", TextAt("Component0", "Name"));
+  EXPECT_EQ(kAbcd, CreatorAt("Component0"));
+  EXPECT_EQ("<missing>", StoredText("Component0", "Priority"));
+  EXPECT_EQ("x.dll", StoredText("Component0", "Conduit"));
+  EXPECT_EQ("Title", StoredText("Component0", "Name"));
 }
 
 TEST_F(ConduitInstall, LockFailureWritesNothing) {
@@ -297,7 +296,7 @@ TEST_F(ConduitInstall, AllNumbersTakenRefusesTheInstallation) {
   EXPECT_EQ(ERR_UNABLE_TO_INSTALL, Install(image));
   EXPECT_EQ(before, RegistryListing());
   EXPECT_EQ(0, VkInstallCreator("abcd", 1));  // the other prefix has its own numbers
-  EXPECT_EQ(CreatorOf("abcd"), CreatorAt("Application0"));
+  EXPECT_EQ(kAbcd, CreatorAt("Application0"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "store/store.h"
 #include "support/conduit_records.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 namespace {
 
@@ -82,12 +83,21 @@ const char *const kTextNames[] = {"Conduit",  "Directory", "File0",      "Remote
                                   "Username", "Name",      "Information"};
 
 TEST_F(ConduitRecord, TextsFollowTheHeaderInRecordOrder) {
+  // Each text takes its length and a terminator from offset 52 on, in record
+  // order; the total counts three bytes past each text's length.
   struct Case {
     const char *what;
     std::vector<std::pair<const char *, const char *>> values;  // in the order written
+    std::vector<int32_t> offsets;                               // in record order
+    int32_t textsEnd;
+    int32_t total;
   } cases[] = {
-      {"conduit alone", {{"Conduit", "datafile.dll"}}},
-      {"name written first", {{"Name", "Title"}, {"Conduit", "mod.dll"}}},
+      {"conduit alone", {{"Conduit", "datafile.dll"}}, {52, -1, -1, -1, -1, -1, -1}, 65, 67},
+      {"name written first",
+       {{"Name", "Title"}, {"Conduit", "mod.dll"}},
+       {52, -1, -1, -1, -1, 60, -1},
+       66,
+       70},
       {"all seven backwards, with values the record does not carry",
        {{"Information", "info"},
         {"Arguments", "-x"},
@@ -98,7 +108,10 @@ TEST_F(ConduitRecord, TextsFollowTheHeaderInRecordOrder) {
         {"File0", "memo.dat"},
         {"Module", "m.exe"},
         {"Directory", "memo"},
-        {"Conduit", "memo.dll"}}},
+        {"Conduit", "memo.dll"}},
+       {52, 61, 66, 75, 82, 85, 91},
+       96,
+       110},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,30 +120,20 @@ TEST_F(ConduitRecord, TextsFollowTheHeaderInRecordOrder) {
       ASSERT_EQ(store::STORE_OK, store::WriteString("Component4", value.first, value.second));
     MakeConduit("Component4", "abcd");
 
-    // Where each text belongs and how large the record must be.
-    std::vector<std::string> expected(7, "<absent>");
-    std::vector<int32_t> expectedOffsets(7, -1);
-    int32_t at = 52;
-    int32_t total = 52;
-    for (int i = 0; i < 7; ++i) {
-      for (const auto &value : c.values) {
-        if (std::string(value.first) != kTextNames[i])
-          continue;
-        expected[i] = value.second;
-        expectedOffsets[i] = at;
-        at += static_cast<int32_t>(std::strlen(value.second)) + 1;
-        total += static_cast<int32_t>(std::strlen(value.second)) + 3;
-      }
-    }
     Record record = Get("abcd");
     ASSERT_EQ(0, record.result);
-    EXPECT_EQ(total, record.header.totalSize);
-    EXPECT_EQ(static_cast<size_t>(total), record.bytes.size());
-    EXPECT_EQ(expectedOffsets, OffsetsOf(record.header));
-    std::vector<int32_t> offsets = OffsetsOf(record.header);
-    for (int i = 0; i < 7; ++i)
-      EXPECT_EQ(expected[i], record.TextAt(offsets[i])) << kTextNames[i];
-    for (size_t i = static_cast<size_t>(at); i < record.bytes.size(); ++i)
+    EXPECT_EQ(c.total, record.header.totalSize);
+    EXPECT_EQ(static_cast<size_t>(c.total), record.bytes.size());
+    EXPECT_EQ(c.offsets, OffsetsOf(record.header));
+    const std::vector<int32_t> offsets = OffsetsOf(record.header);
+    for (int i = 0; i < 7; ++i) {
+      std::string expected = "<absent>";
+      for (const auto &value : c.values)
+        if (std::string(value.first) == kTextNames[i])
+          expected = value.second;
+      EXPECT_EQ(expected, record.TextAt(offsets[i])) << kTextNames[i];
+    }
+    for (size_t i = static_cast<size_t>(c.textsEnd); i < record.bytes.size(); ++i)
       EXPECT_EQ(0, record.bytes[i]) << "spare byte " << i;
   }
 }
@@ -162,8 +165,7 @@ TEST_F(ConduitRecord, NamesInAnyLetterCaseAndApplicationKind) {
 TEST_F(ConduitRecord, ValuesOfTheOtherType) {
   // Numbers kept as decimal texts are read as the scan reads them; a text
   // kept as a number stands for its four bytes.
-  ASSERT_EQ(store::STORE_OK,
-            store::WriteString("Component0", "Creator", std::to_string(CreatorOf("abcd")).c_str()));
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Creator", "1633837924"));  // "abcd"
   ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Priority", "5"));
   ASSERT_EQ(store::STORE_OK, store::WriteDword("Component0", "Conduit", 0x00636261u));  // "abc"
   Record record = Get("abcd");

@@ -15,10 +15,9 @@
 #include "conduits/conduit_table.h"
 #include "include/velkor.h"
 #include "platform/faults.h"
-#include "platform/registry.h"
-#include "store/registry_key.h"
 #include "store/store.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 using conduits::ConduitEntry;
 using conduits::ConduitTable;
@@ -26,11 +25,8 @@ using conduits::kMaxEntries;
 
 namespace {
 
-uint32_t Id(const char *text) {
-  uint32_t creator = 0;
-  EXPECT_EQ(0, base::TextToCreatorId(text, &creator)) << text;
-  return creator;
-}
+using testsupport::CreatorOf;
+using testsupport::MakeConduit;
 
 struct Found {
   std::string creator;
@@ -60,19 +56,6 @@ std::ostream &operator<<(std::ostream &out, const Found &f) {
 
 class ConduitTableTest : public testsupport::RegistryTest {
  protected:
-  static void Install(const std::string &path, const char *creator) {
-    ASSERT_EQ(store::STORE_OK, store::WriteDword(path.c_str(), "Creator", Id(creator))) << path;
-  }
-  // A key named leaf below section, made in two steps so that its whole
-  // path may pass the store's limit.
-  static void MakeBelow(const std::string &section, const std::string &leaf) {
-    store::RegistryKey key;
-    bool created = false;
-    ASSERT_EQ(plat::kOk, store::CreateSection(section.c_str(), &key, &created));
-    store::RegistryKey sub;
-    ASSERT_EQ(plat::kOk, plat::KeyCreate(key.get(), leaf.c_str(), sub.out(), &created));
-  }
-
   std::vector<Found> Scan() {
     const int32_t n = table_->Rescan();
     return Entries(table_->entries, n);
@@ -83,12 +66,12 @@ class ConduitTableTest : public testsupport::RegistryTest {
 
 TEST_F(ConduitTableTest, ConstructedEmpty) {
   EXPECT_EQ(0, table_->count);
-  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(Id("abcd")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(CreatorOf("abcd")));
 }
 
 TEST_F(ConduitTableTest, NoConduits) {
   EXPECT_EQ(0, VkGetConduitCount());  // no desktop root at all
-  ASSERT_EQ(store::STORE_OK, store::WriteDword("Other", "Creator", Id("abcd")));
+  ASSERT_EQ(store::STORE_OK, store::WriteDword("Other", "Creator", CreatorOf("abcd")));
   EXPECT_EQ(0, VkGetConduitCount());
   CreatorListRecord list[1];
   int32_t count = 0;
@@ -98,8 +81,8 @@ TEST_F(ConduitTableTest, NoConduits) {
 
 TEST_F(ConduitTableTest, ComponentsComeBeforeApplications) {
   // The walk meets Application1 first; the first pass still lists abcd first.
-  Install("Application1", "efgh");
-  Install("Component0", "abcd");
+  MakeConduit("Application1", "efgh");
+  MakeConduit("Component0", "abcd");
   EXPECT_EQ(2, VkGetConduitCount());
 
   CreatorListRecord list[3];
@@ -117,18 +100,19 @@ TEST_F(ConduitTableTest, ComponentsComeBeforeApplications) {
 }
 
 TEST_F(ConduitTableTest, WhichKeysAreConduits) {
-  Install("componentx", "aaaa");         // any letter case, any rest
-  Install("Component3\\Extra", "bbbb");  // any depth
-  Install("APPLICATION", "cccc");        // the prefix alone
-  ASSERT_EQ(store::STORE_OK, store::WriteString("Component4", "Creator", std::to_string(Id("dddd")).c_str()));
+  MakeConduit("componentx", "aaaa");         // any letter case, any rest
+  MakeConduit("Component3\\Extra", "bbbb");  // any depth
+  MakeConduit("APPLICATION", "cccc");        // the prefix alone
+  ASSERT_EQ(store::STORE_OK,
+            store::WriteString("Component4", "Creator", std::to_string(CreatorOf("dddd")).c_str()));
   ASSERT_EQ(store::STORE_OK, store::WriteDword("Component5", "Other", 1));          // no "Creator"
   ASSERT_EQ(store::STORE_OK, store::WriteDword("Component6", "Creator", 0));        // "Creator" 0
   ASSERT_EQ(store::STORE_OK, store::WriteString("Component7", "Creator", "abcd"));  // no digits: 0
   ASSERT_EQ(store::STORE_OK,
             store::WriteString("Component8", "Creator", std::string(16, '1').c_str()));  // unreadable
-  Install("Componen", "eeee");       // shorter than the prefix
-  Install("MyComponent1", "ffff");   // the prefix elsewhere
-  Install("Applicatio\\n", "gggg");  // the separator where the prefix ends
+  MakeConduit("Componen", "eeee");       // shorter than the prefix
+  MakeConduit("MyComponent1", "ffff");   // the prefix elsewhere
+  MakeConduit("Applicatio\\n", "gggg");  // the separator where the prefix ends
 
   // Direct subkeys of the root are met before the keys below them.
   EXPECT_EQ((std::vector<Found>{{"dddd", 0, "Component4"},
@@ -139,11 +123,11 @@ TEST_F(ConduitTableTest, WhichKeysAreConduits) {
 }
 
 TEST_F(ConduitTableTest, ACreatorMetAgainKeepsItsPositionAndTakesTheLaterKey) {
-  Install("Application0", "abcd");
-  Install("Component0", "abcd");
-  Install("Component2", "wxyz");
-  Install("Component5", "wxyz");
-  Install("Component9", "last");
+  MakeConduit("Application0", "abcd");
+  MakeConduit("Component0", "abcd");
+  MakeConduit("Component2", "wxyz");
+  MakeConduit("Component5", "wxyz");
+  MakeConduit("Component9", "last");
   EXPECT_EQ(
       (std::vector<Found>{{"abcd", 1, "Application0"}, {"wxyz", 0, "Component5"}, {"last", 0, "Component9"}}),
       Scan());
@@ -153,12 +137,12 @@ TEST_F(ConduitTableTest, PathsTooLongForTheEntry) {
   const std::string fits = "Component1\\" + std::string(244, 'f');  // 255 characters
   const std::string tooLong = fits + "g";                           // 256
   const std::string longest = fits + std::string(5, 'g');           // 260
-  Install("Component0", "abcd");
-  Install("Component0\\" + std::string(245, 'a'), "abcd");    // later, but too long: path kept
-  Install("Application0\\" + std::string(243, 'b'), "abcd");  // too long: kind still 1
-  Install(fits, "efgh");
-  Install(tooLong, "ijkl");  // a new entry: empty path
-  Install(longest, "mnop");
+  MakeConduit("Component0", "abcd");
+  MakeConduit("Component0\\" + std::string(245, 'a'), "abcd");    // later, but too long: path kept
+  MakeConduit("Application0\\" + std::string(243, 'b'), "abcd");  // too long: kind still 1
+  MakeConduit(fits, "efgh");
+  MakeConduit(tooLong, "ijkl");  // a new entry: empty path
+  MakeConduit(longest, "mnop");
   ASSERT_EQ(tooLong.size(), 256u);
   ASSERT_EQ(longest.size(), 260u);
 
@@ -184,27 +168,27 @@ TEST_F(ConduitTableTest, AFullTablePassesOverFurtherCreators) {
   for (int i = 0; i < kMaxEntries; ++i) {
     std::snprintf(name, sizeof name, "Component%03d", i);
     std::snprintf(creator, sizeof creator, "c%03d", i);
-    Install(name, creator);
+    MakeConduit(name, creator);
   }
-  Install("Componentx", "over");    // met last in the first pass
-  Install("Application0", "also");  // a new creator of the second pass
-  Install("Application1", "c042");  // a creator already there is still updated
+  MakeConduit("Componentx", "over");    // met last in the first pass
+  MakeConduit("Application0", "also");  // a new creator of the second pass
+  MakeConduit("Application1", "c042");  // a creator already there is still updated
   std::vector<Found> found = Scan();
   ASSERT_EQ(100u, found.size());
   EXPECT_EQ(100, table_->count);
   EXPECT_EQ((Found{"c000", 0, "Component000"}), found[0]);
   EXPECT_EQ((Found{"c042", 1, "Application1"}), found[42]);
   EXPECT_EQ((Found{"c099", 0, "Component099"}), found[99]);
-  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(Id("over")));
-  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(Id("also")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(CreatorOf("over")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(CreatorOf("also")));
 }
 
 TEST_F(ConduitTableTest, TheScanEndsWhereTheRunningIndexEnds) {
   // Running indexes: A 0, Component1 1, then A's block; Component1\Deep
   // would follow once A has been entered.
-  Install("A\\Child", "zzzz");
-  Install("Component1", "efgh");
-  Install("Component1\\Deep", "ijkl");
+  MakeConduit("A\\Child", "zzzz");
+  MakeConduit("Component1", "efgh");
+  MakeConduit("Component1\\Deep", "ijkl");
   EXPECT_EQ(2, VkGetConduitCount());
 
   faults::FailPath(faults::Op::KeyOpen, "A");  // the walk cannot enter A
@@ -213,7 +197,7 @@ TEST_F(ConduitTableTest, TheScanEndsWhereTheRunningIndexEnds) {
   // A path past the limit below A ends the walk as well.
   faults::Reset();
   const std::string deep = "A\\" + std::string(250, 'n');
-  MakeBelow(deep, std::string(9, 'm'));
+  testsupport::MakeKeyBelow(deep, std::string(9, 'm'));
   EXPECT_EQ((std::vector<Found>{{"efgh", 0, "Component1"}}), Scan());
 }
 
@@ -264,7 +248,7 @@ TEST_F(ConduitTableTest, SameResultAsTwoPassesByRunningIndex) {
                          "Application2\\x", "ApplicationNine", "Component0\\y",    "Applicatio"};
   int k = 0;
   for (const char *path : paths)
-    Install(path, creators[k++ % 4]);
+    MakeConduit(path, creators[k++ % 4]);
   EXPECT_EQ(ReferenceScan(), Scan());
 
   const char *unopenable[] = {"Component3", "Zeta", "B\\C", "Application2", "Component3\\Sub"};
@@ -276,11 +260,11 @@ TEST_F(ConduitTableTest, SameResultAsTwoPassesByRunningIndex) {
 }
 
 TEST_F(ConduitTableTest, Lookups) {
-  Install("Component0", "abcd");
-  Install("Application0", "efgh");
+  MakeConduit("Component0", "abcd");
+  MakeConduit("Application0", "efgh");
   table_->Rescan();
   EXPECT_EQ(2, table_->count);
-  EXPECT_EQ(1, table_->FindByCreator(Id("efgh")));
+  EXPECT_EQ(1, table_->FindByCreator(CreatorOf("efgh")));
   EXPECT_EQ(0, table_->FindByCreatorText("abcd"));
   EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreatorText("zzzz"));
   EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(0));
@@ -290,25 +274,25 @@ TEST_F(ConduitTableTest, Lookups) {
   }
   EXPECT_EQ(1, ConduitTable::FindCreatorTextInEntries("efgh", table_->entries, 2));
   EXPECT_EQ(ERR_NOT_FOUND, ConduitTable::FindCreatorTextInEntries("efgh", table_->entries, 1));
-  EXPECT_EQ(ERR_NOT_FOUND, ConduitTable::FindCreatorInEntries(Id("abcd"), table_->entries, 0));
+  EXPECT_EQ(ERR_NOT_FOUND, ConduitTable::FindCreatorInEntries(CreatorOf("abcd"), table_->entries, 0));
 
   // Only Rescan sets the count; the other scans leave it.
-  Install("Application1", "ijkl");
-  EXPECT_EQ(2, table_->RescanAndFind(Id("ijkl")));
-  EXPECT_EQ(ERR_NOT_FOUND, table_->RescanAndFind(Id("zzzz")));
+  MakeConduit("Application1", "ijkl");
+  EXPECT_EQ(2, table_->RescanAndFind(CreatorOf("ijkl")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->RescanAndFind(CreatorOf("zzzz")));
   EXPECT_EQ(3, ConduitTable::ScanConduitKeys(table_->entries, kMaxEntries));
   EXPECT_EQ(2, table_->count);
-  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(Id("ijkl")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(CreatorOf("ijkl")));
   EXPECT_EQ(3, table_->Rescan());
-  EXPECT_EQ(2, table_->FindByCreator(Id("ijkl")));
+  EXPECT_EQ(2, table_->FindByCreator(CreatorOf("ijkl")));
 }
 
 TEST_F(ConduitTableTest, CheckPosition) {
   ConduitEntry entries[kMaxEntries];
   for (int32_t position : {-1, 0, 1})
     EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, table_->CheckPosition(position, entries, kMaxEntries)) << position;
-  Install("Component0", "abcd");
-  Install("Component1", "efgh");
+  MakeConduit("Component0", "abcd");
+  MakeConduit("Component1", "efgh");
   const struct {
     int32_t position, result;
   } cases[] = {{-1, ERR_INDEX_OUT_OF_RANGE},
@@ -318,13 +302,13 @@ TEST_F(ConduitTableTest, CheckPosition) {
                {INT32_MIN, ERR_INDEX_OUT_OF_RANGE}};
   for (const auto &c : cases)
     EXPECT_EQ(c.result, table_->CheckPosition(c.position, entries, kMaxEntries)) << c.position;
-  EXPECT_EQ(Id("efgh"), entries[1].creator);  // it scanned into the given array
+  EXPECT_EQ(0x65666768u, entries[1].creator);  // "efgh"  // it scanned into the given array
   EXPECT_EQ(0, table_->count);
 }
 
 TEST_F(ConduitTableTest, CreatorIdListArguments) {
-  Install("Component0", "abcd");
-  Install("Component1", "efgh");
+  MakeConduit("Component0", "abcd");
+  MakeConduit("Component1", "efgh");
   CreatorListRecord list[2];
   int32_t count = 2;
   EXPECT_EQ(ERR_INVALID_POINTER, VkGetCreatorIDList(nullptr, &count));
@@ -343,7 +327,7 @@ TEST_F(ConduitTableTest, CreatorIdListArguments) {
 
 TEST_F(ConduitTableTest, ListLeavesTheGlobalTableAndATextlessCreatorAlone) {
   ASSERT_NE(nullptr, conduits::table);
-  Install("Component0", "abcd");
+  MakeConduit("Component0", "abcd");
   VkGetConduitCount();
   std::vector<char> before(sizeof *conduits::table);
   std::memcpy(before.data(), conduits::table, before.size());

@@ -59,13 +59,20 @@ TEST(CreatorId, TextToNumber) {
 }
 
 TEST(CreatorId, HighBytesRoundTrip) {
-  const char *texts[] = {"\x80\xff\xe9z", "\xff\xff\xff\xff", "A\x81\x40Z", "    "};
-  for (const char *text : texts) {
+  const struct {
+    const char *text;
+    uint32_t creator;
+  } cases[] = {
+      {"\x80\xff\xe9z", 0x80FFE97A},
+      {"\xff\xff\xff\xff", 0xFFFFFFFF},
+      {"A\x81\x40Z", 0x4181405A},
+      {"    ", 0x20202020},
+  };
+  for (const auto &c : cases) {
+    const char *text = c.text;
     uint32_t creator = 0;
     ASSERT_EQ(0, VkConvertStringToCreatorID(text, &creator));
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
-    EXPECT_EQ(uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3],
-              creator);
+    EXPECT_EQ(c.creator, creator) << std::hex << c.creator;
     char back[8] = {};
     int32_t size = 8;
     ASSERT_EQ(0, VkConvertCreatorIDToString(creator, back, &size));

@@ -12,11 +12,13 @@
 #include "store/store.h"
 #include "support/conduit_records.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 namespace {
 
 using testsupport::MakeKey;
 using testsupport::RegistryListing;
+using testsupport::StoredText;
 
 const char kKey0[] = "Zentrel Manager\\InstallConduit0";
 const char kKey1[] = "Zentrel Manager\\InstallConduit1";
@@ -24,15 +26,6 @@ const char kKey2[] = "Zentrel Manager\\InstallConduit2";
 
 void MakeInstallKey(const std::string &section, uint32_t id) {
   ASSERT_EQ(store::STORE_OK, store::WriteDword(section.c_str(), "CreatorID", id)) << section;
-}
-
-// A text value of section, or "<none>".
-std::string TextAt(const char *section, const char *name) {
-  char buffer[600] = {};
-  int32_t size = sizeof buffer;
-  if (store::ReadString(section, name, buffer, &size, nullptr) != store::STORE_OK)
-    return "<none>";
-  return buffer;
 }
 
 // A number value of section, or 0xDEAD when it has none.
@@ -154,10 +147,10 @@ TEST_F(Install, RegisterWritesTheRecordAndReadsBack) {
   InstallConduitRecord record = Record(0x61626364, "Installer");
   ASSERT_EQ(0, ImRegister(record));
   EXPECT_EQ(0x61626364u, WordAt(kKey0, "CreatorID"));
-  EXPECT_EQ("C:\\Inst", TextAt(kKey0, "Directory"));
-  EXPECT_EQ("prc;pdb", TextAt(kKey0, "Extensions"));
-  EXPECT_EQ("inst.dll", TextAt(kKey0, "Module"));
-  EXPECT_EQ("Installer", TextAt(kKey0, "Name"));
+  EXPECT_EQ("C:\\Inst", StoredText(kKey0, "Directory"));
+  EXPECT_EQ("prc;pdb", StoredText(kKey0, "Extensions"));
+  EXPECT_EQ("inst.dll", StoredText(kKey0, "Module"));
+  EXPECT_EQ("Installer", StoredText(kKey0, "Name"));
   EXPECT_EQ(0x1234u, WordAt(kKey0, "Mask"));
   EXPECT_EQ(0xDEADu, WordAt(kKey0, "Prerequisites"));
 
@@ -175,7 +168,7 @@ TEST_F(Install, RegisterWritesTheRecordAndReadsBack) {
   for (const auto &t : texts) {
     const std::string text = std::string("new ") + t.valueName;
     ASSERT_EQ(0, t.set(0x61626364, text.c_str())) << t.valueName;
-    EXPECT_EQ(text, TextAt(kKey0, t.valueName));
+    EXPECT_EQ(text, StoredText(kKey0, t.valueName));
     char buffer[64];
     int32_t size = sizeof buffer;
     ASSERT_EQ(0, t.get(0x61626364, buffer, &size)) << t.valueName;
@@ -229,7 +222,7 @@ TEST_F(Install, AnIdInUseIsNotRegisteredAgain) {
   EXPECT_EQ(ERR_INSTALL_ID_IN_USE, ImRegister(Record(5, "second")));
   EXPECT_EQ(ERR_INSTALL_ID_IN_USE, ImRegisterID(5));
   EXPECT_EQ(before, RegistryListing());
-  EXPECT_EQ("first", TextAt(kKey0, "Name"));
+  EXPECT_EQ("first", StoredText(kKey0, "Name"));
 }
 
 TEST_F(Install, TextGettersFollowTheBufferProtocol) {
@@ -316,7 +309,7 @@ TEST_F(Install, ValuesOfTheOtherTypeAreLeftAlone) {
   ASSERT_EQ(0, ImRegisterID(5));
   ASSERT_EQ(store::STORE_OK, store::WriteString(kKey0, "Mask", "text"));
   EXPECT_EQ(ERR_REGISTRY_ACCESS, ImSetMask(5, 1));
-  EXPECT_EQ("text", TextAt(kKey0, "Mask"));
+  EXPECT_EQ("text", StoredText(kKey0, "Mask"));
   ASSERT_EQ(store::STORE_OK, store::WriteString(kKey0, "Prerequisites", "12"));
   uint32_t value = 0;
   EXPECT_EQ(0, ImGetPrerequisites(5, &value));  // a decimal text reads as its number
@@ -357,7 +350,7 @@ TEST_F(Install, ATextWithoutItsTerminatorIsRefusedBeforeAnyWrite) {
   std::memset(record.directory, 'd', 63);
   record.directory[63] = '\0';
   ASSERT_EQ(0, ImRegister(record));
-  EXPECT_EQ(std::string(63, 'd'), TextAt(kKey0, "Directory"));
+  EXPECT_EQ(std::string(63, 'd'), StoredText(kKey0, "Directory"));
 }
 
 TEST_F(Install, AFullTableTakesNoMoreRegistrations) {
@@ -410,10 +403,10 @@ TEST_F(Install, FailedWritesAndDeletions) {
   EXPECT_EQ(ERR_REGISTRY_ACCESS, ImRegister(Record(6, "n")));
   faults::Reset();
   EXPECT_EQ(6u, WordAt(kKey0, "CreatorID"));
-  EXPECT_EQ("C:\\Inst", TextAt(kKey0, "Directory"));
-  EXPECT_EQ("prc;pdb", TextAt(kKey0, "Extensions"));
-  EXPECT_EQ("<none>", TextAt(kKey0, "Module"));
-  EXPECT_EQ("<none>", TextAt(kKey0, "Name"));
+  EXPECT_EQ("C:\\Inst", StoredText(kKey0, "Directory"));
+  EXPECT_EQ("prc;pdb", StoredText(kKey0, "Extensions"));
+  EXPECT_EQ("<missing>", StoredText(kKey0, "Module"));
+  EXPECT_EQ("<missing>", StoredText(kKey0, "Name"));
   EXPECT_EQ(0xDEADu, WordAt(kKey0, "Mask"));
   EXPECT_EQ(ERR_INSTALL_ID_IN_USE, ImRegister(Record(6, "n")));
 

@@ -9,8 +9,8 @@
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "store/store.h"
-#include "support/conduit_records.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr char kManager[] = "Zentrel Manager";
 class Notifiers : public testsupport::RegistryTest {};
 
 std::string ManagerText(const char *valueName) {
-  return testsupport::TextAt(kManager, valueName);
+  return testsupport::StoredText(kManager, valueName);
 }
 
 // The value names of the manager's key, in the registry's order.

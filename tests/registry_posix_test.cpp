@@ -25,6 +25,7 @@
 #include "platform/posix/registry_file.h"
 #include "platform/registry.h"
 #include "support/registry_fixture.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -32,31 +33,7 @@ using plat::RegKey;
 
 constexpr char kRoot[] = "Software\\VelkorTest\\Posix";
 
-// Sets or clears an environment variable until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const char *value) : name_(name) {
-    const char *old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_)
-      old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char *name_;
-  bool had_;
-  std::string old_;
-};
+using testsupport::ScopedEnv;
 
 // Runs the scope under another code page, chosen again by the code-page
 // service; the one before comes back at the end.

@@ -17,10 +17,12 @@
 #include "platform/files.h"
 #include "store/store.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::StoredText;
 
 const std::vector<std::string> kAllFiles = {"kvla20.dll",  "kvlcn20.dll",  "pren20.dll",   "prncn30.dll",
                                             "wost20.dll",  "wstcn20.dll",  "gabi20.dll",   "gabcn30.dll",
@@ -91,14 +93,6 @@ std::string UiText(const char *creator, const char *valueName) {
   char buffer[300] = {};
   int32_t size = sizeof buffer;
   if (UiGetCreatorString(creator, valueName, buffer, &size, "<none>") != 0)
-    return "<none>";
-  return buffer;
-}
-
-std::string StoredText(const char *section, const char *valueName) {
-  char buffer[600] = {};
-  int32_t size = sizeof buffer;
-  if (store::ReadString(section, valueName, buffer, &size, nullptr) != store::STORE_OK)
     return "<none>";
   return buffer;
 }
@@ -177,7 +171,7 @@ std::map<std::string, std::string> Snapshot() {
         continue;
       const std::string text = StoredText(path, name);
       values[std::string(path) + "|" + name] =
-          text != "<none>" ? text : std::to_string(StoredNumber(path, name));
+          text != "<not a text>" ? text : std::to_string(StoredNumber(path, name));
     }
     return true;
   });

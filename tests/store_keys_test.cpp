@@ -5,40 +5,24 @@
 #include <vector>
 
 #include "platform/faults.h"
-#include "platform/registry.h"
-#include "store/registry_key.h"
 #include "store/store.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 using namespace store;
 
 namespace {
+
+using testsupport::KeyExists;
+using testsupport::MakeEmptyKey;
+using testsupport::MakeKeyBelow;
 
 class StoreKeys : public testsupport::RegistryTest {
  protected:
   // Makes a key (with a value, so that it exists) for each path.
   static void Make(const std::vector<std::string> &paths) {
     for (const std::string &path : paths)
-      ASSERT_EQ(STORE_OK, WriteDword(path.c_str(), "v", 1)) << path;
-  }
-  // An empty key.
-  static void MakeEmpty(const char *section) {
-    RegistryKey key;
-    bool created = false;
-    ASSERT_EQ(plat::kOk, CreateSection(section, &key, &created));
-  }
-  // A key named leaf below section, made in two steps so that its whole
-  // path may pass the store's limit.
-  static void MakeBelow(const char *section, const char *leaf) {
-    RegistryKey key;
-    bool created = false;
-    ASSERT_EQ(plat::kOk, CreateSection(section, &key, &created));
-    RegistryKey sub;
-    ASSERT_EQ(plat::kOk, plat::KeyCreate(key.get(), leaf, sub.out(), &created));
-  }
-  static bool Exists(const char *section) {
-    RegistryKey key;
-    return OpenSection(section, &key) == plat::kOk;
+      testsupport::MakeKey(path);
   }
   static std::string PathAt(int32_t index, int32_t *result, int32_t capacity = kNameBufferSize) {
     char buffer[512] = {};
@@ -106,7 +90,7 @@ TEST_F(StoreKeys, EmptyRootAndMissingRoot) {
   int32_t rc = 0;
   PathAt(0, &rc);
   EXPECT_EQ(STORE_ERR_NO_SUCH_INDEX, rc);
-  MakeEmpty(nullptr);
+  MakeEmptyKey(nullptr);
   EXPECT_EQ(STORE_OK, CountKeys(&count));
   EXPECT_EQ(0, count);
   PathAt(0, &rc);
@@ -117,7 +101,7 @@ TEST_F(StoreKeys, WalkRefusesPathsPastTheLimit) {
   // deep has 252 characters; its subkey's path would have 262.
   const std::string deep = "P\\" + std::string(250, 'n');
   const std::string leaf(9, 'm');
-  MakeBelow(deep.c_str(), leaf.c_str());
+  MakeKeyBelow(deep, leaf);
   Make({"Q"});
   int32_t count = 0;
   EXPECT_EQ(STORE_ERR_INVALID_SECTION, CountKeys(&count));  // it cannot be entered
@@ -191,16 +175,16 @@ TEST_F(StoreKeys, DeletingTheLastValueDeletesTheKey) {
   ASSERT_EQ(STORE_OK, WriteDword("Two", "b", 1));
   Make({"Parent\\Child"});
   ASSERT_EQ(STORE_OK, WriteDword("Parent", "p", 1));
-  MakeEmpty("Empty");
+  MakeEmptyKey("Empty");
 
   EXPECT_EQ(STORE_OK, DeleteKeyOrValue("One", "A"));
-  EXPECT_FALSE(Exists("One"));
+  EXPECT_FALSE(KeyExists("One"));
   EXPECT_EQ(STORE_OK, DeleteKeyOrValue("Two", "a"));
-  EXPECT_TRUE(Exists("Two"));
+  EXPECT_TRUE(KeyExists("Two"));
   EXPECT_EQ(STORE_OK, DeleteKeyOrValue("Parent", "p"));
-  EXPECT_TRUE(Exists("Parent"));  // it still has a subkey
+  EXPECT_TRUE(KeyExists("Parent"));  // it still has a subkey
   EXPECT_EQ(STORE_OK, DeleteKeyOrValue("Empty", "nothing"));
-  EXPECT_FALSE(Exists("Empty"));
+  EXPECT_FALSE(KeyExists("Empty"));
 }
 
 TEST_F(StoreKeys, DeletingAKeyTakesEverythingBelowIt) {
@@ -208,10 +192,10 @@ TEST_F(StoreKeys, DeletingAKeyTakesEverythingBelowIt) {
   ASSERT_EQ(STORE_OK, WriteString("T", "top", "x"));
   ASSERT_EQ(STORE_OK, WriteString("T\\L1a", "mid", "y"));
   EXPECT_EQ(STORE_OK, DeleteKeyOrValue("T", nullptr));
-  EXPECT_FALSE(Exists("T"));
-  EXPECT_TRUE(Exists("Other"));
+  EXPECT_FALSE(KeyExists("T"));
+  EXPECT_TRUE(KeyExists("Other"));
   EXPECT_EQ(STORE_OK, DeleteKeyOrValue(nullptr, nullptr));
-  EXPECT_FALSE(Exists(nullptr));
+  EXPECT_FALSE(KeyExists(nullptr));
 }
 
 TEST_F(StoreKeys, DeletionIsNotTransactional) {
@@ -224,24 +208,24 @@ TEST_F(StoreKeys, DeletionIsNotTransactional) {
   int32_t values = -1;
   EXPECT_EQ(STORE_OK, CountValues("T", &values));
   EXPECT_EQ(0, values);
-  EXPECT_FALSE(Exists("T\\A"));
-  EXPECT_TRUE(Exists("T\\B"));
+  EXPECT_FALSE(KeyExists("T\\A"));
+  EXPECT_TRUE(KeyExists("T\\B"));
 
   faults::Reset();
   faults::FailNth(faults::Op::KeyQueryInfo, 1);
   EXPECT_EQ(STORE_ERR_REGISTRY, DeleteKeyOrValue("T", nullptr));
-  EXPECT_TRUE(Exists("T\\B"));
+  EXPECT_TRUE(KeyExists("T\\B"));
   faults::FailNth(faults::Op::KeyEnumSubkey, 1);
   EXPECT_EQ(STORE_ERR_REGISTRY, DeleteKeyOrValue("T", nullptr));
   EXPECT_EQ(STORE_OK, DeleteKeyOrValue("T", nullptr));
-  EXPECT_FALSE(Exists("T"));
+  EXPECT_FALSE(KeyExists("T"));
 }
 
 TEST_F(StoreKeys, ChildPastTheLimitFailsItsParent) {
   const std::string parent(250, 'p');
-  MakeBelow(parent.c_str(), std::string(20, 'c').c_str());
+  MakeKeyBelow(parent, std::string(20, 'c'));
   EXPECT_EQ(STORE_ERR_REGISTRY, DeleteKeyOrValue(parent.c_str(), nullptr));
-  EXPECT_TRUE(Exists(parent.c_str()));
+  EXPECT_TRUE(KeyExists(parent.c_str()));
 }
 
 }  // namespace

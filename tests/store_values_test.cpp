@@ -6,10 +6,9 @@
 
 #include "include/velkor.h"
 #include "platform/faults.h"
-#include "platform/registry.h"
-#include "store/registry_key.h"
 #include "store/store.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 using namespace store;
 
@@ -17,10 +16,7 @@ namespace {
 
 class StoreValues : public testsupport::RegistryTest {};
 
-bool KeyExists(const char *section) {
-  RegistryKey key;
-  return OpenSection(section, &key) == plat::kOk;
-}
+using testsupport::KeyExists;
 
 TEST_F(StoreValues, SectionAndNameLimits) {
   // Key names have at most 255 characters: the longest section has two levels.

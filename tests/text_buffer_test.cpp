@@ -320,27 +320,27 @@ TEST_F(TextBufferTest, Trims) {
 }
 
 TEST_F(TextBufferTest, SplitFirstWord) {
+  // The text keeps its first word; the rest, after the blanks that follow
+  // it, comes back. A text that starts with a blank is left whole.
+  struct Case {
+    const char *text, *first, *rest;
+  };
+  const Case cases[] = {
+      {"first second third", "first", "second third"},
+      {" first second", " first second", ""},
+      {"single", "single", ""},
+      {"word \t  next", "word", "next"},
+      {"word   ", "word", ""},
+  };
+  for (const Case &c : cases) {
+    TextBuffer t(c.text);
+    const TextBuffer rest = t.SplitFirstWord();
+    EXPECT_STREQ(t.text, c.first) << '"' << c.text << '"';
+    EXPECT_STREQ(rest.text, c.rest) << '"' << c.text << '"';
+  }
+  // The rest comes in a block of its own: its length and 256.
   TextBuffer t("first second third");
-  TextBuffer rest = t.SplitFirstWord();
-  EXPECT_STREQ(t.text, "first");
-  EXPECT_STREQ(rest.text, "second third");
-  EXPECT_EQ(rest.capacity, 12 + 256);
-
-  TextBuffer blank(" first second");
-  EXPECT_STREQ(blank.SplitFirstWord().text, "");
-  EXPECT_STREQ(blank.text, " first second");
-
-  TextBuffer single("single");
-  EXPECT_STREQ(single.SplitFirstWord().text, "");
-  EXPECT_STREQ(single.text, "single");
-
-  TextBuffer spaced("word \t  next");
-  EXPECT_STREQ(spaced.SplitFirstWord().text, "next");
-  EXPECT_STREQ(spaced.text, "word");
-
-  TextBuffer trailing("word   ");
-  EXPECT_STREQ(trailing.SplitFirstWord().text, "");
-  EXPECT_STREQ(trailing.text, "word");
+  EXPECT_EQ(t.SplitFirstWord().capacity, 12 + 256);
 }
 
 // --- Growth failures ---------------------------------------------------------

@@ -11,8 +11,8 @@
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "store/store.h"
-#include "support/conduit_records.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using testsupport::CreatorOf;
 using testsupport::MakeConduit;
 using testsupport::MakeKey;
 using testsupport::RegistryListing;
-using testsupport::TextAt;
+using testsupport::StoredText;
 
 class UiModules : public testsupport::RegistryTest {};
 
@@ -59,8 +59,8 @@ TEST_F(UiModules, OneEntryPerCreatorWithItsLastKey) {
   EXPECT_EQ(2, UiGetCount());
   EXPECT_EQ(std::vector<std::string>({"abcd", "efgh"}), Listed());
   EXPECT_EQ(0, UiSetCreatorModule("abcd", "ui.dll"));
-  EXPECT_EQ("ui.dll", TextAt("UiModule2", "Module"));
-  EXPECT_EQ("<none>", TextAt("UiModule0", "Module"));
+  EXPECT_EQ("ui.dll", StoredText("UiModule2", "Module"));
+  EXPECT_EQ("<missing>", StoredText("UiModule0", "Module"));
 }
 
 TEST_F(UiModules, ListRecords) {
@@ -200,7 +200,7 @@ TEST_F(UiModules, Values) {
     EXPECT_STREQ("", buffer);
     EXPECT_EQ(1, size);
     EXPECT_EQ(0, n.set("abcd", "text.x")) << n.valueName;
-    EXPECT_EQ("text.x", TextAt("UiModule0", n.valueName));
+    EXPECT_EQ("text.x", StoredText("UiModule0", n.valueName));
     size = 6;
     EXPECT_EQ(ERR_BUFFER_TOO_SMALL, n.get("abcd", buffer, &size));
     EXPECT_EQ(7, size);

@@ -1,15 +1,13 @@
-// Helpers for the conduit tests: conduit keys, records in movable blocks as
-// a caller builds them, and a listing of what the registry holds.
+// Helpers for the conduit tests: records in movable blocks as a caller
+// builds them.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "include/velkor.h"
-#include "store/store.h"
 
 namespace testsupport {
 
@@ -20,54 +18,6 @@ void *CallerLock(void *block);
 bool CallerUnlock(void *block);
 void CallerFree(void *block);
 size_t CallerSize(void *block);
-
-inline uint32_t CreatorOf(const char *text) {
-  uint32_t id = 0;
-  EXPECT_EQ(0, VkConvertStringToCreatorID(text, &id)) << text;
-  return id;
-}
-
-// "Creator" of section, or 0 when it has none.
-inline uint32_t CreatorAt(const char *section) {
-  uint32_t value = 0;
-  store::ReadDword(section, "Creator", &value, 0);
-  return value;
-}
-
-// A text value of section, or "<none>".
-inline std::string TextAt(const char *section, const char *name) {
-  char buffer[600] = {};
-  int32_t size = sizeof buffer;
-  if (store::ReadString(section, name, buffer, &size, nullptr) != store::STORE_OK)
-    return "<none>";
-  return buffer;
-}
-
-// A key that holds the value "Creator".
-inline void MakeConduit(const char *section, const char *creator) {
-  ASSERT_EQ(store::STORE_OK, store::WriteDword(section, "Creator", CreatorOf(creator))) << section;
-}
-
-// A key that is no conduit: it holds one unrelated value.
-inline void MakeKey(const std::string &section) {
-  ASSERT_EQ(store::STORE_OK, store::WriteDword(section.c_str(), "v", 1)) << section;
-}
-
-// Every key path below the desktop root with its number of values, in walk
-// order: what a call that must write nothing has to leave as it was.
-inline std::vector<std::string> RegistryListing() {
-  std::vector<std::string> listing;
-  store::ForEachKeyPath(store::kNameBufferSize, [&](const char *path, int32_t) {
-    listing.push_back(path);
-    return true;
-  });
-  for (std::string &entry : listing) {
-    int32_t values = -1;
-    store::CountValues(entry.c_str(), &values);
-    entry += " (" + std::to_string(values) + ")";
-  }
-  return listing;
-}
 
 // True when the block stays locked once the caller's own lock is taken back.
 inline bool LeftLocked(void *block) {

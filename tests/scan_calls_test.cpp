@@ -1,0 +1,49 @@
+// The conduit table's scan counted in registry calls through the fault seam,
+// on trees of two sizes: a scan that walks from the root again for each key
+// makes the calls per key grow with the tree (one pass by running index over
+// 10 conduits with a subkey each takes 443 calls, over 80 takes 20323); one
+// walk keeps them level.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "conduits/conduit_table.h"
+#include "platform/faults.h"
+#include "support/registry_fixture.h"
+#include "support/registry_keys.h"
+
+namespace {
+
+class ScanCalls : public testsupport::RegistryTest {
+ protected:
+  // Registry calls of one scan over a fresh tree of that many conduit keys,
+  // Component and Application keys in turn, each with a subkey below it.
+  static int CallsOfAScan(int conduits) {
+    testsupport::CleanRegistry();
+    char name[24];
+    char creator[16];
+    for (int i = 0; i < conduits; ++i) {
+      std::snprintf(name, sizeof name, "%s%d", i % 2 ? "Application" : "Component", i / 2);
+      std::snprintf(creator, sizeof creator, "c%03d", i);
+      testsupport::MakeConduit(name, creator);
+      testsupport::MakeKey(std::string(name) + "\\Data");
+    }
+    conduits::ConduitTable table;
+    faults::Reset();
+    EXPECT_EQ(conduits, table.Rescan());
+    return faults::Calls(faults::Op::Any);
+  }
+};
+
+TEST_F(ScanCalls, CallsPerKeyDoNotGrowWithTheTree) {
+  const int small = CallsOfAScan(10);
+  const int large = CallsOfAScan(80);
+  RecordProperty("calls_for_10_conduits", small);
+  RecordProperty("calls_for_80_conduits", large);
+  ASSERT_GT(small, 0);
+  // large / 80 <= small / 10, without rounding.
+  EXPECT_LE(large * 10, small * 80) << small << " calls for 10 conduits, " << large << " for 80";
+}
+
+}  // namespace
