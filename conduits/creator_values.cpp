@@ -3,6 +3,7 @@
 // caller names, the conduit's kind, its registry path and its creator.
 #include <cstring>
 
+#include "base/text_output.h"
 #include "conduits/conduit_names.h"
 #include "conduits/conduit_table.h"
 #include "include/velkor.h"
@@ -108,10 +109,8 @@ conduits::ConduitTable *Table() {
 int32_t GetNamedText(const char *creator, const char *valueName, char *buffer, int32_t *size) {
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
-  if (!buffer)
-    return ERR_INVALID_POINTER;
-  if (!size)
-    return ERR_BUFFER_TOO_SMALL;
+  if (int32_t rc = base::CheckTextOutput(buffer, size))
+    return rc;
   if (!Table())
     return ERR_OUT_OF_MEMORY;
   return Table()->GetConduitString(creator, valueName, buffer, size, nullptr);

@@ -1,5 +1,6 @@
 // The exported install-conduit functions: registration, removal and the
 // values of an install conduit's key, each named by its install ID.
+#include "base/text_output.h"
 #include "include/velkor.h"
 #include "install/install_names.h"
 #include "install/install_table.h"
@@ -27,15 +28,6 @@ int32_t OnEntry(uint32_t installId, int32_t refusal, Access access) {
   if (int32_t rc = table->FindByInstallId(installId, &position))
     return rc;
   return access(table, position);
-}
-
-// The pointer checks of the getters of fixed texts.
-int32_t TextArguments(const char *buffer, const int32_t *size) {
-  if (!buffer)
-    return ERR_INVALID_POINTER;
-  if (!size)
-    return ERR_BUFFER_TOO_SMALL;
-  return 0;
 }
 
 int32_t SetText(uint32_t installId, int32_t refusal, const char *valueName, const char *text) {
@@ -119,23 +111,25 @@ VELKOR_DECL int32_t VELKOR_API ImSetString(uint32_t installId, const char *value
 }
 
 VELKOR_DECL int32_t VELKOR_API ImGetDirectory(uint32_t installId, char *buffer, int32_t *size) noexcept {
-  return GetText(installId, TextArguments(buffer, size), install::kDirectoryValue, buffer, size, nullptr);
+  return GetText(installId, base::CheckTextOutput(buffer, size), install::kDirectoryValue, buffer, size,
+                 nullptr);
 }
 
 // Checks its pointers before the scan; the results are those of the others.
 VELKOR_DECL int32_t VELKOR_API ImGetExtension(uint32_t installId, char *buffer, int32_t *size) noexcept {
   if (installId == 0)
     return ERR_INVALID_INSTALL_ID;
-  if (int32_t rc = TextArguments(buffer, size))
+  if (int32_t rc = base::CheckTextOutput(buffer, size))
     return rc;
   return GetText(installId, 0, install::kExtensionsValue, buffer, size, nullptr);
 }
 
 VELKOR_DECL int32_t VELKOR_API ImGetModule(uint32_t installId, char *buffer, int32_t *size) noexcept {
-  return GetText(installId, TextArguments(buffer, size), install::kModuleValue, buffer, size, nullptr);
+  return GetText(installId, base::CheckTextOutput(buffer, size), install::kModuleValue, buffer, size,
+                 nullptr);
 }
 VELKOR_DECL int32_t VELKOR_API ImGetName(uint32_t installId, char *buffer, int32_t *size) noexcept {
-  return GetText(installId, TextArguments(buffer, size), install::kNameValue, buffer, size, nullptr);
+  return GetText(installId, base::CheckTextOutput(buffer, size), install::kNameValue, buffer, size, nullptr);
 }
 
 VELKOR_DECL int32_t VELKOR_API ImGetMask(uint32_t installId, uint32_t *value) noexcept {

@@ -2,6 +2,7 @@
 // notifier modules, PC identifier, core directory and executable path.
 #include <cstdio>
 
+#include "base/text_output.h"
 #include "include/velkor.h"
 #include "settings/settings_names.h"
 #include "settings/sync_settings.h"
@@ -24,17 +25,8 @@ int32_t ReadText(const char *section, const char *valueName, char *buffer, int32
   return store::MapStoreResult(rc);
 }
 
-// The checks of every text getter's output, in order.
-int32_t CheckOutput(const char *buffer, const int32_t *size) {
-  if (!buffer)
-    return ERR_INVALID_POINTER;
-  if (!size)
-    return ERR_BUFFER_TOO_SMALL;
-  return 0;
-}
-
 int32_t GetText(const char *section, const char *valueName, char *buffer, int32_t *size) {
-  if (int32_t rc = CheckOutput(buffer, size))
+  if (int32_t rc = base::CheckTextOutput(buffer, size))
     return rc;
   return ReadText(section, valueName, buffer, size);
 }
@@ -75,7 +67,7 @@ VELKOR_DECL int32_t VELKOR_API VkSetComPort(int32_t portType, const char *port) 
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetComPort(int32_t portType, char *buffer, int32_t *size) noexcept {
-  if (int32_t rc = settings::CheckOutput(buffer, size))
+  if (int32_t rc = base::CheckTextOutput(buffer, size))
     return rc;
   const char *valueName = settings::PortValueName(portType);
   if (!valueName)
@@ -100,7 +92,7 @@ VELKOR_DECL int32_t VELKOR_API VkSetNotifierDll(int32_t number, const char *modu
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetNotifierDll(int32_t number, char *buffer, int32_t *size) noexcept {
-  if (int32_t rc = settings::CheckOutput(buffer, size))
+  if (int32_t rc = base::CheckTextOutput(buffer, size))
     return rc;
   char valueName[settings::kNotifierNameSize];
   settings::NotifierValueName(number, valueName);
