@@ -1,6 +1,7 @@
 // The conduit table: which key below the desktop root belongs to which
 // creator, rebuilt from the registry by every operation that reads it.
 #include "conduits/conduit_table.h"
+#include "base/call_unit.h"
 
 #include <cstring>
 #include <new>
@@ -187,6 +188,7 @@ int32_t ConduitTable::ScanAndFind(ConduitEntry *into, const char *creatorText, i
 }  // namespace conduits
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitCount(void) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!conduits::table)
     return ERR_OUT_OF_MEMORY;
   return conduits::table->Rescan();
@@ -194,6 +196,7 @@ extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitCount(void) noexcept {
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkGetCreatorIDList(CreatorListRecord *list,
                                                              int32_t *count) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!list)
     return ERR_INVALID_POINTER;
   if (!count)

@@ -3,6 +3,7 @@
 // caller names, the conduit's kind, its registry path and its creator.
 #include <cstring>
 
+#include "base/call_unit.h"
 #include "base/text_output.h"
 #include "conduits/conduit_names.h"
 #include "conduits/conduit_table.h"
@@ -122,6 +123,7 @@ extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueDword(const char *creator, const char *valueName,
                                                       uint32_t value) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!valueName)
@@ -133,6 +135,7 @@ VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueDword(const char *creator, const
 
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueDword(const char *creator, const char *valueName,
                                                       uint32_t *value, uint32_t defaultValue) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!valueName || !value)
@@ -144,6 +147,7 @@ VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueDword(const char *creator, const
 
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueString(const char *creator, const char *valueName,
                                                        const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!valueName || !text)
@@ -156,6 +160,7 @@ VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueString(const char *creator, cons
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueString(const char *creator, const char *valueName,
                                                        char *buffer, int32_t *size,
                                                        const char *defaultText) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!valueName || !buffer)
@@ -171,75 +176,98 @@ VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueString(const char *creator, cons
 
 // The named properties, each bound to its value name.
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorPriority(const char *creator, uint32_t value) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return VkSetCreatorValueDword(creator, kPriorityValue, value);
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorPriority(const char *creator, uint32_t *value) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return VkGetCreatorValueDword(creator, kPriorityValue, value, kPriorityMissing);
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorIntegrate(const char *creator, uint32_t value) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return VkSetCreatorValueDword(creator, kIntegrateValue, value);
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorIntegrate(const char *creator, uint32_t *value) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return VkGetCreatorValueDword(creator, kIntegrateValue, value, kIntegrateMissing);
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorName(const char *creator, const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return VkSetCreatorValueString(creator, kConduitValue, text);
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorName(const char *creator, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetNamedText(creator, kConduitValue, buffer, size);
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorFile(const char *creator, const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return VkSetCreatorValueString(creator, kFileValue, text);
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorFile(const char *creator, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetNamedText(creator, kFileValue, buffer, size);
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorDirectory(const char *creator, const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return VkSetCreatorValueString(creator, kDirectoryValue, text);
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorDirectory(const char *creator, char *buffer,
                                                      int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetNamedText(creator, kDirectoryValue, buffer, size);
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorRemote(const char *creator, const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return VkSetCreatorValueString(creator, kRemoteValue, text);
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorRemote(const char *creator, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetNamedText(creator, kRemoteValue, buffer, size);
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorUser(const char *creator, const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return VkSetCreatorValueString(creator, kUserValue, text);
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorUser(const char *creator, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetNamedText(creator, kUserValue, buffer, size);
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorTitle(const char *creator, const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return VkSetCreatorValueString(creator, kNameValue, text);
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorTitle(const char *creator, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetNamedText(creator, kNameValue, buffer, size);
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorInfo(const char *creator, const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return VkSetCreatorValueString(creator, kInfoValue, text);
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorInfo(const char *creator, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetNamedText(creator, kInfoValue, buffer, size);
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorModule(const char *creator, const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return VkSetCreatorValueString(creator, kModuleValue, text);
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorModule(const char *creator, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetNamedText(creator, kModuleValue, buffer, size);
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorArgument(const char *creator, const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return VkSetCreatorValueString(creator, kArgumentsValue, text);
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorArgument(const char *creator, char *buffer,
                                                     int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetNamedText(creator, kArgumentsValue, buffer, size);
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorType(const char *creator) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!creator)
     return ERR_INVALID_POINTER;
   if (!Table())
@@ -249,6 +277,7 @@ VELKOR_DECL int32_t VELKOR_API VkGetCreatorType(const char *creator) noexcept {
 
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorRegPath(const char *creator, char *buffer,
                                                    int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!buffer)
@@ -275,6 +304,7 @@ VELKOR_DECL int32_t VELKOR_API VkGetCreatorRegPath(const char *creator, char *bu
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetConduitCreatorID(int32_t position, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!buffer)
     return ERR_INVALID_CREATOR_ID;
   if (!size)

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/call_unit.h"
 #include "base/creator_id.h"
 #include "conduits/conduit_table.h"
 #include "conduits/record_texts.h"
@@ -178,6 +179,7 @@ int32_t ConduitTable::GetConduitInfo(const char *creatorText, plat::MemHandle *r
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitByCreator(const char *creator,
                                                                 VkMemHandle *record) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!creator)
     return ERR_INVALID_CREATOR_ID;
   if (!record)

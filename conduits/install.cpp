@@ -2,6 +2,7 @@
 // every key of a creator.
 #include <cstring>
 
+#include "base/call_unit.h"
 #include "base/creator_id.h"
 #include "conduits/conduit_names.h"
 #include "conduits/conduit_table.h"
@@ -199,18 +200,21 @@ int32_t RemoveCreator(conduits::ConduitTable *table, uint32_t creator) {
 }  // namespace
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkInstallConduit(VkMemHandle record) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   if (!conduits::table)
     return ERR_OUT_OF_MEMORY;
   return conduits::table->AddConduitKey(static_cast<plat::MemHandle>(record));
 }
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkInstallCreator(const char *creator, int32_t kind) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   if (!conduits::table)
     return ERR_OUT_OF_MEMORY;
   return conduits::table->AddCreatorKey(creator, kind);
 }
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkRemoveConduitByCreatorID(const char *creator) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   uint32_t id = 0;
   if (base::TextToCreatorId(creator, &id) != 0)
     return ERR_INVALID_CREATOR_ID;

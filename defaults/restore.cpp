@@ -1,5 +1,6 @@
 // The factory restore over the tables of factory.h, and its export.
 #include "defaults/restore.h"
+#include "base/call_unit.h"
 
 #include <cstring>
 
@@ -308,6 +309,7 @@ void Restore(int32_t mode, RestoreReport *report) {
 }  // namespace defaults
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkRestoreZentrelSettings(int32_t mode) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   defaults::RestoreReport report;
   defaults::Restore(mode, &report);
   return 0;

@@ -2,6 +2,7 @@
 // contain "notifier", and the six functions that register, unregister,
 // count, find, read and rename them.
 #include "notifiers/notifier_list.h"
+#include "base/call_unit.h"
 
 #include <cstring>
 
@@ -217,6 +218,7 @@ using notifiers::list;
 extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API NmRegister(const char *module) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   if (!list)
     return ERR_OUT_OF_MEMORY;
   list->ScanNotifiers();
@@ -240,6 +242,7 @@ VELKOR_DECL int32_t VELKOR_API NmRegister(const char *module) noexcept {
 }
 
 VELKOR_DECL int32_t VELKOR_API NmUnregister(const char *module) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   if (!list)
     return ERR_OUT_OF_MEMORY;
   list->ScanNotifiers();
@@ -252,6 +255,7 @@ VELKOR_DECL int32_t VELKOR_API NmUnregister(const char *module) noexcept {
 }
 
 VELKOR_DECL int32_t VELKOR_API NmGetCount(int32_t *count) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!list)
     return ERR_OUT_OF_MEMORY;
   list->ScanNotifiers();
@@ -262,6 +266,7 @@ VELKOR_DECL int32_t VELKOR_API NmGetCount(int32_t *count) noexcept {
 }
 
 VELKOR_DECL int32_t VELKOR_API NmFind(const char *module) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!list)
     return ERR_OUT_OF_MEMORY;
   list->ScanNotifiers();
@@ -271,6 +276,7 @@ VELKOR_DECL int32_t VELKOR_API NmFind(const char *module) noexcept {
 }
 
 VELKOR_DECL int32_t VELKOR_API NmGetByIndex(int32_t position, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!buffer || !size)
     return ERR_INVALID_POINTER;
   if (!list)
@@ -279,6 +285,7 @@ VELKOR_DECL int32_t VELKOR_API NmGetByIndex(int32_t position, char *buffer, int3
 }
 
 VELKOR_DECL int32_t VELKOR_API NmRenameByIndex(int32_t position, const char *module) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   if (!module || !*module)
     return ERR_INVALID_POINTER;
   if (!list)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "call.h"
 #include "files.h"
 #include "memory.h"
 #include "registry.h"
@@ -31,6 +32,9 @@ void MemFree(MemHandle block);
 size_t MemSize(MemHandle block);
 void *ObjectAlloc(size_t size);
 void ObjectFree(void *object);
+
+long BeginCall(CallAccess access);
+void EndCall();
 
 int32_t ModuleFileName(ModuleHandle module, char *buffer, int32_t size);
 int32_t CurrentDirectory(char *buffer, int32_t size);

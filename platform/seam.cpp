@@ -125,6 +125,14 @@ void ObjectFree(void *object) {
   impl::ObjectFree(object);
 }
 
+long BeginCall(CallAccess access) {
+  return impl::BeginCall(access);
+}
+
+void EndCall() {
+  impl::EndCall();
+}
+
 int32_t ModuleFileName(ModuleHandle module, char *buffer, int32_t size) {
 #ifdef VELKOR_FAULTS
   if (const char *planted = faults::PlantedModuleFileName()) {

@@ -3,6 +3,7 @@
 // here; everything else is the store's to judge.
 #include <cstring>
 
+#include "base/call_unit.h"
 #include "include/velkor.h"
 #include "settings/settings_names.h"
 #include "store/store.h"
@@ -46,11 +47,13 @@ extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API OvSetValueDword(const char *section, const char *valueName,
                                                uint32_t value) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return store::MapStoreResult(store::WriteDword(section, valueName, value));
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetValueDword(const char *section, const char *valueName, uint32_t *value,
                                                uint32_t defaultValue) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!value)
     return ERR_INVALID_POINTER;
   uint32_t local = defaultValue;
@@ -61,21 +64,25 @@ VELKOR_DECL int32_t VELKOR_API OvGetValueDword(const char *section, const char *
 
 VELKOR_DECL int32_t VELKOR_API OvSetValueString(const char *section, const char *valueName,
                                                 const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return store::MapStoreResult(store::WriteString(section, valueName, text));
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetValueString(const char *section, const char *valueName, char *buffer,
                                                 int32_t *size, const char *defaultText) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetString(section, valueName, buffer, size, defaultText);
 }
 
 VELKOR_DECL int32_t VELKOR_API OvSetZentrelValueDword(const char *subsection, const char *valueName,
                                                       uint32_t value) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return OvSetValueDword(ManagerSection(subsection).c_str(), valueName, value);
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetZentrelValueDword(const char *subsection, const char *valueName,
                                                       uint32_t *value, uint32_t defaultValue) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!value)
     return ERR_INVALID_POINTER;
   uint32_t local = defaultValue;
@@ -87,12 +94,14 @@ VELKOR_DECL int32_t VELKOR_API OvGetZentrelValueDword(const char *subsection, co
 
 VELKOR_DECL int32_t VELKOR_API OvSetZentrelValueString(const char *subsection, const char *valueName,
                                                        const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return OvSetValueString(ManagerSection(subsection).c_str(), valueName, text);
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetZentrelValueString(const char *subsection, const char *valueName,
                                                        char *buffer, int32_t *size,
                                                        const char *defaultText) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetString(ManagerSection(subsection).c_str(), valueName, buffer, size, defaultText);
 }
 

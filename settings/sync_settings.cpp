@@ -2,6 +2,7 @@
 // notifier modules, PC identifier, core directory and executable path.
 #include <cstdio>
 
+#include "base/call_unit.h"
 #include "base/text_output.h"
 #include "include/velkor.h"
 #include "settings/settings_names.h"
@@ -58,6 +59,7 @@ using settings::SetText;
 extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API VkSetComPort(int32_t portType, const char *port) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   if (!port)
     return ERR_INVALID_POINTER;
   const char *valueName = settings::PortValueName(portType);
@@ -67,6 +69,7 @@ VELKOR_DECL int32_t VELKOR_API VkSetComPort(int32_t portType, const char *port) 
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetComPort(int32_t portType, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (int32_t rc = base::CheckTextOutput(buffer, size))
     return rc;
   const char *valueName = settings::PortValueName(portType);
@@ -76,14 +79,17 @@ VELKOR_DECL int32_t VELKOR_API VkGetComPort(int32_t portType, char *buffer, int3
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetBackupConduit(const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return SetText(kManagerKey, settings::kBackupConduitValue, text);
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetBackupConduit(char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetText(kManagerKey, settings::kBackupConduitValue, buffer, size);
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetNotifierDll(int32_t number, const char *module) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   if (!module)
     return ERR_INVALID_POINTER;
   char valueName[settings::kNotifierNameSize];
@@ -92,6 +98,7 @@ VELKOR_DECL int32_t VELKOR_API VkSetNotifierDll(int32_t number, const char *modu
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetNotifierDll(int32_t number, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (int32_t rc = base::CheckTextOutput(buffer, size))
     return rc;
   char valueName[settings::kNotifierNameSize];
@@ -102,10 +109,12 @@ VELKOR_DECL int32_t VELKOR_API VkGetNotifierDll(int32_t number, char *buffer, in
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetPCIdentifier(uint32_t identifier) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return store::MapStoreResult(store::WriteDword(kManagerKey, settings::kPcIdentifierValue, identifier));
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetPCIdentifier(uint32_t *identifier) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!identifier)
     return ERR_INVALID_POINTER;
   uint32_t value = 0;
@@ -116,18 +125,22 @@ VELKOR_DECL int32_t VELKOR_API VkGetPCIdentifier(uint32_t *identifier) noexcept 
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetCorePath(char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetText(kCoreKey, settings::kCorePathValue, buffer, size);
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetCorePath(const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return SetText(kCoreKey, settings::kCorePathValue, text);
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetZentrelExecPath(char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   return GetText(kCoreKey, settings::kManagerPathValue, buffer, size);
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetZentrelExecPath(const char *text) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   return SetText(kCoreKey, settings::kManagerPathValue, text);
 }
 

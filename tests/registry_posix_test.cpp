@@ -24,6 +24,7 @@
 #include "platform/posix/registry_errors.h"
 #include "platform/posix/registry_file.h"
 #include "platform/registry.h"
+#include "support/child_process.h"
 #include "support/registry_fixture.h"
 #include "support/scoped_env.h"
 
@@ -212,21 +213,8 @@ TEST_F(RegistryPosixTest, DataOutlivesTheConnection) {
   EXPECT_EQ("ok", IntegrityCheck(plat::posix::RegistryPath()));
 }
 
-// Runs body in a child process; returns its pid. The child ends with _exit.
-template <typename Body>
-pid_t Spawn(Body body) {
-  pid_t pid = fork();
-  if (pid == 0)
-    _exit(body());
-  return pid;
-}
-
-int ExitCode(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid)
-    return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using testsupport::ExitCode;
+using testsupport::Spawn;
 
 TEST_F(RegistryPosixTest, TwoProcessesWritingAtOnceLoseNothing) {
   const int kEach = 300;

@@ -1,6 +1,7 @@
 // The UI module table and the functions that count, list, install and
 // remove UI modules.
 #include "uimodules/ui_table.h"
+#include "base/call_unit.h"
 
 #include "base/creator_id.h"
 #include "include/velkor.h"
@@ -37,6 +38,7 @@ using uimodules::table;
 extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API UiGetCount(void) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!table)
     return ERR_OUT_OF_MEMORY;
   table->count = table->ScanUiModules(table->entries);
@@ -44,6 +46,7 @@ VELKOR_DECL int32_t VELKOR_API UiGetCount(void) noexcept {
 }
 
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorIDList(CreatorListRecord *list, int32_t *count) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!list || !count)
     return ERR_INVALID_POINTER;
   if (!table)
@@ -53,6 +56,7 @@ VELKOR_DECL int32_t VELKOR_API UiGetCreatorIDList(CreatorListRecord *list, int32
 }
 
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorID(int32_t position, char *buffer, int32_t *size) noexcept {
+  VELKOR_CALL_UNIT(kRead);
   if (!buffer || !size)
     return ERR_INVALID_POINTER;
   if (!table)
@@ -64,6 +68,7 @@ VELKOR_DECL int32_t VELKOR_API UiGetCreatorID(int32_t position, char *buffer, in
 }
 
 VELKOR_DECL int32_t VELKOR_API UiInstallCreator(const char *creator) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   if (!table)
     return ERR_OUT_OF_MEMORY;
   const int32_t found = table->ScanAndFind(creator);
@@ -89,6 +94,7 @@ VELKOR_DECL int32_t VELKOR_API UiInstallCreator(const char *creator) noexcept {
 }
 
 VELKOR_DECL int32_t VELKOR_API UiRemoveByCreatorID(const char *creator) noexcept {
+  VELKOR_CALL_UNIT(kWrite);
   if (!table)
     return ERR_OUT_OF_MEMORY;
   const int32_t position = table->ScanAndFind(creator);

@@ -61,7 +61,7 @@ template <typename Body>
 long Locked(Body body) {
   try {
     Registry &registry = State();
-    std::lock_guard<std::mutex> hold(registry.mutex);
+    std::lock_guard<std::recursive_mutex> hold(registry.mutex);
     long rc = registry.Open();
     if (rc == kOk && (rc = body(registry)) == kFoldsChanged && (rc = registry.AdoptCodePage()) == kOk)
       rc = body(registry);
@@ -466,7 +466,7 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
 long KeyClose(RegKey key) {
   try {
     Registry &registry = State();
-    std::lock_guard<std::mutex> hold(registry.mutex);
+    std::lock_guard<std::recursive_mutex> hold(registry.mutex);
     auto *handle = reinterpret_cast<Handle *>(key);
     if (!key || !Handles().erase(handle))
       return kInvalidHandle;

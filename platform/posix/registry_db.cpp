@@ -38,6 +38,9 @@ const char *const kSqlText[kSqlCount] = {
     "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1",
     "SELECT count(*), coalesce(max(length(name)), 0) FROM vals WHERE key = ?1",
     "SELECT value FROM meta WHERE name = 'fold_code_page'",
+    "SAVEPOINT registry_call",
+    "RELEASE registry_call",
+    "ROLLBACK TO registry_call",
 };
 
 constexpr int kSchemaVersion = 2;
@@ -173,7 +176,21 @@ void Registry::Close() {
   db = nullptr;
 }
 
+long BeginTransaction(Registry &registry, bool write) {
+  long rc = Statement(registry, write ? kBeginWrite : kBeginRead).Run();
+  if (rc != kOk)
+    return rc;
+  Statement record(registry, kFoldPage);
+  const int src = record.Step();
+  if (src != SQLITE_ROW && src != SQLITE_DONE)
+    return FromSqlite(src);
+  return src == SQLITE_DONE || record.IntAt(0) != registry.foldPage ? kFoldsChanged : kOk;
+}
+
 long Registry::Open() {
+  // Inside a unit the connection stays as the unit found it.
+  if (db && owner == getpid() && callDepth > 0)
+    return kOk;
   if (db && owner == getpid())
     return foldPage == plat::CodePage() ? kOk : AdoptCodePage();
   Close();
@@ -252,7 +269,7 @@ Registry &State() {
 void ReopenRegistry() {
   try {
     Registry &registry = State();
-    std::lock_guard<std::mutex> hold(registry.mutex);
+    std::lock_guard<std::recursive_mutex> hold(registry.mutex);
     registry.Close();
     ++registry.generation;
   } catch (...) {

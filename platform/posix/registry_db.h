@@ -48,6 +48,9 @@ enum Sql {
   kSubkeyInfo,
   kValueInfo,
   kFoldPage,
+  kSavepoint,
+  kRelease,
+  kRollbackToSavepoint,
   kSqlCount
 };
 
@@ -60,9 +63,13 @@ constexpr long kFoldsChanged = -1;
 long FromSqlite(int rc);
 
 // The process's connection. Guarded by mutex; every call of the registry
-// holds it throughout.
+// holds it throughout, and an exported call's unit from its beginning to its
+// end (the lock is taken again by the registry calls inside it).
 struct Registry {
-  std::mutex mutex;
+  std::recursive_mutex mutex;
+  // Units of exported calls begun and not yet ended on the thread holding
+  // the lock; while one is open, every registry call joins its transaction.
+  int callDepth = 0;
   sqlite3 *db = nullptr;
   pid_t owner = 0;          // the process that opened db
   uint64_t generation = 1;  // grows with each close: handles of an older one are dead
@@ -142,37 +149,41 @@ class Statement {
   int bound_ = 0;
 };
 
-// One call's transaction; rolled back unless committed.
+// Begins a transaction of the connection and checks that the file's folds
+// are still those of registry.foldPage (else kFoldsChanged).
+long BeginTransaction(Registry &registry, bool write);
+
+// One registry call's transaction; rolled back unless committed. Inside an
+// exported call's unit it is a savepoint of the unit's transaction.
 class Transaction {
  public:
-  // Fails with kFoldsChanged when the file's folds are no longer those of
-  // registry.foldPage.
-  Transaction(Registry &registry, bool write) : registry_(registry) {
-    begun_ = Statement(registry, write ? kBeginWrite : kBeginRead).Run();
-    if (begun_ == kOk) {
-      Statement record(registry, kFoldPage);
-      int rc = record.Step();
-      if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        begun_ = FromSqlite(rc);
-      else if (rc == SQLITE_DONE || record.IntAt(0) != registry.foldPage)
-        begun_ = kFoldsChanged;
-    }
+  Transaction(Registry &registry, bool write) : registry_(registry), joined_(registry.callDepth > 0) {
+    begun_ = joined_ ? Statement(registry, kSavepoint).Run() : BeginTransaction(registry, write);
   }
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
   ~Transaction() {
-    if (!committed_ && !sqlite3_get_autocommit(registry_.db))
-      Statement(registry_, kRollback).Run();
+    if (committed_)
+      return;
+    if (joined_) {
+      if (begun_ == kOk) {
+        Statement(registry_, kRollbackToSavepoint).Run();
+        Statement(registry_, kRelease).Run();
+      }
+    } else if (!sqlite3_get_autocommit(registry_.db)) {
+      Statement(registry_, kRollback).Run();  // begun, even when its check failed
+    }
   }
   long Begun() const { return begun_; }
   long Commit() {
-    long rc = Statement(registry_, kCommit).Run();
+    long rc = Statement(registry_, joined_ ? kRelease : kCommit).Run();
     committed_ = rc == kOk;
     return rc;
   }
 
  private:
   Registry &registry_;
+  const bool joined_;
   long begun_;
   bool committed_ = false;
 };

@@ -1,0 +1,71 @@
+// Exported calls as units natively: the registry's lock held and one
+// transaction of the connection open from the call's beginning to its end
+// (a write transaction for calls that may write). Other processes wait for
+// a writing unit as for any writer; a killed process's unit rolls back.
+#include <sqlite3.h>
+
+#include "../impl.h"
+#include "platform/posix/registry_db.h"
+#include "platform/posix/registry_errors.h"
+
+namespace plat::impl {
+
+using posix::Registry;
+
+namespace {
+
+// Opens the unit's transaction, or joins the one open; the lock is held.
+long Begin(Registry &registry, CallAccess access) {
+  if (registry.callDepth > 0) {
+    ++registry.callDepth;
+    return kOk;
+  }
+  const bool write = access == CallAccess::kWrite;
+  long rc = registry.Open();
+  if (rc == kOk && (rc = posix::BeginTransaction(registry, write)) == posix::kFoldsChanged) {
+    posix::Statement(registry, posix::kRollback).Run();
+    if ((rc = registry.AdoptCodePage()) == kOk)
+      rc = posix::BeginTransaction(registry, write);
+  }
+  if (rc != kOk) {
+    if (registry.db && !sqlite3_get_autocommit(registry.db))
+      posix::Statement(registry, posix::kRollback).Run();
+    return rc == posix::kFoldsChanged ? posix::kBusy : rc;
+  }
+  registry.callDepth = 1;
+  return kOk;
+}
+
+}  // namespace
+
+long BeginCall(CallAccess access) {
+  Registry *registry = nullptr;
+  bool locked = false;
+  long rc = kOk;
+  try {
+    registry = &posix::State();
+    registry->mutex.lock();
+    locked = true;
+    rc = Begin(*registry, access);
+  } catch (...) {
+    rc = kOutOfMemory;
+  }
+  if (rc != kOk && locked)
+    registry->mutex.unlock();
+  return rc;
+}
+
+void EndCall() {
+  try {
+    Registry &registry = posix::State();
+    if (--registry.callDepth == 0 && registry.db && !sqlite3_get_autocommit(registry.db)) {
+      // What the calls inside did is kept; a commit that fails takes it back.
+      if (posix::Statement(registry, posix::kCommit).Run() != kOk && !sqlite3_get_autocommit(registry.db))
+        posix::Statement(registry, posix::kRollback).Run();
+    }
+    registry.mutex.unlock();
+  } catch (...) {
+  }
+}
+
+}  // namespace plat::impl
