@@ -157,8 +157,13 @@ long BeginTransaction(Registry &registry, bool write);
 // exported call's unit it is a savepoint of the unit's transaction.
 class Transaction {
  public:
-  Transaction(Registry &registry, bool write) : registry_(registry), joined_(registry.callDepth > 0) {
-    begun_ = joined_ ? Statement(registry, kSavepoint).Run() : BeginTransaction(registry, write);
+  Transaction(Registry &registry, bool write)
+      : registry_(registry), joined_(registry.callDepth > 0), savepoint_(joined_ && write) {
+    // A read inside a unit changes nothing it would have to take back.
+    if (!joined_)
+      begun_ = BeginTransaction(registry, write);
+    else
+      begun_ = savepoint_ ? Statement(registry, kSavepoint).Run() : kOk;
   }
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
@@ -166,7 +171,7 @@ class Transaction {
     if (committed_)
       return;
     if (joined_) {
-      if (begun_ == kOk) {
+      if (savepoint_ && begun_ == kOk) {
         Statement(registry_, kRollbackToSavepoint).Run();
         Statement(registry_, kRelease).Run();
       }
@@ -176,6 +181,10 @@ class Transaction {
   }
   long Begun() const { return begun_; }
   long Commit() {
+    if (joined_ && !savepoint_) {
+      committed_ = true;
+      return kOk;
+    }
     long rc = Statement(registry_, joined_ ? kRelease : kCommit).Run();
     committed_ = rc == kOk;
     return rc;
@@ -184,7 +193,8 @@ class Transaction {
  private:
   Registry &registry_;
   const bool joined_;
-  long begun_;
+  const bool savepoint_;
+  long begun_ = kOk;
   bool committed_ = false;
 };
 
