@@ -48,22 +48,11 @@ void TakeKey(const char *path, int32_t length, const char *creatorValue, int32_t
     std::memcpy(entry.keyPath, path, static_cast<size_t>(length) + 1);
 }
 
-// Copies a key path met by the walk into path. False when there is no room
-// for it, which ends the pass as a failed enumeration does.
-bool TakePath(TextBuffer *path, const char *keyPath, int32_t length) {
-  path->Empty();  // so that a copy that fails leaves nothing stale behind
-  path->SetString(keyPath);
-  return path->GetLength() == length;
-}
-
 // The pass's own walk, for catalogues that scan one prefix.
 int32_t ScanOnePass(const char *prefix, const char *creatorValue, int32_t kind, ConduitEntry *entries,
                     int32_t n, int32_t capacity) {
-  TextBuffer path;
   store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
-    if (!TakePath(&path, keyPath, length))
-      return false;
-    if (text::HasPrefixNoCase(path, prefix))
+    if (text::HasPrefixNoCase(keyPath, prefix))
       TakeKey(keyPath, length, creatorValue, kind, entries, &n, capacity);
     return true;
   });
@@ -79,15 +68,12 @@ int32_t ScanConduits(ConduitEntry *entries, int32_t capacity) {
   if (capacity < 0)
     capacity = 0;
   int32_t n = 0;
-  TextBuffer path;
   std::vector<std::string> applications;
   bool kept = true;
   store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
-    if (!TakePath(&path, keyPath, length))
-      return false;
-    if (text::HasPrefixNoCase(path, kComponentPrefix)) {
+    if (text::HasPrefixNoCase(keyPath, kComponentPrefix)) {
       TakeKey(keyPath, length, kCreatorValue, kKindComponent, entries, &n, capacity);
-    } else if (kept && text::HasPrefixNoCase(path, kApplicationPrefix)) {
+    } else if (kept && text::HasPrefixNoCase(keyPath, kApplicationPrefix)) {
       try {
         applications.emplace_back(keyPath, static_cast<size_t>(length));
       } catch (const std::bad_alloc &) {

@@ -5,23 +5,44 @@
 #include <cstring>
 
 #include "base/decimal.h"
+#include "platform/codepage.h"
 
 namespace text {
+namespace {
+
+// Room for the head of a name that a prefix is compared with.
+constexpr size_t kHeadRoom = 64;
+
+}  // namespace
+
+bool HasPrefixNoCase(const char *name, const char *prefix) {
+  if (!name || !prefix)
+    return false;
+  // The name's head, cut after as many bytes as the prefix has, compared
+  // without regard to case: on the stack for the prefixes the catalogues use.
+  const size_t length = std::strlen(prefix);
+  char head[kHeadRoom];
+  if (length >= sizeof head) {
+    TextBuffer copy(name);
+    if (copy.GetLength() < static_cast<int64_t>(length))
+      return false;
+    copy.SetLength(static_cast<int32_t>(length));
+    return copy.CompareNoCase(prefix) == 0;
+  }
+  const void *end = std::memchr(name, '\0', length);
+  if (end)
+    return false;  // shorter than the prefix
+  std::memcpy(head, name, length);
+  head[length] = '\0';
+  return plat::MbsICmp(head, prefix) == 0;
+}
 
 bool HasPrefixNoCase(const TextBuffer &name, const char *prefix) {
-  if (!prefix)
-    return false;
-  TextBuffer head;
-  head.SetText(name);
-  const int64_t length = static_cast<int64_t>(std::strlen(prefix));
-  if (head.GetLength() < length)
-    return false;
-  head.SetLength(static_cast<int32_t>(length));
-  return head.CompareNoCase(prefix) == 0;
+  return HasPrefixNoCase(name.text, prefix);
 }
 
 bool HasPrefixNoCase(const TextBuffer &name, const TextBuffer &prefix) {
-  return HasPrefixNoCase(name, prefix.text);
+  return HasPrefixNoCase(name.text, prefix.text);
 }
 
 int32_t TrailingNumber(const TextBuffer &name, int32_t prefixLength) {

@@ -9,6 +9,7 @@ namespace text {
 
 // Whether name begins with prefix, without regard to letter case. A name
 // shorter than the prefix never matches.
+bool HasPrefixNoCase(const char *name, const char *prefix);
 bool HasPrefixNoCase(const TextBuffer &name, const char *prefix);
 bool HasPrefixNoCase(const TextBuffer &name, const TextBuffer &prefix);
 

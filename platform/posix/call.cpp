@@ -33,6 +33,7 @@ long Begin(Registry &registry, CallAccess access) {
     return rc == posix::kFoldsChanged ? posix::kBusy : rc;
   }
   registry.callDepth = 1;
+  ++registry.unit;
   return kOk;
 }
 

@@ -44,6 +44,13 @@ struct Handle {
   uint64_t generation = 0;  // of the connection that opened it
   Cursor subkeys;
   Cursor values;
+  // The key's row as last found alive, and in which unit and after how many
+  // changes of it: a unit sees no other writer, so the row stands until the
+  // unit itself changes something.
+  uint64_t aliveUnit = 0;
+  uint64_t aliveChanges = 0;
+  int64_t epoch = 0;
+  int64_t parent = 0;
 };
 
 // The open handles, guarded by the registry's mutex.
@@ -126,8 +133,21 @@ long OnKey(RegKey key, bool hiveAllowed, Access access, Body body) {
     if (rc != kOk)
       return rc;
     Live live{registry, txn, handle ? handle->key : kHiveId, handle, 0, 0};
-    if ((rc = Alive(registry, live.id, &live.epoch, &live.parent)) != kOk)
-      return rc;
+    const bool known = handle && registry.callDepth > 0 && handle->aliveUnit == registry.unit &&
+                       handle->aliveChanges == registry.changes;
+    if (known) {
+      live.epoch = handle->epoch;
+      live.parent = handle->parent;
+    } else {
+      if ((rc = Alive(registry, live.id, &live.epoch, &live.parent)) != kOk)
+        return rc;
+      if (handle) {
+        handle->aliveUnit = registry.callDepth > 0 ? registry.unit : 0;
+        handle->aliveChanges = registry.changes;
+        handle->epoch = live.epoch;
+        handle->parent = live.parent;
+      }
+    }
     return body(live);
   });
 }
@@ -146,6 +166,7 @@ long CheckPathLength(const char *path) {
 struct Walked {
   int64_t key = 0;
   int64_t parent = 0;    // of key, when the path named at least one name
+  int64_t epoch = 0;     // of key, when it was found rather than made
   bool created = false;  // the last name was made by this walk
   bool wrote = false;    // some key was made
 };
@@ -154,6 +175,35 @@ struct Walked {
 // missing when create is set. Empty names (doubled or trailing backslashes)
 // are skipped; a name too long fails with what was made before it kept, as
 // Wine does.
+// The subkey of parent whose name folds to fold: SQLITE_ROW and its row,
+// SQLITE_DONE when there is none, or an error. Inside a unit, what was found
+// since its last change is found again without the database.
+int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int64_t *child, int64_t *epoch) {
+  const bool cached = registry.callDepth > 0;
+  if (cached) {
+    for (const Registry::Lookup &lookup : registry.lookups) {
+      if (lookup.unit == registry.unit && lookup.changes == registry.changes && lookup.parent == parent &&
+          lookup.fold == fold) {
+        *child = lookup.child;
+        *epoch = lookup.epoch;
+        return SQLITE_ROW;
+      }
+    }
+  }
+  Statement find(registry, kFindSubkey);
+  const int rc = find.Int(parent).Blob(fold).Step();
+  if (rc != SQLITE_ROW)
+    return rc;
+  *child = find.IntAt(0);
+  *epoch = find.IntAt(1);
+  if (cached) {
+    Registry::Lookup &slot = registry.lookups[registry.nextLookup];
+    registry.nextLookup = (registry.nextLookup + 1) % Registry::kLookups;
+    slot = Registry::Lookup{registry.unit, registry.changes, parent, fold, *child, *epoch};
+  }
+  return rc;
+}
+
 long Walk(Registry &registry, int64_t from, const char *path, bool create, Walked *out) {
   out->key = from;
   out->created = !path || !*path;  // Wine reports an empty path as created
@@ -174,12 +224,12 @@ long Walk(Registry &registry, int64_t from, const char *path, bool create, Walke
     if (CharCount(p, length) > kMaxKeyNameChars)
       return kInvalidParameter;
     std::string fold = Fold(p, length);
-    Statement find(registry, kFindSubkey);
-    int rc = find.Int(out->key).Blob(fold).Step();
     out->parent = out->key;
     out->created = false;
+    int64_t found = 0;
+    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch);
     if (rc == SQLITE_ROW) {
-      out->key = find.IntAt(0);
+      out->key = found;
     } else if (rc != SQLITE_DONE) {
       return FromSqlite(rc);
     } else if (!create) {
@@ -280,7 +330,18 @@ long KeyOpen(RegKey parent, const char *path, RegKey *key) {
     long rc = Walk(live.registry, live.id, path, false, &walked);
     if (rc != kOk || (rc = live.txn.Commit()) != kOk)
       return rc;
-    return NewHandle(live.registry, walked.key, key);
+    if ((rc = NewHandle(live.registry, walked.key, key)) != kOk)
+      return rc;
+    // Inside a unit the key is known alive as the walk found it.
+    if (live.registry.callDepth > 0) {
+      const bool named = walked.key != live.id;
+      Handle *handle = reinterpret_cast<Handle *>(*key);
+      handle->aliveUnit = live.registry.unit;
+      handle->aliveChanges = live.registry.changes;
+      handle->epoch = named ? walked.epoch : live.epoch;
+      handle->parent = named ? walked.parent : live.parent;
+    }
+    return kOk;
   });
 }
 
@@ -402,8 +463,14 @@ long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_
                   uint32_t *maxValueNameLen) {
   return OnKey(key, false, kRead, [&](Live &live) -> long {
     int64_t counts[4] = {};
+    // A count nobody asked for is not looked up, nor a longest name.
+    const bool counted[2] = {subkeys || maxSubkeyLen, values || maxValueNameLen};
+    const Sql query[2] = {maxSubkeyLen ? kSubkeyInfo : kSubkeyCount,
+                          maxValueNameLen ? kValueInfo : kValueCount};
     for (int i = 0; i < 2; ++i) {
-      Statement info(live.registry, i == 0 ? kSubkeyInfo : kValueInfo);
+      if (!counted[i])
+        continue;
+      Statement info(live.registry, query[i]);
       int src = info.Int(live.id).Step();
       if (src != SQLITE_ROW)
         return FromSqlite(src);

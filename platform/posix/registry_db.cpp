@@ -15,13 +15,13 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
 
-const char *const kSqlText[kSqlCount] = {
+const char *const kSqlText[] = {
     "BEGIN",
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
     "SELECT parent, epoch FROM keys WHERE id = ?1",
-    "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2",
+    "SELECT id, epoch FROM keys WHERE parent = ?1 AND fold = ?2",
     "INSERT INTO keys(parent, name, fold) VALUES (?1, ?2, ?3)",
     "UPDATE keys SET epoch = epoch + 1 WHERE id = ?1",
     "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
@@ -37,11 +37,14 @@ const char *const kSqlText[kSqlCount] = {
     "SELECT name, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1",
     "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1",
     "SELECT count(*), coalesce(max(length(name)), 0) FROM vals WHERE key = ?1",
+    "SELECT count(*), 0 FROM keys WHERE parent = ?1",
+    "SELECT count(*), 0 FROM vals WHERE key = ?1",
     "SELECT value FROM meta WHERE name = 'fold_code_page'",
     "SAVEPOINT registry_call",
     "RELEASE registry_call",
     "ROLLBACK TO registry_call",
 };
+static_assert(sizeof kSqlText / sizeof kSqlText[0] == kSqlCount, "one text per statement");
 
 constexpr int kSchemaVersion = 2;
 
@@ -188,8 +191,9 @@ long BeginTransaction(Registry &registry, bool write) {
 }
 
 long Registry::Open() {
-  // Inside a unit the connection stays as the unit found it.
-  if (db && owner == getpid() && callDepth > 0)
+  // Inside a unit the connection stays as the unit found it: the unit's
+  // beginning checked that this process opened it.
+  if (db && callDepth > 0)
     return kOk;
   if (db && owner == getpid())
     return foldPage == plat::CodePage() ? kOk : AdoptCodePage();

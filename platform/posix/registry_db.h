@@ -47,6 +47,8 @@ enum Sql {
   kValueAfter,
   kSubkeyInfo,
   kValueInfo,
+  kSubkeyCount,
+  kValueCount,
   kFoldPage,
   kSavepoint,
   kRelease,
@@ -70,6 +72,21 @@ struct Registry {
   // Units of exported calls begun and not yet ended on the thread holding
   // the lock; while one is open, every registry call joins its transaction.
   int callDepth = 0;
+  uint64_t unit = 0;     // grows with each outermost unit begun
+  uint64_t changes = 0;  // grows with each registry call that may write
+  // Subkeys found by name in this unit since its last change: a walk of
+  // the tree opens many keys below the same few.
+  struct Lookup {
+    uint64_t unit = 0;
+    uint64_t changes = 0;
+    int64_t parent = 0;
+    std::string fold;
+    int64_t child = 0;
+    int64_t epoch = 0;
+  };
+  static constexpr int kLookups = 8;
+  Lookup lookups[kLookups];
+  int nextLookup = 0;
   sqlite3 *db = nullptr;
   pid_t owner = 0;          // the process that opened db
   uint64_t generation = 1;  // grows with each close: handles of an older one are dead
@@ -101,11 +118,10 @@ class Statement {
   Statement(Registry &registry, Sql which) { rc_ = registry.Prepare(which, &stmt_); }
   Statement(const Statement &) = delete;
   Statement &operator=(const Statement &) = delete;
+  // Reset for its next use, which binds every parameter again.
   ~Statement() {
-    if (stmt_) {
+    if (stmt_)
       sqlite3_reset(stmt_);
-      sqlite3_clear_bindings(stmt_);
-    }
   }
 
   Statement &Int(int64_t value) {
@@ -158,7 +174,7 @@ long BeginTransaction(Registry &registry, bool write);
 class Transaction {
  public:
   Transaction(Registry &registry, bool write)
-      : registry_(registry), joined_(registry.callDepth > 0), savepoint_(joined_ && write) {
+      : registry_(registry), write_(write), joined_(registry.callDepth > 0), savepoint_(joined_ && write) {
     // A read inside a unit changes nothing it would have to take back.
     if (!joined_)
       begun_ = BeginTransaction(registry, write);
@@ -168,6 +184,8 @@ class Transaction {
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
   ~Transaction() {
+    if (write_)
+      ++registry_.changes;
     if (committed_)
       return;
     if (joined_) {
@@ -192,6 +210,7 @@ class Transaction {
 
  private:
   Registry &registry_;
+  const bool write_;
   const bool joined_;
   const bool savepoint_;
   long begun_ = kOk;
