@@ -3,13 +3,20 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "include/velkor.h"
+#include "platform/posix/registry_file.h"
 #include "support/child_process.h"
+#include "support/conduit_records.h"
 #include "support/registry_fixture.h"
 
 namespace {
@@ -75,6 +82,114 @@ TEST_F(Overlap, ProcessesInstallingAtOnceLoseNothing) {
     for (int i = 0; i < kEach; ++i)
       EXPECT_GE(VkGetCreatorType(Creator(process, i).c_str()), 0) << Creator(process, i);
   // One key per creator and no number twice.
+  const std::vector<std::string> paths = ConduitPaths();
+  EXPECT_EQ(paths.size(), std::set<std::string>(paths.begin(), paths.end()).size());
+}
+
+// The texts every record of the kill test carries: a conduit with fewer is
+// half made.
+const char *const kRecordValues[] = {"Conduit",  "Directory", "File0",      "Remote0",
+                                     "Username", "Name",      "Information"};
+
+int InstallWholeRecord(const std::string &creator) {
+  testsupport::RecordImage image(creator.c_str(), 0, 2);
+  image.Text(&ConduitInfoRecord::conduitOffset, "c.dll")
+      .Text(&ConduitInfoRecord::directoryOffset, "dir")
+      .Text(&ConduitInfoRecord::fileOffset, "f.dat")
+      .Text(&ConduitInfoRecord::remoteOffset, "remote")
+      .Text(&ConduitInfoRecord::userOffset, "user")
+      .Text(&ConduitInfoRecord::nameOffset, "name")
+      .Text(&ConduitInfoRecord::infoOffset, "info");
+  void *block = image.Block();
+  const int rc = VkInstallConduit(block);
+  testsupport::CallerFree(block);
+  return rc;
+}
+
+std::string IntegrityCheck() {
+  sqlite3 *db = nullptr;
+  std::string result = "no file";
+  if (sqlite3_open_v2(plat::posix::RegistryPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      result = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+// A writer killed at random moments of its installs and removals: every call
+// it saw succeed is in the hive, and no conduit is half made.
+TEST_F(Overlap, AWriterKilledAtAnyMomentLeavesNoHalfMadeConduit) {
+  std::mt19937 random(20261224);
+  std::map<std::string, bool> acknowledged;  // creator: installed (true) or removed
+  int serial = 0;
+  for (int round = 0; round < 60; ++round) {
+    int done[2];
+    ASSERT_EQ(0, pipe(done));
+    const int first = serial;
+    pid_t child = Spawn([&] {
+      close(done[0]);
+      // Installs, and removes every other one again: the table stays small.
+      for (int i = first;; ++i) {
+        const int made = i - i % 2;
+        const std::string creator = Creator(made / 100 % 26, made % 100);
+        std::string line;
+        if (i % 2 == 0) {
+          // Already there: the install a kill cut short had been made.
+          const int rc = InstallWholeRecord(creator);
+          line = (rc == 0 || rc == ERR_CREATOR_ALREADY_INSTALLED ? "+" : "!") + creator;
+        } else {
+          const int32_t removed = VkRemoveConduitByCreatorID(creator.c_str());
+          line = (removed > 0 ? "-" : removed == ERR_NOT_FOUND ? "=" : "!") + creator;
+        }
+        line += "\n";
+        if (write(done[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+          return 3;
+      }
+    });
+    close(done[1]);
+    usleep(1000 + random() % 20000);
+    kill(child, SIGKILL);
+    EXPECT_EQ(128 + SIGKILL, ExitCode(child));
+    std::string reported;
+    char chunk[4096];
+    for (ssize_t n; (n = read(done[0], chunk, sizeof chunk)) > 0;)
+      reported.append(chunk, static_cast<size_t>(n));
+    close(done[0]);
+    // Each whole line is an acknowledged call; the one in flight may or may
+    // not have happened.
+    size_t at = 0;
+    for (size_t end; (end = reported.find('\n', at)) != std::string::npos; at = end + 1, ++serial) {
+      const std::string line = reported.substr(at, end - at);
+      ASSERT_NE('!', line[0]) << "a call failed: " << line;
+      const std::string creator = line.substr(1);
+      ASSERT_NE('=', line[0]) << creator << " was lost";
+      acknowledged[creator] = line[0] == '+';
+    }
+    // The next writer begins again with the install of the pair in flight.
+    serial -= serial % 2;
+    ASSERT_EQ("ok", IntegrityCheck()) << "after kill " << round;
+  }
+  // Every acknowledged call stands; every conduit there is whole.
+  for (const auto &[creator, installed] : acknowledged) {
+    if (installed) {
+      EXPECT_GE(VkGetCreatorType(creator.c_str()), 0) << creator;
+    }
+  }
+  CreatorListRecord list[100];
+  int32_t count = 100;
+  ASSERT_EQ(0, VkGetCreatorIDList(list, &count));
+  for (int32_t i = 0; i < count; ++i) {
+    for (const char *value : kRecordValues) {
+      char text[64];
+      int32_t size = sizeof text;
+      EXPECT_EQ(0, VkGetCreatorValueString(list[i].creatorText, value, text, &size, "<missing>"));
+      EXPECT_STRNE("<missing>", text) << list[i].creatorText << " " << value;
+    }
+  }
   const std::vector<std::string> paths = ConduitPaths();
   EXPECT_EQ(paths.size(), std::set<std::string>(paths.begin(), paths.end()).size());
 }
