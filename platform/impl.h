@@ -14,6 +14,7 @@ long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created);
 long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size);
 long KeySetString(RegKey key, const char *name, const char *text);
 long KeySetDword(RegKey key, const char *name, uint32_t value);
+long KeySetValue(RegKey key, const char *name, uint32_t type, const void *data, uint32_t size);
 long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size);
 long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size);
 long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
@@ -21,6 +22,8 @@ long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_
 long KeyDeleteValue(RegKey key, const char *name);
 long KeyDeleteSubkey(RegKey key, const char *path);
 long KeyClose(RegKey key);
+long KeyBeginBatch();
+long KeyEndBatch(bool commit);
 
 MemHandle MemAlloc(size_t size);
 void *MemLock(MemHandle block);

@@ -58,6 +58,11 @@ long KeySetDword(RegKey key, const char *name, uint32_t value) {
   return impl::KeySetDword(key, name, value);
 }
 
+long KeySetValue(RegKey key, const char *name, uint32_t type, const void *data, uint32_t size) {
+  FAULT_POINT(KeySetValue);
+  return impl::KeySetValue(key, name, type, data, size);
+}
+
 long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size) {
   FAULT_POINT(KeyEnumSubkey);
   return impl::KeyEnumSubkey(key, index, name, size);
@@ -86,6 +91,14 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
 
 long KeyClose(RegKey key) {
   return impl::KeyClose(key);
+}
+
+long KeyBeginBatch() {
+  return impl::KeyBeginBatch();
+}
+
+long KeyEndBatch(bool commit) {
+  return impl::KeyEndBatch(commit);
 }
 
 MemHandle MemAlloc(size_t size) {

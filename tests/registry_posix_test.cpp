@@ -235,6 +235,50 @@ TEST_F(RegistryPosixTest, DataOutlivesTheConnection) {
   EXPECT_EQ("ok", IntegrityCheck(plat::posix::RegistryPath()));
 }
 
+// A batch's calls take effect together or not at all, what a failing call
+// keeps of its work included.
+TEST_F(RegistryPosixTest, ABatchIsOneTransaction) {
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    ASSERT_EQ(plat::kOk, plat::KeyBeginBatch());
+    EXPECT_EQ(plat::kInvalidParameter, plat::KeyBeginBatch());  // no nesting
+    RegKey key = nullptr;
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, "Batch\\Inner", &key, nullptr));
+    ASSERT_EQ(plat::kOk, plat::KeySetDword(key, "one", 1));
+    // A name too long fails after making its parent, which stays.
+    std::string tooLong = "M\\" + std::string(257, 'n');
+    RegKey failed = nullptr;
+    EXPECT_EQ(plat::kInvalidParameter, plat::KeyCreate(root_, tooLong.c_str(), &failed, nullptr));
+    EXPECT_TRUE(HasKey(root_, "M"));
+    EXPECT_TRUE(HasValue(key, "one", 1));
+    plat::KeyClose(key);
+    ASSERT_EQ(plat::kOk, plat::KeyEndBatch(commit));
+    EXPECT_EQ(commit, HasKey(root_, "Batch\\Inner"));
+    EXPECT_EQ(commit, HasKey(root_, "M"));
+  }
+  EXPECT_EQ(plat::kInvalidParameter, plat::KeyEndBatch(true));
+  // Another process sees the batch's work only once it is committed.
+  ASSERT_EQ(plat::kOk, plat::KeyBeginBatch());
+  RegKey key = nullptr;
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, "Pending", &key, nullptr));
+  plat::KeyClose(key);
+  std::string path = plat::posix::RegistryPath();
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+  auto count = [db] {
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM keys WHERE CAST(name AS TEXT) = 'Pending'", -1, &stmt,
+                       nullptr);
+    int n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return n;
+  };
+  EXPECT_EQ(0, count());
+  ASSERT_EQ(plat::kOk, plat::KeyEndBatch(true));
+  EXPECT_EQ(1, count());
+  sqlite3_close(db);
+}
+
 // Runs body in a child process; returns its pid. The child ends with _exit.
 template <typename Body>
 pid_t Spawn(Body body) {

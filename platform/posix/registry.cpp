@@ -6,7 +6,8 @@
 // instead of a scan; otherwise it counts from the start.
 //
 // One connection per process, opened lazily and guarded by one mutex; every
-// call is one transaction (BEGIN IMMEDIATE when it may write).
+// call is one transaction (BEGIN IMMEDIATE when it may write), or a savepoint
+// of the batch's transaction while a batch is open.
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -355,6 +356,12 @@ long KeySetString(RegKey key, const char *name, const char *text) {
   return SetValue(key, name, kRegSz, text, std::strlen(text) + 1);
 }
 
+long KeySetValue(RegKey key, const char *name, uint32_t type, const void *data, uint32_t size) {
+  if (!data && size > 0)
+    return kInvalidParameter;
+  return SetValue(key, name, type, data, size);
+}
+
 long KeySetDword(RegKey key, const char *name, uint32_t value) {
   const unsigned char data[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                                  static_cast<unsigned char>(value >> 16),
@@ -460,6 +467,31 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
         (rc = Touch(registry, walked.parent)) != kOk)
       return rc;
     return live.txn.Commit();
+  });
+}
+
+long KeyBeginBatch() {
+  return Locked([](Registry &registry) -> long {
+    if (registry.batch)
+      return kInvalidParameter;
+    Transaction txn(registry, true);
+    if (long rc = txn.Begun(); rc != kOk)
+      return rc;
+    txn.Keep();
+    registry.batch = true;
+    return kOk;
+  });
+}
+
+long KeyEndBatch(bool commit) {
+  return Locked([commit](Registry &registry) -> long {
+    if (!registry.batch)
+      return kInvalidParameter;
+    registry.batch = false;
+    long rc = Statement(registry, commit ? kCommit : kRollback).Run();
+    if (rc != kOk && !sqlite3_get_autocommit(registry.db))
+      Statement(registry, kRollback).Run();
+    return rc;
   });
 }
 

@@ -38,6 +38,9 @@ const char *const kSqlText[kSqlCount] = {
     "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1",
     "SELECT count(*), coalesce(max(length(name)), 0) FROM vals WHERE key = ?1",
     "SELECT value FROM meta WHERE name = 'fold_code_page'",
+    "SAVEPOINT call",
+    "RELEASE call",
+    "ROLLBACK TO call",
 };
 
 constexpr int kSchemaVersion = 2;
@@ -171,6 +174,7 @@ void Registry::Close() {
   if (db && owner == getpid())
     sqlite3_close_v2(db);
   db = nullptr;
+  batch = false;  // a closed connection's transaction is gone
 }
 
 long Registry::Open() {

@@ -48,6 +48,9 @@ enum Sql {
   kSubkeyInfo,
   kValueInfo,
   kFoldPage,
+  kSavepoint,
+  kRelease,
+  kRollbackTo,
   kSqlCount
 };
 
@@ -67,6 +70,7 @@ struct Registry {
   pid_t owner = 0;          // the process that opened db
   uint64_t generation = 1;  // grows with each close: handles of an older one are dead
   int foldPage = 0;         // the code page the file's folds are made under
+  bool batch = false;       // a batch's write transaction is open: calls join it
   sqlite3_stmt *statements[kSqlCount] = {};
 
   int Prepare(Sql which, sqlite3_stmt **stmt);
@@ -142,13 +146,15 @@ class Statement {
   int bound_ = 0;
 };
 
-// One call's transaction; rolled back unless committed.
+// One call's transaction; rolled back unless committed. Inside a batch it is
+// a savepoint of the batch's transaction, and its commit a release.
 class Transaction {
  public:
   // Fails with kFoldsChanged when the file's folds are no longer those of
   // registry.foldPage.
-  Transaction(Registry &registry, bool write) : registry_(registry) {
-    begun_ = Statement(registry, write ? kBeginWrite : kBeginRead).Run();
+  Transaction(Registry &registry, bool write) : registry_(registry), nested_(registry.batch) {
+    begun_ = Statement(registry, nested_ ? kSavepoint : write ? kBeginWrite : kBeginRead).Run();
+    opened_ = begun_ == kOk;
     if (begun_ == kOk) {
       Statement record(registry, kFoldPage);
       int rc = record.Step();
@@ -161,19 +167,29 @@ class Transaction {
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
   ~Transaction() {
-    if (!committed_ && !sqlite3_get_autocommit(registry_.db))
+    if (committed_)
+      return;
+    if (nested_) {
+      if (opened_ && Statement(registry_, kRollbackTo).Run() == kOk)
+        Statement(registry_, kRelease).Run();
+    } else if (!sqlite3_get_autocommit(registry_.db)) {
       Statement(registry_, kRollback).Run();
+    }
   }
   long Begun() const { return begun_; }
   long Commit() {
-    long rc = Statement(registry_, kCommit).Run();
+    long rc = Statement(registry_, nested_ ? kRelease : kCommit).Run();
     committed_ = rc == kOk;
     return rc;
   }
+  // Leaves the transaction open when this object goes: a batch's own.
+  void Keep() { committed_ = true; }
 
  private:
   Registry &registry_;
+  bool nested_;
   long begun_;
+  bool opened_ = false;
   bool committed_ = false;
 };
 

@@ -60,6 +60,10 @@ long KeySetDword(RegKey key, const char *name, uint32_t value) {
   return RegSetValueExA(Native(key), name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data), sizeof data);
 }
 
+long KeySetValue(RegKey key, const char *name, uint32_t type, const void *data, uint32_t size) {
+  return RegSetValueExA(Native(key), name, 0, type, static_cast<const BYTE *>(data), size);
+}
+
 long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size) {
   DWORD chars = *size;
   long rc = RegEnumKeyExA(Native(key), index, name, &chars, nullptr, nullptr, nullptr, nullptr);
@@ -102,6 +106,16 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
 
 long KeyClose(RegKey key) {
   return RegCloseKey(Native(key));
+}
+
+// Windows' registry has no transactions for a batch to join: each call
+// takes effect as it is made.
+long KeyBeginBatch() {
+  return ERROR_SUCCESS;
+}
+
+long KeyEndBatch(bool) {
+  return ERROR_SUCCESS;
 }
 
 }  // namespace plat::impl
