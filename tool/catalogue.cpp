@@ -57,6 +57,9 @@ Family ConduitFamily() {
   Family f;
   f.noun = "conduit";
   f.key = [](const std::string &id) {
+    // The kind tells a conduit not installed from a malformed creator, which
+    // the path's getter reports alike.
+    Check(VkGetCreatorType(id.c_str()), "conduit " + id);
     std::string path =
         ReadText([&](char *b, int32_t *s) { return VkGetCreatorRegPath(id.c_str(), b, s); }, "conduit " + id);
     // The library gives the path from the hive; the tool's keys are below the desktop root.

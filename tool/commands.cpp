@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -19,8 +20,9 @@ std::string ReadText(const std::function<int32_t(char *, int32_t *)> &get, const
   for (;;) {
     int32_t size = static_cast<int32_t>(buffer.size());
     int32_t rc = get(buffer.data(), &size);
-    if (rc == ERR_BUFFER_TOO_SMALL && size > static_cast<int32_t>(buffer.size()) && size < (1 << 24)) {
-      buffer.assign(static_cast<size_t>(size), '\0');
+    // Some getters tell the size they need, others only that it is more.
+    if (rc == ERR_BUFFER_TOO_SMALL && buffer.size() < (1u << 24)) {
+      buffer.assign(std::max(buffer.size() * 2, static_cast<size_t>(size > 0 ? size : 0)), '\0');
       continue;
     }
     Check(rc, subject);

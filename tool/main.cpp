@@ -51,8 +51,10 @@ int Run(int argc, char **argv) {
       return app.exit(e);
     throw tool::Failure{tool::kUsage, std::string(e.what()) + " (see velkor --help)"};
   }
+#ifndef _WIN32
   if (!registry.empty())
     setenv("VELKOR_REGISTRY", registry.c_str(), 1);
+#endif
   if (!chosen)
     tool::Usage("a command is required (see velkor --help)");
   if (!tool::AttachLibrary())
