@@ -288,7 +288,14 @@ TEST_F(RegistryServiceTest, ValuesOfAnyTypeKeepTheirBytes) {
     uint32_t type = 99, size = sizeof data;
     ASSERT_EQ(plat::kOk, plat::KeyQueryValue(key, c.name, &type, data, &size)) << c.name;
     EXPECT_EQ(c.type, type) << c.name;
-    EXPECT_EQ(c.data, std::string(data, size)) << c.name;
+    std::string expected = c.data;
+#ifdef _WIN32
+    // Wine's calls of the ANSI code page give a text back with a terminator
+    // added where it was stored without one.
+    if (c.type == plat::kRegSz && c.data.back() != '\0')
+      expected += '\0';
+#endif
+    EXPECT_EQ(expected, std::string(data, size)) << c.name;
   }
 }
 

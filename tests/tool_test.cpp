@@ -496,8 +496,14 @@ TEST_F(ToolTest, ExportAndImportLoseNothing) {
   for (const char *line : {"\"Name\"=\"with \\\"quotes\\\" and \\\\ back\\\\slashes\"\r\n",
                            "\"quote\\\"and\\\\slash\"=\"x\"\r\n", "\"Creator\"=dword:61626364\r\n",
                            "\"multi\"=hex(7):6f,6e,65,00,74,77,6f,00,00\r\n", "\"other\"=hex(20000):3f\r\n",
-                           "\"unterminated\"=hex(1):61,62,63\r\n", "\"empty-binary\"=hex:\r\n"})
+                           "\"empty-binary\"=hex:\r\n"})
     EXPECT_NE(std::string::npos, exported.find(line)) << line;
+#ifdef _WIN32
+  // Wine reads a text stored without a terminator back with one.
+  EXPECT_NE(std::string::npos, exported.find("\"unterminated\"=\"abc\"\r\n"));
+#else
+  EXPECT_NE(std::string::npos, exported.find("\"unterminated\"=hex(1):61,62,63\r\n"));
+#endif
   // Long data goes on over lines of at most 80 characters.
   size_t at = 0;
   while (at < exported.size()) {

@@ -11,7 +11,7 @@
 namespace {
 
 int Run(int argc, char **argv) {
-  tool::BinaryStandardOutput();
+  tool::BinaryStandardStreams();
   CLI::App app(
       "The desktop's catalogue of conduits, UI modules, install conduits and notifiers, and the "
       "sync manager's settings, in the current user's registry.",

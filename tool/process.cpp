@@ -28,9 +28,10 @@ void DetachLibrary() {
   frame::ProcessDetach();
 }
 
-void BinaryStandardOutput() {
+void BinaryStandardStreams() {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
 }
 

@@ -1,5 +1,5 @@
 // The tool's process: the library attached as a program that loaded it
-// would have it, and standard output that keeps its bytes as written.
+// would have it, and standard streams that keep their bytes as written.
 #pragma once
 
 namespace tool {
@@ -7,7 +7,8 @@ namespace tool {
 // Attaches the library for the rest of the run; false when it refuses.
 bool AttachLibrary();
 void DetachLibrary();
-// Standard output without line-end translation (Windows' text mode).
-void BinaryStandardOutput();
+// Standard output and error without line-end translation (Windows' text
+// mode): the same bytes in both builds.
+void BinaryStandardStreams();
 
 }  // namespace tool
