@@ -53,6 +53,29 @@ const char *KindName(int32_t kind) {
   return kind == conduits::kKindApplication ? "application" : "component";
 }
 
+// A member's ID as the by-creator functions take it.
+const char *CreatorArgument(const std::string &id) {
+  return id.c_str();
+}
+
+// The value functions of a catalogue: the library's four getters and
+// setters, whose first argument is the member's ID as argument(id) gives it.
+template <auto GetText, auto GetNumber, auto SetText, auto SetNumber, class Argument>
+void ValueFunctions(Family *f, Argument argument) {
+  f->getText = [argument](const std::string &id, const char *name, char *b, int32_t *s) {
+    return GetText(argument(id), name, b, s, "");
+  };
+  f->getNumber = [argument](const std::string &id, const char *name, uint32_t *v) {
+    return GetNumber(argument(id), name, v, 0);
+  };
+  f->setText = [argument](const std::string &id, const char *name, const char *t) {
+    return SetText(argument(id), name, t);
+  };
+  f->setNumber = [argument](const std::string &id, const char *name, uint32_t v) {
+    return SetNumber(argument(id), name, v);
+  };
+}
+
 Family ConduitFamily() {
   Family f;
   f.noun = "conduit";
@@ -70,18 +93,8 @@ Family ConduitFamily() {
     int32_t kind = Check(VkGetCreatorType(id.c_str()), "conduit " + id);
     return Json{{"creator", JsonText(id)}, {"kind", KindName(kind)}, {"key", JsonText(key)}};
   };
-  f.getText = [](const std::string &id, const char *name, char *b, int32_t *s) {
-    return VkGetCreatorValueString(id.c_str(), name, b, s, "");
-  };
-  f.getNumber = [](const std::string &id, const char *name, uint32_t *v) {
-    return VkGetCreatorValueDword(id.c_str(), name, v, 0);
-  };
-  f.setText = [](const std::string &id, const char *name, const char *t) {
-    return VkSetCreatorValueString(id.c_str(), name, t);
-  };
-  f.setNumber = [](const std::string &id, const char *name, uint32_t v) {
-    return VkSetCreatorValueDword(id.c_str(), name, v);
-  };
+  ValueFunctions<VkGetCreatorValueString, VkGetCreatorValueDword, VkSetCreatorValueString,
+                 VkSetCreatorValueDword>(&f, CreatorArgument);
   return f;
 }
 
@@ -102,18 +115,8 @@ Family UiFamily() {
   f.about = [](const std::string &id, const std::string &key) {
     return Json{{"creator", JsonText(id)}, {"key", JsonText(key)}};
   };
-  f.getText = [](const std::string &id, const char *name, char *b, int32_t *s) {
-    return UiGetCreatorString(id.c_str(), name, b, s, "");
-  };
-  f.getNumber = [](const std::string &id, const char *name, uint32_t *v) {
-    return UiGetCreatorDword(id.c_str(), name, v, 0);
-  };
-  f.setText = [](const std::string &id, const char *name, const char *t) {
-    return UiSetCreatorString(id.c_str(), name, t);
-  };
-  f.setNumber = [](const std::string &id, const char *name, uint32_t v) {
-    return UiSetCreatorDword(id.c_str(), name, v);
-  };
+  ValueFunctions<UiGetCreatorString, UiGetCreatorDword, UiSetCreatorString, UiSetCreatorDword>(
+      &f, CreatorArgument);
   return f;
 }
 
@@ -145,18 +148,7 @@ Family InstallFamily() {
     uint32_t installId = InstallId(id);
     return Json{{"id", installId}, {"creator", JsonText(CreatorOf(installId))}, {"key", JsonText(key)}};
   };
-  f.getText = [](const std::string &id, const char *name, char *b, int32_t *s) {
-    return ImGetString(InstallId(id), name, b, s, "");
-  };
-  f.getNumber = [](const std::string &id, const char *name, uint32_t *v) {
-    return ImGetDWord(InstallId(id), name, v, 0);
-  };
-  f.setText = [](const std::string &id, const char *name, const char *t) {
-    return ImSetString(InstallId(id), name, t);
-  };
-  f.setNumber = [](const std::string &id, const char *name, uint32_t v) {
-    return ImSetDWord(InstallId(id), name, v);
-  };
+  ValueFunctions<ImGetString, ImGetDWord, ImSetString, ImSetDWord>(&f, InstallId);
   return f;
 }
 
