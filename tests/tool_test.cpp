@@ -5,6 +5,7 @@
 // writes files the tool reads.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -44,8 +45,22 @@ void WriteFile(const std::string &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The files TempPath named, removed after each test.
+std::set<std::string> &MadeFiles() {
+  static std::set<std::string> files;
+  return files;
+}
+
+// A file of this test process's own: ctest runs test processes side by side.
 std::string TempPath(const std::string &name) {
-  return testing::TempDir() + "velkor-tool-" + name;
+#ifdef _WIN32
+  const unsigned long process = GetCurrentProcessId();
+#else
+  const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+  std::string path = testing::TempDir() + "velkor-tool-" + std::to_string(process) + "-" + name;
+  MadeFiles().insert(path);
+  return path;
 }
 
 // Runs program with args, its output caught in files.
@@ -161,7 +176,15 @@ void Put(const std::string &section, const std::string &name, uint32_t type, con
   ASSERT_EQ(0, store::WriteRawValue(section, {name, type, data}));
 }
 
-class ToolTest : public testsupport::RegistryTest {};
+class ToolTest : public testsupport::RegistryTest {
+ protected:
+  void TearDown() override {
+    for (const std::string &path : MadeFiles())
+      for (const char *suffix : {"", "-wal", "-shm"})
+        std::remove((path + suffix).c_str());
+    MadeFiles().clear();
+  }
+};
 
 // One step of a scenario: the arguments, the exit status, and standard
 // output (exactly, unless it is "*": anything) and standard error exactly.
