@@ -31,7 +31,7 @@ class CallUnit {
 }  // namespace base
 
 // Opens an exported function's body: the rest of the body runs in the unit.
-#define VELKOR_CALL_UNIT(access)                     \
+#define VELKOR_CALL_UNIT(access)                           \
   const base::CallUnit callUnit(base::CallAccess::access); \
-  if (const int32_t refusal = callUnit.Refusal())    \
+  if (const int32_t refusal = callUnit.Refusal())          \
   return refusal

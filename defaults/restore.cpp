@@ -125,9 +125,10 @@ class Restorer {
       return;
     }
     TextBuffer path;
-    if (Check(ReadWhole(VkGetZentrelExecPath, &path), "VkGetZentrelExecPath", "") == 0 && path.IsEmpty())
+    if (Check(ReadWhole(VkGetZentrelExecPath, &path), "VkGetZentrelExecPath", "ZentrelPath") == 0 &&
+        path.IsEmpty())
       SetManagerPath();
-    if (Check(ReadWhole(VkGetCorePath, &path), "VkGetCorePath", "") == 0 &&
+    if (Check(ReadWhole(VkGetCorePath, &path), "VkGetCorePath", "Path") == 0 &&
         (path.IsEmpty() || !plat::ObjectExists(path.text)))
       SetCorePath();
   }
@@ -136,7 +137,7 @@ class Restorer {
   // cannot be read.
   bool DetectFactoryFiles() {
     TextBuffer path;
-    if (Check(ReadWhole(VkGetZentrelExecPath, &path), "VkGetZentrelExecPath", "") != 0)
+    if (Check(ReadWhole(VkGetZentrelExecPath, &path), "VkGetZentrelExecPath", "ZentrelPath") != 0)
       return false;
     const TextBuffer directory = text::DirectoryWithSeparator(path);
     for (int32_t file = 0; file < kFactoryFileCount; ++file)

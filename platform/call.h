@@ -12,6 +12,8 @@ enum class CallAccess { kRead, kWrite };
 // kOk, or a Windows error when the unit cannot be had (the hive does not
 // open, another process holds it too long); then EndCall must not follow.
 long BeginCall(CallAccess access);
-void EndCall();
+// Ends the unit. The outermost one keeps what was done in it, or, natively,
+// when keep is false, takes it all back; the result is the commit's.
+long EndCall(bool keep = true);
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 // trail byte is that terminator; no routine reads or writes past it.
 #pragma once
 #include <cstddef>
+#include <string>
 
 namespace plat {
 
@@ -32,5 +33,12 @@ bool IsLeadByte(unsigned char c);      // _ismbblead
 const char *MbsInc(const char *s);     // _mbsinc: the next character
 unsigned int MbsNextC(const char *s);  // _mbsnextc: the character at s
 bool IsMbcSpace(unsigned int c);       // _ismbcspace
+
+// Texts of the ANSI code page as UTF-16 and back (for files in Unicode):
+// false, with *out unspecified, when a character has no form in the other.
+// On Windows the page is the system's ANSI page, the one the registry's text
+// calls use. May throw std::bad_alloc.
+bool AnsiToUtf16(const std::string &text, std::u16string *out);
+bool Utf16ToAnsi(const std::u16string &text, std::string *out);
 
 }  // namespace plat

@@ -16,6 +16,7 @@ long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created);
 long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size);
 long KeySetString(RegKey key, const char *name, const char *text);
 long KeySetDword(RegKey key, const char *name, uint32_t value);
+long KeySetValue(RegKey key, const char *name, uint32_t type, const void *data, uint32_t size);
 long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size);
 long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size);
 long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
@@ -34,7 +35,7 @@ void *ObjectAlloc(size_t size);
 void ObjectFree(void *object);
 
 long BeginCall(CallAccess access);
-void EndCall();
+long EndCall(bool keep);
 
 int32_t ModuleFileName(ModuleHandle module, char *buffer, int32_t size);
 int32_t CurrentDirectory(char *buffer, int32_t size);

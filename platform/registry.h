@@ -24,7 +24,21 @@ enum : long {
   kKeyDeleted = 1018,
 };
 
-enum : uint32_t { kRegNone = 0, kRegSz = 1, kRegBinary = 3, kRegDword = 4 };
+// Value types as Windows numbers them.
+enum : uint32_t {
+  kRegNone = 0,
+  kRegSz = 1,
+  kRegExpandSz = 2,
+  kRegBinary = 3,
+  kRegDword = 4,
+  kRegDwordBigEndian = 5,
+  kRegLink = 6,
+  kRegMultiSz = 7,
+  kRegResourceList = 8,
+  kRegFullResourceDescriptor = 9,
+  kRegResourceRequirementsList = 10,
+  kRegQword = 11,
+};
 
 // Opens parent\path with full access (parent nullptr: the hive).
 long KeyOpen(RegKey parent, const char *path, RegKey *key);
@@ -38,6 +52,8 @@ long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uin
 // Stores text with its terminator as a plain string.
 long KeySetString(RegKey key, const char *name, const char *text);
 long KeySetDword(RegKey key, const char *name, uint32_t value);
+// Stores size bytes of data, as they are, as a value of any type.
+long KeySetValue(RegKey key, const char *name, uint32_t type, const void *data, uint32_t size);
 // Name of the subkey or value at index in the registry's order. *size is the
 // capacity in characters (terminator included) in, the name's length out.
 long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size);

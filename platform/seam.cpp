@@ -59,6 +59,11 @@ long KeySetDword(RegKey key, const char *name, uint32_t value) {
   return impl::KeySetDword(key, name, value);
 }
 
+long KeySetValue(RegKey key, const char *name, uint32_t type, const void *data, uint32_t size) {
+  FAULT_POINT(KeySetValue);
+  return impl::KeySetValue(key, name, type, data, size);
+}
+
 long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size) {
   FAULT_POINT(KeyEnumSubkey);
   return impl::KeyEnumSubkey(key, index, name, size);
@@ -129,8 +134,8 @@ long BeginCall(CallAccess access) {
   return impl::BeginCall(access);
 }
 
-void EndCall() {
-  impl::EndCall();
+long EndCall(bool keep) {
+  return impl::EndCall(keep);
 }
 
 int32_t ModuleFileName(ModuleHandle module, char *buffer, int32_t size) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds both libraries: build/native/libvelkor.so and build/win32/VELKOR.dll.
+# Builds both libraries and both tools: build/native/libvelkor.so and velkor,
+# build/win32/VELKOR.dll and velkor.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -7,4 +8,4 @@ for preset in native win32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
 done
-ls -l build/native/libvelkor.so build/win32/VELKOR.dll
+ls -l build/native/libvelkor.so build/native/velkor build/win32/VELKOR.dll build/win32/velkor.exe

@@ -10,6 +10,10 @@
 #include "support/scoped_env.h"
 #include "text/key_names.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 class CodePageTest : public ::testing::TestWithParam<int> {
@@ -305,5 +309,37 @@ INSTANTIATE_TEST_SUITE_P(CodePages, CodePageTest, testing::Values(1252, 932),
                          [](const testing::TestParamInfo<int> &info) {
                            return "Cp" + std::to_string(info.param);
                          });
+
+}  // namespace
+
+namespace {
+
+// Conversions to and from UTF-16 in code page 1252, the native default and
+// Wine's ANSI page here.
+TEST(CodePageConversion, AnsiAndUtf16) {
+#ifdef _WIN32
+  if (GetACP() != 1252)
+    GTEST_SKIP() << "the system's ANSI page is " << GetACP();
+#endif
+  const struct {
+    std::string ansi;
+    std::u16string wide;
+  } cases[] = {
+      {"", u""},
+      {"plain", u"plain"},
+      {std::string("caf\xE9\0x", 6), std::u16string(u"caf\u00E9\0x", 6)},
+      {"\x80\x9F", u"\u20AC\u0178"},  // the page's own letters in 0x80-0x9F
+  };
+  for (const auto &c : cases) {
+    std::u16string wide;
+    std::string ansi;
+    EXPECT_TRUE(plat::AnsiToUtf16(c.ansi, &wide));
+    EXPECT_EQ(c.wide, wide);
+    EXPECT_TRUE(plat::Utf16ToAnsi(c.wide, &ansi));
+    EXPECT_EQ(c.ansi, ansi);
+  }
+  std::string ansi;
+  EXPECT_FALSE(plat::Utf16ToAnsi(u"\u4E00", &ansi));  // no form in 1252
+}
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/call.h"
 #include "platform/codepage.h"
 #include "platform/posix/registry_errors.h"
 #include "platform/posix/registry_file.h"
@@ -215,6 +216,48 @@ TEST_F(RegistryPosixTest, DataOutlivesTheConnection) {
 
 using testsupport::ExitCode;
 using testsupport::Spawn;
+
+// The calls of a unit take effect together or not at all, what a failing
+// call keeps of its work included.
+TEST_F(RegistryPosixTest, AUnitIsOneTransaction) {
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    ASSERT_EQ(plat::kOk, plat::BeginCall(plat::CallAccess::kWrite));
+    RegKey key = nullptr;
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, "Batch\\Inner", &key, nullptr));
+    ASSERT_EQ(plat::kOk, plat::KeySetDword(key, "one", 1));
+    // A name too long fails after making its parent, which stays.
+    std::string tooLong = "M\\" + std::string(257, 'n');
+    RegKey failed = nullptr;
+    EXPECT_EQ(plat::kInvalidParameter, plat::KeyCreate(root_, tooLong.c_str(), &failed, nullptr));
+    EXPECT_TRUE(HasKey(root_, "M"));
+    EXPECT_TRUE(HasValue(key, "one", 1));
+    plat::KeyClose(key);
+    ASSERT_EQ(plat::kOk, plat::EndCall(commit));
+    EXPECT_EQ(commit, HasKey(root_, "Batch\\Inner"));
+    EXPECT_EQ(commit, HasKey(root_, "M"));
+  }
+  // Another process sees the unit's work only once it is committed.
+  ASSERT_EQ(plat::kOk, plat::BeginCall(plat::CallAccess::kWrite));
+  RegKey key = nullptr;
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, "Pending", &key, nullptr));
+  plat::KeyClose(key);
+  std::string path = plat::posix::RegistryPath();
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+  auto count = [db] {
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM keys WHERE CAST(name AS TEXT) = 'Pending'", -1, &stmt,
+                       nullptr);
+    int n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return n;
+  };
+  EXPECT_EQ(0, count());
+  ASSERT_EQ(plat::kOk, plat::EndCall(true));
+  EXPECT_EQ(1, count());
+  sqlite3_close(db);
+}
 
 TEST_F(RegistryPosixTest, TwoProcessesWritingAtOnceLoseNothing) {
   const int kEach = 300;

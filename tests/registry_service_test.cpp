@@ -260,6 +260,45 @@ TEST_F(RegistryServiceTest, StringsAndDwordsAreKeptApart) {
   EXPECT_EQ(4u, values);
 }
 
+// Values of every type are stored as given: the bytes as they are, with no
+// terminator added or required, and each type kept.
+TEST_F(RegistryServiceTest, ValuesOfAnyTypeKeepTheirBytes) {
+  RegKey key = Make("Typed");
+  const struct {
+    const char *name;
+    uint32_t type;
+    std::string data;
+  } cases[] = {
+      {"none", plat::kRegNone, std::string("\x00\x01", 2)},
+      {"unterminated", plat::kRegSz, "abc"},
+      {"expand", plat::kRegExpandSz, std::string("%PATH%\0", 7)},
+      {"binary", plat::kRegBinary, std::string("\xFF\x00\x7F", 3)},
+      {"empty", plat::kRegBinary, ""},
+      {"big-endian", plat::kRegDwordBigEndian, std::string("\x01\x02\x03\x04", 4)},
+      {"multi", plat::kRegMultiSz, std::string("one\0two\0\0", 9)},
+      {"qword", plat::kRegQword, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8)},
+      {"other", 0x12345u, "x"},
+  };
+  for (const auto &c : cases)
+    ASSERT_EQ(plat::kOk,
+              plat::KeySetValue(key, c.name, c.type, c.data.data(), static_cast<uint32_t>(c.data.size())))
+        << c.name;
+  for (const auto &c : cases) {
+    char data[16];
+    uint32_t type = 99, size = sizeof data;
+    ASSERT_EQ(plat::kOk, plat::KeyQueryValue(key, c.name, &type, data, &size)) << c.name;
+    EXPECT_EQ(c.type, type) << c.name;
+    std::string expected = c.data;
+#ifdef _WIN32
+    // Wine's calls of the ANSI code page give a text back with a terminator
+    // added where it was stored without one.
+    if (c.type == plat::kRegSz && c.data.back() != '\0')
+      expected += '\0';
+#endif
+    EXPECT_EQ(expected, std::string(data, size)) << c.name;
+  }
+}
+
 TEST_F(RegistryServiceTest, QueryReportsSizesAndShortBuffers) {
   RegKey key = Make("Sizes");
   ASSERT_EQ(plat::kOk, plat::KeySetString(key, "str", "hello"));

@@ -56,17 +56,21 @@ long BeginCall(CallAccess access) {
   return rc;
 }
 
-void EndCall() {
+long EndCall(bool keep) {
+  long rc = kOk;
   try {
     Registry &registry = posix::State();
     if (--registry.callDepth == 0 && registry.db && !sqlite3_get_autocommit(registry.db)) {
-      // What the calls inside did is kept; a commit that fails takes it back.
-      if (posix::Statement(registry, posix::kCommit).Run() != kOk && !sqlite3_get_autocommit(registry.db))
+      rc = posix::Statement(registry, keep ? posix::kCommit : posix::kRollback).Run();
+      // A commit that fails takes everything back.
+      if (rc != kOk && !sqlite3_get_autocommit(registry.db))
         posix::Statement(registry, posix::kRollback).Run();
     }
     registry.mutex.unlock();
   } catch (...) {
+    rc = kOutOfMemory;
   }
+  return rc;
 }
 
 }  // namespace plat::impl

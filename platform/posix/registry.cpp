@@ -6,7 +6,8 @@
 // instead of a scan; otherwise it counts from the start.
 //
 // One connection per process, opened lazily and guarded by one mutex; every
-// call is one transaction (BEGIN IMMEDIATE when it may write).
+// call is one transaction (BEGIN IMMEDIATE when it may write), or a savepoint
+// of the transaction of the exported call's unit (call.cpp) it is made in.
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -414,6 +415,12 @@ long KeySetString(RegKey key, const char *name, const char *text) {
   if (!text)
     return kInvalidParameter;
   return SetValue(key, name, kRegSz, text, std::strlen(text) + 1);
+}
+
+long KeySetValue(RegKey key, const char *name, uint32_t type, const void *data, uint32_t size) {
+  if (!data && size > 0)
+    return kInvalidParameter;
+  return SetValue(key, name, type, data, size);
 }
 
 long KeySetDword(RegKey key, const char *name, uint32_t value) {

@@ -36,8 +36,11 @@ long BeginCall(CallAccess) {
   }
 }
 
-void EndCall() {
+// Windows' registry has no transactions: each call took effect as it was
+// made, whatever keep says.
+long EndCall(bool) {
   ReleaseMutex(CallMutex());
+  return kOk;
 }
 
 }  // namespace plat::impl

@@ -60,6 +60,10 @@ long KeySetDword(RegKey key, const char *name, uint32_t value) {
   return RegSetValueExA(Native(key), name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data), sizeof data);
 }
 
+long KeySetValue(RegKey key, const char *name, uint32_t type, const void *data, uint32_t size) {
+  return RegSetValueExA(Native(key), name, 0, type, static_cast<const BYTE *>(data), size);
+}
+
 long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size) {
   DWORD chars = *size;
   long rc = RegEnumKeyExA(Native(key), index, name, &chars, nullptr, nullptr, nullptr, nullptr);

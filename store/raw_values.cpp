@@ -1,0 +1,119 @@
+// Keys and values of any type below the desktop root, as they are stored.
+#include "store/raw_values.h"
+
+#include "platform/call.h"
+
+#include "store/registry_key.h"
+#include "store/store.h"
+
+namespace store {
+namespace {
+
+// Opens the section; *missing tells a missing key from a failure.
+int32_t OpenRaw(const std::string &section, RegistryKey *key, bool *missing) {
+  long rc = OpenSection(section.c_str(), key);
+  *missing = rc == plat::kNotFound;
+  return rc == plat::kOk || *missing ? STORE_OK : STORE_ERR_REGISTRY;
+}
+
+// Type and data of the value name of key: plat's result.
+long QueryRaw(plat::RegKey key, const char *name, RawValue *value) {
+  uint32_t size = 0;
+  long rc = plat::KeyQueryValue(key, name, &value->type, nullptr, &size);
+  // A value that grows between the two queries is read again.
+  while (rc == plat::kOk || rc == plat::kMoreData) {
+    value->data.resize(size);
+    rc = plat::KeyQueryValue(key, name, &value->type, size ? &value->data[0] : nullptr, &size);
+    if (rc == plat::kOk) {
+      value->data.resize(size);
+      return rc;
+    }
+  }
+  return rc;
+}
+
+}  // namespace
+
+int32_t SectionExists(const std::string &section, bool *exists) {
+  RegistryKey key;
+  bool missing = false;
+  int32_t rc = OpenRaw(section, &key, &missing);
+  *exists = rc == STORE_OK && !missing;
+  return rc;
+}
+
+int32_t ReadSection(const std::string &section, std::vector<std::string> *subkeys,
+                    std::vector<RawValue> *values) {
+  RegistryKey key;
+  bool missing = false;
+  if (OpenRaw(section, &key, &missing) != STORE_OK || missing)
+    return STORE_ERR_REGISTRY;
+  uint32_t keyCount = 0, longestKey = 0, valueCount = 0, longestValue = 0;
+  if (plat::KeyQueryInfo(key.get(), &keyCount, &longestKey, &valueCount, &longestValue) != plat::kOk)
+    return STORE_ERR_REGISTRY;
+  std::string name;
+  for (uint32_t i = 0; subkeys && i < keyCount; ++i) {
+    name.assign(longestKey + 1, '\0');
+    uint32_t chars = longestKey + 1;
+    if (plat::KeyEnumSubkey(key.get(), i, &name[0], &chars) != plat::kOk)
+      return STORE_ERR_REGISTRY;
+    subkeys->push_back(name.substr(0, chars));
+  }
+  for (uint32_t i = 0; values && i < valueCount; ++i) {
+    name.assign(longestValue + 1, '\0');
+    uint32_t chars = longestValue + 1;
+    RawValue value;
+    if (plat::KeyEnumValue(key.get(), i, &name[0], &chars) != plat::kOk)
+      return STORE_ERR_REGISTRY;
+    value.name = name.substr(0, chars);
+    if (QueryRaw(key.get(), value.name.c_str(), &value) != plat::kOk)
+      return STORE_ERR_REGISTRY;
+    values->push_back(std::move(value));
+  }
+  return STORE_OK;
+}
+
+int32_t ReadRawValue(const std::string &section, const std::string &name, RawValue *value, bool *found) {
+  *found = false;
+  RegistryKey key;
+  bool missing = false;
+  if (int32_t rc = OpenRaw(section, &key, &missing); rc != STORE_OK || missing)
+    return rc;
+  value->name = name;
+  long rc = QueryRaw(key.get(), name.c_str(), value);
+  *found = rc == plat::kOk;
+  return rc == plat::kOk || rc == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
+}
+
+int32_t CreateRawSection(const std::string &section) {
+  RegistryKey key;
+  return CreateSection(section.c_str(), &key, nullptr) == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
+}
+
+int32_t WriteRawValue(const std::string &section, const RawValue &value) {
+  RegistryKey key;
+  if (CreateSection(section.c_str(), &key, nullptr) != plat::kOk)
+    return STORE_ERR_REGISTRY;
+  long rc = plat::KeySetValue(key.get(), value.name.c_str(), value.type, value.data.data(),
+                              static_cast<uint32_t>(value.data.size()));
+  return rc == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
+}
+
+int32_t DeleteRawValue(const std::string &section, const std::string &name) {
+  RegistryKey key;
+  bool missing = false;
+  if (int32_t rc = OpenRaw(section, &key, &missing); rc != STORE_OK || missing)
+    return rc;
+  long rc = plat::KeyDeleteValue(key.get(), name.c_str());
+  return rc == plat::kOk || rc == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
+}
+
+int32_t BeginBatch() {
+  return plat::BeginCall(plat::CallAccess::kWrite) == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
+}
+
+int32_t EndBatch(bool commit) {
+  return plat::EndCall(commit) == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
+}
+
+}  // namespace store

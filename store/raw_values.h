@@ -1,0 +1,40 @@
+// Keys and values below the desktop root as they are stored, values of any
+// type with their bytes: for the command-line tool's listing, export and
+// import, which must show and keep everything the registry holds. Sections
+// are key paths relative to the desktop root, "" naming the root itself;
+// results are the STORE_* codes. May throw std::bad_alloc.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace store {
+
+struct RawValue {
+  std::string name;
+  uint32_t type = 0;
+  std::string data;
+};
+
+// Whether the section's key exists.
+int32_t SectionExists(const std::string &section, bool *exists);
+// The names of the section's subkeys and its values, both in the registry's
+// order; either pointer may be null.
+int32_t ReadSection(const std::string &section, std::vector<std::string> *subkeys,
+                    std::vector<RawValue> *values);
+// One value of the section; *found is false when the key or the value is
+// missing.
+int32_t ReadRawValue(const std::string &section, const std::string &name, RawValue *value, bool *found);
+// Makes the section's key with its missing parents.
+int32_t CreateRawSection(const std::string &section);
+// Sets a value of any type, making the key when it is missing.
+int32_t WriteRawValue(const std::string &section, const RawValue &value);
+// Deletes one value; a missing key or value is no failure. The key stays.
+int32_t DeleteRawValue(const std::string &section, const std::string &name);
+
+// A batch of store calls as one unit (plat::BeginCall): natively one
+// transaction, kept or taken back whole by EndBatch.
+int32_t BeginBatch();
+int32_t EndBatch(bool commit);
+
+}  // namespace store

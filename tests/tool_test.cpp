@@ -1,0 +1,712 @@
+// The velkor command as its users run it: a process with arguments, its exit
+// status, standard output and standard error; the registry it works on is
+// the test's own (natively a fresh file, under Wine the desktop root made
+// empty). In the win32 build, Wine's own regedit reads the tool's files and
+// writes files the tool reads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "store/raw_values.h"
+#include "support/registry_fixture.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Json = nlohmann::json;  // objects compare without regard to the order of their fields
+using namespace std::string_literals;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The files TempPath named, removed after each test.
+std::set<std::string> &MadeFiles() {
+  static std::set<std::string> files;
+  return files;
+}
+
+// A file of this test process's own: ctest runs test processes side by side.
+std::string TempPath(const std::string &name) {
+#ifdef _WIN32
+  const unsigned long process = GetCurrentProcessId();
+#else
+  const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+  std::string path = testing::TempDir() + "velkor-tool-" + std::to_string(process) + "-" + name;
+  MadeFiles().insert(path);
+  return path;
+}
+
+// Runs program with args, its output caught in files.
+Result Spawn(const std::string &program, const std::vector<std::string> &args) {
+  const std::string out = TempPath("stdout"), err = TempPath("stderr");
+  Result result;
+#ifdef _WIN32
+  std::string line = "\"" + program + "\"";
+  for (const std::string &arg : args)
+    line += " \"" + arg + "\"";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE files[2];
+  const std::string *paths[2] = {&out, &err};
+  for (int i = 0; i < 2; ++i)
+    files[i] = CreateFileA(paths[i]->c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = files[0];
+  startup.hStdError = files[1];
+  PROCESS_INFORMATION process{};
+  if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    result.status = static_cast<int>(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(files[0]);
+  CloseHandle(files[1]);
+#else
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    std::vector<char *> argv{const_cast<char *>(program.c_str())};
+    for (const std::string &arg : args)
+      argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
+#endif
+  result.out = ReadFile(out);
+  result.err = ReadFile(err);
+  return result;
+}
+
+std::string ToolPath() {
+  std::string path = VELKOR_TOOL_FILE;
+#ifdef _WIN32
+  // Wine shows the host's root as drive Z:.
+  for (char &c : path)
+    if (c == '/')
+      c = '\\';
+  path = "Z:" + path;
+#endif
+  return path;
+}
+
+Result Velkor(const std::vector<std::string> &args) {
+  return Spawn(ToolPath(), args);
+}
+
+// Runs the tool and expects success; its standard output.
+std::string Ok(const std::vector<std::string> &args) {
+  Result r = Velkor(args);
+  std::string line;
+  for (const std::string &arg : args)
+    line += arg + " ";
+  EXPECT_EQ(0, r.status) << line << "\n" << r.err;
+  EXPECT_EQ("", r.err) << line;
+  return r.out;
+}
+
+Json OkJson(std::vector<std::string> args) {
+  args.insert(args.begin(), "--json");
+  return Json::parse(Ok(args));
+}
+
+// Every key below the desktop root with its values, as the registry holds
+// them: "section|name" to "type:bytes".
+std::map<std::string, std::string> Snapshot() {
+  std::map<std::string, std::string> all;
+  bool exists = false;
+  store::SectionExists("", &exists);
+  std::vector<std::string> pending;
+  if (exists)
+    pending.push_back("");
+  while (!pending.empty()) {
+    std::string section = pending.back();
+    pending.pop_back();
+    std::vector<std::string> subkeys;
+    std::vector<store::RawValue> values;
+    EXPECT_EQ(0, store::ReadSection(section, &subkeys, &values)) << section;
+    all["[" + section + "]"] = "";
+    for (const store::RawValue &value : values)
+      all[section + "|" + value.name] = std::to_string(value.type) + ":" + value.data;
+    for (const std::string &name : subkeys)
+      pending.push_back(section.empty() ? name : section + "\\" + name);
+  }
+  return all;
+}
+
+// A value written directly, of any type.
+void Put(const std::string &section, const std::string &name, uint32_t type, const std::string &data) {
+  ASSERT_EQ(0, store::WriteRawValue(section, {name, type, data}));
+}
+
+class ToolTest : public testsupport::RegistryTest {
+ protected:
+  void TearDown() override {
+    for (const std::string &path : MadeFiles())
+      for (const char *suffix : {"", "-wal", "-shm"})
+        std::remove((path + suffix).c_str());
+    MadeFiles().clear();
+  }
+};
+
+// One step of a scenario: the arguments, the exit status, and standard
+// output (exactly, unless it is "*": anything) and standard error exactly.
+struct Step {
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+void RunSteps(const std::vector<Step> &steps) {
+  for (const Step &step : steps) {
+    std::string line;
+    for (const std::string &arg : step.args)
+      line += arg + " ";
+    Result r = Velkor(step.args);
+    EXPECT_EQ(step.status, r.status) << line << "\n" << r.err;
+    if (step.out != "*") {
+      EXPECT_EQ(step.out, r.out) << line;
+    }
+    EXPECT_EQ(step.err, r.err) << line;
+  }
+}
+
+TEST_F(ToolTest, ConduitsAndUiModules) {
+  RunSteps({
+      {{"conduit", "list"}, 0, "CREATOR  KIND  KEY\n", ""},
+      {{"conduit", "install", "abcd", "--set", "Name=Mail", "--set-number", "Priority=2"}, 0, "", ""},
+      {{"conduit", "install", "wxyz", "--application"}, 0, "", ""},
+      {{"conduit", "install", "abcd"},
+       1,
+       "",
+       "velkor: conduit abcd is already installed (ERR_CREATOR_ALREADY_INSTALLED, -1005)\n"},
+      {{"conduit", "install", "toolong"},
+       1,
+       "",
+       "velkor: conduit toolong is not a valid creator ID (ERR_INVALID_CREATOR_ID, -1012)\n"},
+      {{"conduit", "install", "qqqq", "--set", "novalue"}, 2, "", "velkor: expected NAME=VALUE: novalue\n"},
+      {{"conduit", "list"},
+       0,
+       "CREATOR  KIND         KEY\n"
+       "abcd     component    Component0\n"
+       "wxyz     application  Application0\n",
+       ""},
+      {{"conduit", "show", "abcd"},
+       0,
+       "creator  abcd\nkind     component\nkey      Component0\n\n"
+       "NAME      TYPE    VALUE\n"
+       "Creator   number  1633837924\n"
+       "Name      text    Mail\n"
+       "Priority  number  2\n",
+       ""},
+      {{"conduit", "get", "abcd", "Name"}, 0, "Mail\n", ""},
+      {{"conduit", "set", "abcd", "Priority", "0x10", "--number"}, 0, "", ""},
+      {{"conduit", "get", "abcd", "Priority"}, 0, "16\n", ""},
+      {{"conduit", "set", "abcd", "Priority", "text"},
+       1,
+       "",
+       "velkor: value Priority of conduit abcd could not be read or written in the registry "
+       "(ERR_REGISTRY_ACCESS, -1006)\n"},
+      {{"conduit", "set", "abcd", "Priority", "many", "--number"},
+       2,
+       "",
+       "velkor: VALUE must be a number from 0 to 4294967295 (decimal, or hexadecimal after 0x): many\n"},
+      {{"conduit", "get", "abcd", "Missing"},
+       1,
+       "",
+       "velkor: value Missing of conduit abcd was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"conduit", "show", "qrst"}, 1, "", "velkor: conduit qrst was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"conduit", "remove", "wxyz"}, 0, "", ""},
+      {{"conduit", "remove", "wxyz"}, 1, "", "velkor: conduit wxyz was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"conduit", "list"}, 0, "CREATOR  KIND       KEY\nabcd     component  Component0\n", ""},
+
+      {{"ui", "install", "abcd", "--set", "Module=mail.dll"}, 0, "", ""},
+      {{"ui", "install", "abcd"},
+       1,
+       "",
+       "velkor: UI module abcd is already installed (ERR_CREATOR_ALREADY_INSTALLED, -1005)\n"},
+      {{"ui", "list"}, 0, "CREATOR  KEY\nabcd     UiModule0\n", ""},
+      {{"ui", "set", "abcd", "Width", "640", "--number"}, 0, "", ""},
+      {{"ui", "get", "abcd", "Module"}, 0, "mail.dll\n", ""},
+      {{"ui", "show", "abcd"},
+       0,
+       "creator  abcd\nkey      UiModule0\n\n"
+       "NAME     TYPE    VALUE\n"
+       "Creator  number  1633837924\n"
+       "Module   text    mail.dll\n"
+       "Width    number  640\n",
+       ""},
+      {{"ui", "get", "zzzz", "Module"},
+       1,
+       "",
+       "velkor: UI module zzzz was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"ui", "remove", "abcd"}, 0, "", ""},
+      {{"ui", "list"}, 0, "CREATOR  KEY\n", ""},
+  });
+}
+
+TEST_F(ToolTest, InstallConduits) {
+  RunSteps({
+      {{"install-conduit", "register", "1234", "--name", "Photos", "--extensions", "jpg", "--mask", "3"},
+       0,
+       "",
+       ""},
+      {{"install-conduit", "register", "abcd"}, 0, "", ""},
+      {{"install-conduit", "register", "0x4d2"},
+       1,
+       "",
+       "velkor: install conduit 0x4d2 is already registered (ERR_INSTALL_ID_IN_USE, -1022)\n"},
+      {{"install-conduit", "register", "0"},
+       1,
+       "",
+       "velkor: install conduit 0 is not a valid install ID (ERR_INVALID_INSTALL_ID, -1023)\n"},
+      {{"install-conduit", "register", "ab"},
+       2,
+       "",
+       "velkor: an install ID must be a number or four characters: ab\n"},
+      {{"install-conduit", "register", "9", "--name", std::string(300, 'n')},
+       1,
+       "",
+       "velkor: install conduit 9 could not be installed (ERR_UNABLE_TO_INSTALL, -1009)\n"},
+      {{"install-conduit", "list"},
+       0,
+       "ID          CREATOR  KEY\n"
+       "1234                 Zentrel Manager\\InstallConduit0\n"
+       "1633837924  abcd     Zentrel Manager\\InstallConduit1\n",
+       ""},
+      {{"install-conduit", "get", "1234", "Name"}, 0, "Photos\n", ""},
+      {{"install-conduit", "get", "1234", "Mask"}, 0, "3\n", ""},
+      {{"install-conduit", "set", "abcd", "Module", "cam.dll"}, 0, "", ""},
+      {{"install-conduit", "get", "abcd", "Module"}, 0, "cam.dll\n", ""},
+      {{"install-conduit", "unregister", "1234"}, 0, "", ""},
+      {{"install-conduit", "show", "1234"},
+       1,
+       "",
+       "velkor: install conduit 1234 was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"install-conduit", "list"},
+       0,
+       "ID          CREATOR  KEY\n1633837924  abcd     Zentrel Manager\\InstallConduit1\n",
+       ""},
+  });
+  // The refused registration wrote nothing.
+  EXPECT_EQ(1u, OkJson({"install-conduit", "list"}).size());
+}
+
+TEST_F(ToolTest, NotifiersSettingsAndValues) {
+  RunSteps({
+      {{"notifier", "add", "first.dll"}, 0, "", ""},
+      {{"notifier", "add", "second.dll"}, 0, "", ""},
+      {{"notifier", "add", "FIRST.DLL"},
+       1,
+       "",
+       "velkor: notifier FIRST.DLL is already registered (ERR_NOTIFIER_ALREADY_REGISTERED, -1019)\n"},
+      {{"notifier", "rename", "1", "third.dll"}, 0, "", ""},
+      {{"notifier", "rename", "5", "x.dll"},
+       1,
+       "",
+       "velkor: notifier 5 is out of range (ERR_INDEX_OUT_OF_RANGE, -1001)\n"},
+      {{"notifier", "list"},
+       0,
+       "INDEX  VALUE      MODULE\n0      notifier0  first.dll\n1      notifier1  third.dll\n",
+       ""},
+      {{"notifier", "remove", "first.dll"}, 0, "", ""},
+      {{"notifier", "remove", "first.dll"},
+       1,
+       "",
+       "velkor: notifier first.dll is not registered (ERR_NOTIFIER_NOT_FOUND, -1021)\n"},
+
+      {{"setting", "set", "direct-port", "COM1"}, 0, "", ""},
+      {{"setting", "set", "pc-identifier", "77"}, 0, "", ""},
+      {{"setting", "set", "notifier7", "seven.dll"}, 0, "", ""},
+      {{"setting", "get", "direct-port"}, 0, "COM1\n", ""},
+      {{"setting", "get", "notifier7"}, 0, "seven.dll\n", ""},
+      {{"setting", "get", "notifier8"},
+       1,
+       "",
+       "velkor: setting notifier8 has no valid value name (ERR_INVALID_VALUE_NAME, -1011)\n"},
+      {{"setting", "set", "pc-identifier", "-1"},
+       2,
+       "",
+       "velkor: VALUE must be a number from 0 to 4294967295 (decimal, or hexadecimal after 0x): -1\n"},
+      {{"setting", "get", "colour"},
+       2,
+       "",
+       "velkor: no setting is named colour; the settings: direct-port, modem-port, backup-conduit, "
+       "pc-identifier, core-path, sync-manager-path, notifierN\n"},
+      {{"setting", "list"},
+       0,
+       "NAME               VALUE\n"
+       "direct-port        COM1\n"
+       "modem-port         \n"
+       "backup-conduit     \n"
+       "pc-identifier      77\n"
+       "core-path          \n"
+       "sync-manager-path  \n"
+       "notifier1          third.dll\n"
+       "notifier7          seven.dll\n",
+       ""},
+
+      {{"value", "set", "Prefs", "Size", "12", "--number"}, 0, "", ""},
+      {{"value", "set", "Prefs", "Face", "Sans"}, 0, "", ""},
+      {{"value", "get", "Prefs", "Size"}, 0, "12\n", ""},
+      {{"value", "get", "Prefs", "Face"}, 0, "Sans\n", ""},
+      {{"value", "get", "Prefs", "None"},
+       1,
+       "",
+       "velkor: value Prefs\\None was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"value", "get", "Zentrel Manager", "PCIdentifier"}, 0, "77\n", ""},
+  });
+  std::string status = Ok({"status"});
+  EXPECT_NE(std::string::npos, status.find("conduits          0\n")) << status;
+  EXPECT_NE(std::string::npos, status.find("notifiers         2\n")) << status;
+  EXPECT_NE(std::string::npos, status.find("pc-identifier      77\n")) << status;
+}
+
+TEST_F(ToolTest, UsageErrorsAndHelp) {
+  RunSteps({
+      {{}, 2, "", "velkor: A subcommand is required (see velkor --help)\n"},
+      {{"conduit"}, 2, "", "velkor: A subcommand is required (see velkor --help)\n"},
+      {{"conduit", "show"}, 2, "", "velkor: ID is required (see velkor --help)\n"},
+      {{"conduit", "list", "--colour"},
+       2,
+       "",
+       "velkor: The following argument was not expected: --colour (see velkor --help)\n"},
+      {{"notifier", "rename", "one", "x.dll"}, 2, "", "velkor: INDEX must be a signed 32-bit number: one\n"},
+      {{"help", "frobnicate"}, 2, "", "velkor: no command is named frobnicate\n"},
+  });
+  for (std::vector<std::string> args : {std::vector<std::string>{"help"},
+                                        {"--help"},
+                                        {"help", "conduit", "install"},
+                                        {"conduit", "install", "--help"}}) {
+    Result r = Velkor(args);
+    EXPECT_EQ(0, r.status) << args.back();
+    EXPECT_NE(std::string::npos, r.out.find("Usage")) << args.back();
+  }
+  EXPECT_NE(std::string::npos, Ok({"help", "conduit", "install"}).find("--application"));
+  // The restore: an unreadable sync manager path is reported and the run
+  // fails; beside no factory file, with the path readable, nothing fails.
+  Ok({"value", "set", "Core", "ZentrelPath", "7", "--number"});
+  Result failed = Velkor({"restore", "--repair"});
+  EXPECT_EQ(1, failed.status);
+  EXPECT_NE(std::string::npos, failed.out.find("the sync manager's path could not be read")) << failed.out;
+  EXPECT_NE(std::string::npos, failed.out.find("VkGetZentrelExecPath ZentrelPath: ERR_REGISTRY_ACCESS -1006"))
+      << failed.out;
+  EXPECT_EQ("velkor: the factory restore: 3 calls failed\n", failed.err);
+  const std::string removal = TempPath("removal.reg");
+  WriteFile(
+      removal,
+      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Core]\r\n\"ZentrelPath\"=-\r\n");
+  Ok({"import", removal});
+  EXPECT_EQ("", Ok({"restore"}));
+  EXPECT_EQ(0u, OkJson({"restore", "--repair"})["failures"].size());
+#ifndef _WIN32
+  // --registry names another file, as VELKOR_REGISTRY does.
+  const std::string other = TempPath("other.db");
+  std::remove(other.c_str());
+  Ok({"--registry", other, "conduit", "install", "abcd"});
+  EXPECT_EQ(1u, OkJson({"--registry", other, "conduit", "list"}).size());
+  EXPECT_EQ(0u, OkJson({"conduit", "list"}).size());
+  EXPECT_EQ(other, OkJson({"status", "--registry", other})["registry"]);
+#endif
+}
+
+// The fields and types of every JSON shape, after the command or before it.
+TEST_F(ToolTest, JsonShapes) {
+  Ok({"conduit", "install", "abcd", "--set", "Name=Mail"});
+  Ok({"ui", "install", "abcd"});
+  Ok({"install-conduit", "register", "abcd", "--name", "Cam"});
+  Ok({"notifier", "add", "n.dll"});
+  Put("Component0", "Blob", plat::kRegBinary, "\x01\xAB");
+
+  using Names = std::set<std::string>;
+  auto fields = [](const Json &object) {
+    Names names;
+    for (auto &item : object.items())
+      names.insert(item.key() + ":" + item.value().type_name());
+    return names;
+  };
+  Json conduits = OkJson({"conduit", "list"});
+  ASSERT_EQ(1u, conduits.size());
+  EXPECT_EQ((Names{"creator:string", "kind:string", "key:string"}), fields(conduits[0]));
+  EXPECT_EQ(Json({{"creator", "abcd"}, {"kind", "component"}, {"key", "Component0"}}), conduits[0]);
+  Json ui = OkJson({"ui", "list"});
+  EXPECT_EQ((Names{"creator:string", "key:string"}), fields(ui.at(0)));
+  Json installs = OkJson({"install-conduit", "list"});
+  EXPECT_EQ((Names{"id:number", "creator:string", "key:string"}), fields(installs.at(0)));
+  EXPECT_EQ(1633837924, installs[0]["id"]);
+  Json notifiers = OkJson({"notifier", "list", "--json"});  // the option after the command too
+  EXPECT_EQ(Json::parse(R"([{"index": 0, "value": "notifier0", "module": "n.dll"}])"), notifiers);
+
+  Json show = OkJson({"conduit", "show", "abcd"});
+  EXPECT_EQ((Names{"creator:string", "kind:string", "key:string", "values:object"}), fields(show));
+  EXPECT_EQ(Json::parse(R"({"Creator": 1633837924, "Name": "Mail", "Blob": {"type": 3, "hex": "01ab"}})"),
+            show["values"]);
+  EXPECT_EQ((Names{"id:number", "creator:string", "key:string", "values:object"}),
+            fields(OkJson({"install-conduit", "show", "abcd"})));
+  EXPECT_EQ("Mail", OkJson({"conduit", "get", "abcd", "Name"}));
+  EXPECT_EQ(1633837924, OkJson({"conduit", "get", "abcd", "Creator"}));
+
+  Json status = OkJson({"status"});
+  EXPECT_EQ((Names{"registry:string", "conduits:number", "uiModules:number", "installConduits:number",
+                   "notifiers:number", "settings:array"}),
+            fields(status));
+  EXPECT_EQ(1, status["installConduits"]);
+  Json settings = OkJson({"setting", "list"});
+  EXPECT_EQ((Names{"name:string", "value:string"}), fields(settings.at(0)));
+  EXPECT_EQ(Json({{"name", "pc-identifier"}, {"value", 4294967295u}}), settings.at(3));
+}
+
+// A registry that holds every kind of value, and of name, a .reg file can carry.
+void FillEveryType() {
+  Put("", "", plat::kRegSz, "root default\0"s);
+  Put("Component0", "Creator", plat::kRegDword, "dcba");
+  Put("Component0", "Name", plat::kRegSz, "with \"quotes\" and \\ back\\slashes\0"s);
+  Put("Component0", "quote\"and\\slash", plat::kRegSz, "x\0"s);
+  Put("Component0", "caf\xE9", plat::kRegSz, "na\xEFve\0"s);
+  Put("Typed", "none", plat::kRegNone, "\x00\x01"s);
+  Put("Typed", "empty-binary", plat::kRegBinary, "");
+  Put("Typed", "expand", plat::kRegExpandSz, "%HOME%\\x\0"s);
+  Put("Typed", "multi", plat::kRegMultiSz, "one\0two\0\0"s);
+  Put("Typed", "qword", plat::kRegQword, "\x01\x02\x03\x04\x05\x06\x07\x08"s);
+  Put("Typed", "big-endian", plat::kRegDwordBigEndian, "\x00\x00\x00\x01"s);
+  Put("Typed", "other", 0x20000u, "?");
+  std::string longData;
+  for (int i = 0; i < 300; ++i)
+    longData += static_cast<char>(i);
+  Put("Typed", "long", plat::kRegBinary, longData);
+  Put("Typed", "unterminated", plat::kRegSz, "abc");
+  Put("Typed", "two-lines", plat::kRegSz, "a\r\nb\0"s);
+  Put("Typed", "short-dword", plat::kRegDword, "\x01\x02");
+  Put("Typed\\Deeper\\Deepest", "n", plat::kRegDword, "\x07\0\0\0"s);
+  ASSERT_EQ(0, store::CreateRawSection("Empty"));
+}
+
+TEST_F(ToolTest, ExportAndImportLoseNothing) {
+  FillEveryType();
+  const auto before = Snapshot();
+  const std::string file = TempPath("every-type.reg");
+  Ok({"export", file});
+  const std::string exported = ReadFile(file);
+  EXPECT_EQ(exported, Ok({"export"}));  // standard output: the same bytes
+  EXPECT_EQ(0u,
+            exported.find("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop]\r\n@=\"root "
+                          "default\"\r\n"));
+  for (const char *line : {"\"Name\"=\"with \\\"quotes\\\" and \\\\ back\\\\slashes\"\r\n",
+                           "\"quote\\\"and\\\\slash\"=\"x\"\r\n", "\"Creator\"=dword:61626364\r\n",
+                           "\"multi\"=hex(7):6f,6e,65,00,74,77,6f,00,00\r\n", "\"other\"=hex(20000):3f\r\n",
+                           "\"empty-binary\"=hex:\r\n"})
+    EXPECT_NE(std::string::npos, exported.find(line)) << line;
+#ifdef _WIN32
+  // Wine reads a text stored without a terminator back with one.
+  EXPECT_NE(std::string::npos, exported.find("\"unterminated\"=\"abc\"\r\n"));
+#else
+  EXPECT_NE(std::string::npos, exported.find("\"unterminated\"=hex(1):61,62,63\r\n"));
+#endif
+  // Long data goes on over lines of at most 80 characters.
+  size_t at = 0;
+  while (at < exported.size()) {
+    size_t end = exported.find("\r\n", at);
+    EXPECT_LE(end - at, 80u) << exported.substr(at, end - at);
+    at = end + 2;
+  }
+  EXPECT_NE(std::string::npos, exported.find(",\\\r\n  "));
+
+  testsupport::CleanRegistry();
+  EXPECT_TRUE(Snapshot().empty());
+  // One change for each key and each value.
+  EXPECT_EQ(file + ": " + std::to_string(before.size()) + " changes, nothing written (dry run)\n",
+            Ok({"import", file, "--dry-run"}));
+  EXPECT_TRUE(Snapshot().empty());
+  Ok({"import", file});
+  EXPECT_EQ(before, Snapshot());
+  EXPECT_EQ(exported, Ok({"export"}));
+}
+
+TEST_F(ToolTest, ImportReadsBothFormatsAndDeletes) {
+  Put("Old", "x", plat::kRegDword, "abcd");
+  Put("Keep", "gone", plat::kRegSz, "y\0"s);
+  Put("Keep", "stays", plat::kRegSz, "z\0"s);
+  const std::string root = "HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop";
+  WriteFile(TempPath("4.reg"), "REGEDIT4\n; a comment\n\n[" + root + "\\New]\n@=\"default\"\n" +
+                                   "\"bytes\"=hex:01,02,\\\n    03\n# another comment\n" + "[-" + root +
+                                   "\\Old]\n[hkcu\\software\\norvale\\orvik desktop\\Keep]\n\"gone\"=-\n");
+  Ok({"import", TempPath("4.reg")});
+  // The same in the Unicode format, where texts of hex(N) are UTF-16.
+  std::u16string text = u"Windows Registry Editor Version 5.00\r\n\r\n[" +
+                        std::u16string(root.begin(), root.end()) +
+                        u"\\Wide]\r\n\"caf\u00E9\"=\"\u20AC\"\r\n\"path\"=hex(2):25,00,41,00,25,00,00,00\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  WriteFile(TempPath("5.reg"), bytes);
+  Ok({"import", TempPath("5.reg")});
+
+  const std::map<std::string, std::string> expected = {
+      {"[]", ""},
+      {"[Keep]", ""},
+      {"Keep|stays", "1:z\0"s},
+      {"[New]", ""},
+      {"New|", "1:default\0"s},
+      {"New|bytes", "3:\x01\x02\x03"},
+      {"[Wide]", ""},
+      {"Wide|caf\xE9", "1:\x80\0"s},
+      {"Wide|path", "2:%A%\0"s},
+  };
+  EXPECT_EQ(expected, Snapshot());
+  // The root itself can go, with everything below it.
+  WriteFile(TempPath("drop.reg"), "REGEDIT4\n\n[-HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop]\n");
+  Ok({"import", TempPath("drop.reg")});
+  EXPECT_TRUE(Snapshot().empty());
+}
+
+TEST_F(ToolTest, ImportRefusesBadFilesAndWritesNothing) {
+  const std::string key = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Fine]\n\"good\"=dword:1\n";
+  const struct {
+    std::string text;
+    std::string error;  // after "velkor: FILE:"
+  } cases[] = {
+      {"", "1: the file is empty"},
+      {"REGEDIT5\n" + key,
+       "1: not a registry file: the first line is neither REGEDIT4 nor Windows Registry Editor Version 5.00"},
+      {"REGEDIT4\n\"early\"=dword:1\n", "2: a value outside a key"},
+      {"REGEDIT4\n" + key + "[HKEY_CURRENT_USER\\Software\\Other]\n",
+       "4: key outside HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop: "
+       "HKEY_CURRENT_USER\\Software\\Other"},
+      {"REGEDIT4\n" + key + "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop2]\n",
+       "4: key outside HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop: "
+       "HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop2"},
+      {"REGEDIT4\n" + key + "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\a\\\\b]\n",
+       "4: a key path has an empty name in it: HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\a\\\\b"},
+      {"REGEDIT4\n" + key + "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\n",
+       "4: a key line must end with ]"},
+      {"REGEDIT4\n" + key + "\"n\"=dword:123456789\n", "4: dword: takes 1 to 8 hexadecimal digits"},
+      {"REGEDIT4\n" + key + "\"n\"=hex:01,0g\n", "4: expected a byte of two hexadecimal digits at: 0g"},
+      {"REGEDIT4\n" + key + "\"n\"=hex:01 02\n", "4: bytes must be apart by commas"},
+      {"REGEDIT4\n" + key + "\"n\"=hex(x):01\n", "4: hex(N): takes a hexadecimal type number"},
+      {"REGEDIT4\n" + key + "\"n\"=str:\"a\"\n", "4: unknown kind of value: str:\"a\""},
+      {"REGEDIT4\n" + key + "\"n\"=\"open\n", "4: a quoted text has no closing quote"},
+      {"REGEDIT4\n" + key + "\"n\"=\"a\\q\"\n", "4: unknown escape \\q"},
+      {"REGEDIT4\n" + key + "\"n\"=\"a\" b\n", "4: text after the closing quote"},
+      {"REGEDIT4\n" + key + "\"n\" dword:1\n", "4: expected = after the value's name"},
+      {"REGEDIT4\n" + key + "n=dword:1\n", "4: expected [KEY], \"NAME\"=VALUE or @=VALUE"},
+      {"REGEDIT4\n" + key +
+           "\"n\"=hex:01,\\\n  02\n[-HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop]\n\"x\"=-\n",
+       "7: a value outside a key"},
+  };
+  const std::string file = TempPath("bad.reg");
+  for (const auto &c : cases) {
+    WriteFile(file, c.text);
+    for (const char *dryRun : {"--dry-run", ""}) {
+      std::vector<std::string> args{"import", file};
+      if (*dryRun)
+        args.push_back(dryRun);
+      Result r = Velkor(args);
+      EXPECT_EQ(1, r.status) << c.text;
+      EXPECT_EQ("velkor: " + file + ":" + c.error + "; nothing was written\n", r.err);
+      EXPECT_EQ("", r.out);
+      EXPECT_TRUE(Snapshot().empty()) << c.text;
+    }
+  }
+  Result r = Velkor({"import", TempPath("missing.reg")});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("velkor: cannot read " + TempPath("missing.reg") + "\n", r.err);
+}
+
+#ifdef _WIN32
+
+// The catalogue as the tool lists it, with everything the registry holds.
+std::string Listing() {
+  std::string all;
+  for (std::vector<std::string> args : {std::vector<std::string>{"conduit", "list"},
+                                        {"ui", "list"},
+                                        {"install-conduit", "list"},
+                                        {"notifier", "list"},
+                                        {"setting", "list"},
+                                        {"conduit", "show", "abcd"}})
+    all += OkJson(args).dump() + "\n";
+  return all;
+}
+
+Result Regedit(const std::vector<std::string> &args) {
+  return Spawn("regedit.exe", args);
+}
+
+TEST_F(ToolTest, WineRegeditReadsWhatTheToolWritesAndBack) {
+  Ok({"conduit", "install", "abcd", "--set", "Name=Mail", "--set-number", "Priority=2"});
+  Ok({"conduit", "install", "wxyz", "--application"});
+  Ok({"ui", "install", "abcd", "--set", "Module=mail.dll"});
+  Ok({"install-conduit", "register", "1234", "--name", "Photos", "--mask", "3"});
+  Ok({"notifier", "add", "n.dll"});
+  Ok({"setting", "set", "core-path", "C:\\Orvik"});
+  Put("Component0", "expand", plat::kRegExpandSz, "%TEMP%\\x\0"s);
+  Put("Component0", "multi", plat::kRegMultiSz, "one\0two\0\0"s);
+  Put("Component0", "binary", plat::kRegBinary, "\x01\xFF");
+  Put("Component0", "qword", plat::kRegQword, "12345678");
+  Put("Component0", "quoted", plat::kRegSz, "a \"b\" \\c\0"s);
+  const std::string listing = Listing();
+  const auto snapshot = Snapshot();
+
+  // regedit's file (Unicode) into the tool.
+  const std::string fromRegedit = TempPath("regedit.reg");
+  std::remove(fromRegedit.c_str());
+  Result r = Regedit({"/E", fromRegedit, "HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop"});
+  ASSERT_EQ(0, r.status) << r.err;
+  ASSERT_EQ(0u, ReadFile(fromRegedit).find("\xFF\xFEW\0i\0n\0", 0, 8)) << "not regedit's Unicode file";
+  testsupport::CleanRegistry();
+  Ok({"import", fromRegedit});
+  EXPECT_EQ(listing, Listing());
+  EXPECT_EQ(snapshot, Snapshot());
+
+  // The tool's file (REGEDIT4) into regedit.
+  const std::string fromTool = TempPath("tool.reg");
+  Ok({"export", fromTool});
+  testsupport::CleanRegistry();
+  r = Regedit({"/S", fromTool});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(listing, Listing());
+  EXPECT_EQ(snapshot, Snapshot());
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,30 @@
+// How the tool ends: its exit statuses, and the one-line failure messages,
+// which name the library's public code where there is one.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tool {
+
+enum ExitStatus { kSuccess = 0, kFailed = 1, kUsage = 2 };
+
+// Thrown by a command to end the run with status and message (one line,
+// printed after "velkor: " on standard error).
+struct Failure {
+  int status;
+  std::string message;
+};
+
+// The public code's name, or "" for a code the library does not define.
+const char *CodeName(int32_t code);
+
+// Fails with "<subject> <what the code means> (<NAME>, <code>)".
+[[noreturn]] void Fail(const std::string &subject, int32_t code);
+// Fails unless result is 0 or more (a count, position or kind).
+int32_t Check(int32_t result, const std::string &subject);
+// An operation that failed for a reason of the tool's own.
+[[noreturn]] void Refuse(const std::string &message);
+// A usage error.
+[[noreturn]] void Usage(const std::string &message);
+
+}  // namespace tool

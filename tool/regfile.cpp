@@ -1,0 +1,397 @@
+#include "tool/regfile.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/registry.h"
+
+namespace regfile {
+
+const char kRootPath[] = "HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop";
+
+namespace {
+
+constexpr char kHeader4[] = "REGEDIT4";
+constexpr char kHeader5[] = "Windows Registry Editor Version 5.00";
+constexpr size_t kLineWidth = 76;  // hex lines are continued beyond this
+
+// --- writing ---
+
+std::string Escaped(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\' || c == '"')
+      out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// A text that reads back as itself from a quoted string: one terminator at
+// its end, and no line break.
+bool WritableAsString(const store::RawValue &value) {
+  const std::string &d = value.data;
+  return value.type == plat::kRegSz && !d.empty() && d.find('\0') == d.size() - 1 &&
+         d.find_first_of("\r\n") == std::string::npos;
+}
+
+void WriteValue(const store::RawValue &value, std::string *out) {
+  std::string line = value.name.empty() ? "@=" : "\"" + Escaped(value.name) + "\"=";
+  char piece[32];
+  if (WritableAsString(value)) {
+    *out += line + "\"" + Escaped(value.data.substr(0, value.data.size() - 1)) + "\"\r\n";
+    return;
+  }
+  if (value.type == plat::kRegDword && value.data.size() == 4) {
+    const auto *b = reinterpret_cast<const unsigned char *>(value.data.data());
+    std::snprintf(piece, sizeof piece, "dword:%02x%02x%02x%02x", b[3], b[2], b[1], b[0]);
+    *out += line + piece + "\r\n";
+    return;
+  }
+  if (value.type == plat::kRegBinary)
+    line += "hex:";
+  else {
+    std::snprintf(piece, sizeof piece, "hex(%x):", static_cast<unsigned>(value.type));
+    line += piece;
+  }
+  for (size_t i = 0; i < value.data.size(); ++i) {
+    bool last = i + 1 == value.data.size();
+    std::snprintf(piece, sizeof piece, last ? "%02x" : "%02x,", static_cast<unsigned char>(value.data[i]));
+    line += piece;
+    if (!last && line.size() > kLineWidth) {
+      *out += line + "\\\r\n";
+      line = "  ";
+    }
+  }
+  *out += line + "\r\n";
+}
+
+// --- reading ---
+
+struct Line {
+  int number;
+  std::string text;  // in the ANSI code page, without its line end
+};
+
+// The lines of text without their line ends (LF or CRLF).
+template <class Text>
+std::vector<Text> SplitLines(const Text &text) {
+  std::vector<Text> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == Text::npos)
+      end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    if (!lines.back().empty() && lines.back().back() == '\r')
+      lines.back().pop_back();
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Splits the file into lines; a UTF-16 file's are turned into the ANSI
+// code page first.
+bool ReadLines(const std::string &bytes, std::vector<Line> *lines, ParseError *error) {
+  int number = 0;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    std::u16string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                    static_cast<unsigned char>(bytes[i + 1]) << 8);
+    for (const std::u16string &line : SplitLines(text)) {
+      std::string ansi;
+      if (!plat::Utf16ToAnsi(line, &ansi)) {
+        *error = {number + 1, "a character has no form in the ANSI code page"};
+        return false;
+      }
+      lines->push_back({++number, ansi});
+    }
+    return true;
+  }
+  for (const std::string &line :
+       SplitLines(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes))
+    lines->push_back({++number, line});
+  return true;
+}
+
+std::string TrimLeft(const std::string &s) {
+  size_t at = s.find_first_not_of(" \t");
+  return at == std::string::npos ? std::string() : s.substr(at);
+}
+
+std::string TrimRight(const std::string &s) {
+  size_t at = s.find_last_not_of(" \t");
+  return at == std::string::npos ? std::string() : s.substr(0, at + 1);
+}
+
+bool SameLetters(const std::string &a, const std::string &b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z')
+      x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z')
+      y = static_cast<char>(y - 'a' + 'A');
+    if (x != y)
+      return false;
+  }
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// A hexadecimal number of 1 to 8 digits, the whole of text.
+bool HexNumber(const std::string &text, uint32_t *value) {
+  if (text.empty() || text.size() > 8)
+    return false;
+  *value = 0;
+  for (char c : text) {
+    int digit = HexDigit(c);
+    if (digit < 0)
+      return false;
+    *value = *value << 4 | static_cast<uint32_t>(digit);
+  }
+  return true;
+}
+
+class Parser {
+ public:
+  Parser(std::vector<Change> *changes, ParseError *error) : changes_(changes), error_(error) {}
+
+  bool Run(const std::vector<Line> &lines) {
+    size_t i = 0;
+    while (i < lines.size() && TrimRight(lines[i].text).empty())
+      ++i;
+    if (i == lines.size())
+      return Fault(1, "the file is empty");
+    const std::string header = TrimRight(lines[i].text);
+    if (header == kHeader5)
+      unicode_ = true;
+    else if (header != kHeader4)
+      return Fault(lines[i].number, std::string("not a registry file: the first line is neither ") +
+                                        kHeader4 + " nor " + kHeader5);
+    for (++i; i < lines.size(); ++i) {
+      line_ = lines[i].number;
+      std::string text = TrimRight(TrimLeft(lines[i].text));
+      if (text.empty() || text[0] == ';' || text[0] == '#')
+        continue;
+      if (text[0] == '[') {
+        if (!KeyLine(text))
+          return false;
+        continue;
+      }
+      if (text[0] != '"' && text[0] != '@')
+        return Fault(line_, "expected [KEY], \"NAME\"=VALUE or @=VALUE");
+      // Hex data continues over lines that end in a backslash.
+      while (text.back() == '\\' && text.find("=hex") != std::string::npos && i + 1 < lines.size()) {
+        text.pop_back();
+        text += TrimRight(TrimLeft(lines[++i].text));
+      }
+      if (!ValueLine(text))
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Fault(int line, const std::string &message) {
+    *error_ = {line, message};
+    changes_->clear();
+    return false;
+  }
+
+  bool KeyLine(const std::string &text) {
+    if (text.back() != ']')
+      return Fault(line_, "a key line must end with ]");
+    std::string path = text.substr(1, text.size() - 2);
+    bool remove = !path.empty() && path[0] == '-';
+    if (remove)
+      path.erase(0, 1);
+    while (!path.empty() && path.back() == '\\')
+      path.pop_back();
+    // The hive's short name is taken too.
+    if (path.size() >= 5 && SameLetters(path.substr(0, 5), "HKCU\\"))
+      path = "HKEY_CURRENT_USER" + path.substr(4);
+    const size_t rootLength = std::strlen(kRootPath);
+    if (path.size() < rootLength || !SameLetters(path.substr(0, rootLength), kRootPath) ||
+        (path.size() > rootLength && path[rootLength] != '\\'))
+      return Fault(line_, std::string("key outside ") + kRootPath + ": " + path);
+    std::string section = path.size() > rootLength ? path.substr(rootLength + 1) : std::string();
+    if (section.find("\\\\") != std::string::npos || (!section.empty() && section[0] == '\\'))
+      return Fault(line_, "a key path has an empty name in it: " + path);
+    current_ = section;
+    inKey_ = !remove;
+    changes_->push_back({remove ? Change::kDeleteKey : Change::kCreateKey, section, {}, line_});
+    return true;
+  }
+
+  // A quoted text from text[*at] (the opening quote) to its closing quote,
+  // with its escapes read; *at ends past the closing quote.
+  bool Quoted(const std::string &text, size_t *at, std::string *out) {
+    for (size_t i = *at + 1; i < text.size(); ++i) {
+      char c = text[i];
+      if (c == '"') {
+        *at = i + 1;
+        return true;
+      }
+      if (c == '\\' && i + 1 < text.size()) {
+        char next = text[++i];
+        switch (next) {
+          case 'n':
+            c = '\n';
+            break;
+          case 'r':
+            c = '\r';
+            break;
+          case '0':
+            c = '\0';
+            break;
+          case '\\':
+          case '"':
+            c = next;
+            break;
+          default:
+            return Fault(line_, std::string("unknown escape \\") + next);
+        }
+      }
+      *out += c;
+    }
+    return Fault(line_, "a quoted text has no closing quote");
+  }
+
+  bool ValueLine(const std::string &text) {
+    if (!inKey_)
+      return Fault(line_, "a value outside a key");
+    Change change{Change::kSetValue, current_, {}, line_};
+    size_t at = 0;
+    if (text[0] == '@') {
+      at = 1;
+    } else if (!Quoted(text, &at, &change.value.name)) {
+      return false;
+    }
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+      ++at;
+    if (at >= text.size() || text[at] != '=')
+      return Fault(line_, "expected = after the value's name");
+    std::string data = TrimLeft(text.substr(at + 1));
+    if (data == "-") {
+      change.kind = Change::kDeleteValue;
+    } else if (!Data(data, &change.value)) {
+      return false;
+    }
+    changes_->push_back(change);
+    return true;
+  }
+
+  bool Data(const std::string &data, store::RawValue *value) {
+    if (!data.empty() && data[0] == '"') {
+      size_t at = 0;
+      std::string text;
+      if (!Quoted(data, &at, &text))
+        return false;
+      if (!TrimLeft(data.substr(at)).empty())
+        return Fault(line_, "text after the closing quote");
+      value->type = plat::kRegSz;
+      value->data = text + '\0';
+      return true;
+    }
+    if (data.compare(0, 6, "dword:") == 0) {
+      uint32_t number = 0;
+      if (!HexNumber(data.substr(6), &number))
+        return Fault(line_, "dword: takes 1 to 8 hexadecimal digits");
+      value->type = plat::kRegDword;
+      value->data.clear();
+      for (int i = 0; i < 4; ++i)
+        value->data += static_cast<char>(number >> (8 * i) & 0xFF);
+      return true;
+    }
+    size_t colon = data.find(':');
+    std::string kind = data.substr(0, colon);
+    if (colon == std::string::npos || kind.compare(0, 3, "hex") != 0)
+      return Fault(line_, "unknown kind of value: " + data.substr(0, 20));
+    value->type = plat::kRegBinary;
+    if (kind != "hex" && (kind.size() < 6 || kind[3] != '(' || kind.back() != ')' ||
+                          !HexNumber(kind.substr(4, kind.size() - 5), &value->type)))
+      return Fault(line_, "hex(N): takes a hexadecimal type number");
+    return Bytes(data.substr(colon + 1), value);
+  }
+
+  // Two-digit bytes apart by commas; text types of a Unicode file are
+  // UTF-16LE, turned into the ANSI code page.
+  bool Bytes(const std::string &list, store::RawValue *value) {
+    std::string bytes;
+    size_t i = 0;
+    while (true) {
+      while (i < list.size() && (list[i] == ' ' || list[i] == '\t'))
+        ++i;
+      if (i == list.size())
+        break;
+      int high = HexDigit(list[i]), low = i + 1 < list.size() ? HexDigit(list[i + 1]) : -1;
+      if (high < 0 || low < 0)
+        return Fault(line_, "expected a byte of two hexadecimal digits at: " + list.substr(i, 10));
+      bytes += static_cast<char>(high << 4 | low);
+      i += 2;
+      while (i < list.size() && (list[i] == ' ' || list[i] == '\t'))
+        ++i;
+      if (i < list.size() && list[i] != ',')
+        return Fault(line_, "bytes must be apart by commas");
+      if (i < list.size())
+        ++i;
+    }
+    const uint32_t t = value->type;
+    if (unicode_ && (t == plat::kRegSz || t == plat::kRegExpandSz || t == plat::kRegMultiSz)) {
+      if (bytes.size() % 2)
+        return Fault(line_, "UTF-16 text of an odd number of bytes");
+      std::u16string wide(bytes.size() / 2, u'\0');
+      for (size_t k = 0; k < wide.size(); ++k)
+        wide[k] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * k]) |
+                                        static_cast<unsigned char>(bytes[2 * k + 1]) << 8);
+      if (!plat::Utf16ToAnsi(wide, &bytes))
+        return Fault(line_, "a character has no form in the ANSI code page");
+    }
+    value->data = bytes;
+    return true;
+  }
+
+  std::vector<Change> *changes_;
+  ParseError *error_;
+  bool unicode_ = false;
+  int line_ = 0;
+  std::string current_;
+  bool inKey_ = false;
+};
+
+}  // namespace
+
+std::string Write(const std::vector<Key> &keys) {
+  std::string out = std::string(kHeader4) + "\r\n\r\n";
+  for (const Key &key : keys) {
+    out += std::string("[") + kRootPath + (key.section.empty() ? "" : "\\") + key.section + "]\r\n";
+    for (const store::RawValue &value : key.values)
+      WriteValue(value, &out);
+    out += "\r\n";
+  }
+  return out;
+}
+
+bool Parse(const std::string &bytes, std::vector<Change> *changes, ParseError *error) {
+  changes->clear();
+  std::vector<Line> lines;
+  if (!ReadLines(bytes, &lines, error))
+    return false;
+  return Parser(changes, error).Run(lines);
+}
+
+}  // namespace regfile

@@ -1,0 +1,43 @@
+// Registry files (.reg) as regedit reads and writes them: REGEDIT4 written,
+// REGEDIT4 and "Windows Registry Editor Version 5.00" (UTF-16LE with a
+// byte-order mark) read. Only keys at or below the desktop root are taken.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "store/raw_values.h"
+
+namespace regfile {
+
+// The desktop root as a .reg file names it.
+extern const char kRootPath[];
+
+// A key with its values; section is relative to the desktop root ("" for
+// the root itself).
+struct Key {
+  std::string section;
+  std::vector<store::RawValue> values;
+};
+
+// The file for keys, in the order given (each after its parent), with CRLF
+// line ends.
+std::string Write(const std::vector<Key> &keys);
+
+// One change a file asks for.
+struct Change {
+  enum Kind { kCreateKey, kDeleteKey, kSetValue, kDeleteValue } kind;
+  std::string section;
+  store::RawValue value;  // its name alone for kDeleteValue
+  int line;
+};
+
+struct ParseError {
+  int line = 0;
+  std::string message;
+};
+
+// Reads a whole file: true with every change in order, or false with the
+// first fault and no changes.
+bool Parse(const std::string &bytes, std::vector<Change> *changes, ParseError *error);
+
+}  // namespace regfile

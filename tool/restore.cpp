@@ -1,0 +1,25 @@
+#include "tool/restore.h"
+
+#include "defaults/restore.h"
+#include "tool/failure.h"
+
+namespace tool {
+
+bool RunRestore(int32_t mode, std::vector<std::string> *failures) {
+  defaults::RestoreReport report;
+  defaults::Restore(mode, &report);
+  failures->clear();
+  if (report.filesUnknown)
+    failures->push_back("the sync manager's path could not be read: no application or notifier was touched");
+  for (int32_t i = 0; i < report.count; ++i) {
+    const defaults::Failure &failure = report.failures[i];
+    const char *name = CodeName(failure.result);
+    failures->push_back(std::string(failure.call) + " " + failure.subject + ": " + (*name ? name : "code") +
+                        " " + std::to_string(failure.result));
+  }
+  if (report.dropped)
+    failures->push_back("and " + std::to_string(report.dropped) + " more");
+  return true;
+}
+
+}  // namespace tool
