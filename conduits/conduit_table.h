@@ -68,6 +68,13 @@ class ConduitTable {
   // when all are taken, -1006 or -1004 when not every key could be seen.
   // Touches no table, so other catalogues of numbered keys use it too.
   static int32_t FindFreeConduitNumber(const TextBuffer &prefix);
+  // The name of a new key for a catalogue whose scan found `scanned`
+  // entries: prefix with its lowest free number. -1009 when the table is
+  // full, as no table grows past kMaxEntries and a full scan may have passed
+  // over the entry being added, or when every number is taken; -1006 or
+  // -1004 when not every key could be seen. Shared by the catalogues of
+  // numbered keys, so that each refuses alike.
+  static int32_t NewNumberedKey(const char *prefix, int32_t scanned, TextBuffer *keyName);
   int32_t RemoveConduitAt(int32_t position);
 
   // The information record.

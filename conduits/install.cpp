@@ -75,24 +75,20 @@ int32_t ConduitTable::FindFreeConduitNumber(const TextBuffer &prefix) {
   return ERR_UNABLE_TO_INSTALL;
 }
 
-namespace {
-
-// The name of a new key for kind: its prefix with the lowest free number.
-// Returns 0, or the error that prevents a safe choice.
-int32_t NewKeyName(int32_t kind, TextBuffer *keyName) {
-  const char *prefixText = PrefixForKind(kind);
-  TextBuffer prefix(prefixText);
+int32_t ConduitTable::NewNumberedKey(const char *prefixText, int32_t scanned, TextBuffer *keyName) {
+  // A full scan may have passed over the very entry being added.
+  if (scanned >= kMaxEntries)
+    return ERR_UNABLE_TO_INSTALL;
+  const TextBuffer prefix(prefixText);
   if (prefix.Length() != static_cast<int32_t>(std::strlen(prefixText)))
     return ERR_OUT_OF_MEMORY;
-  const int32_t number = ConduitTable::FindFreeConduitNumber(prefix);
+  const int32_t number = FindFreeConduitNumber(prefix);
   if (number < 0)
     return number;
   if (!text::NumberedName(keyName, prefixText, number))
     return ERR_OUT_OF_MEMORY;
   return 0;
 }
-
-}  // namespace
 
 int32_t ConduitTable::AddCreatorKey(const char *creatorText, int32_t kind) {
   if (!creatorText)
@@ -105,7 +101,7 @@ int32_t ConduitTable::AddCreatorKey(const char *creatorText, int32_t kind) {
   uint32_t creator = 0;
   base::TextToCreatorId(creatorText, &creator);
   TextBuffer keyName;
-  if (int32_t rc = NewKeyName(kind, &keyName))
+  if (int32_t rc = NewNumberedKey(PrefixForKind(kind), count, &keyName))
     return rc;
   if (store::WriteDword(keyName.text, kCreatorValue, creator) != store::STORE_OK)
     return ERR_REGISTRY_ACCESS;
@@ -139,7 +135,7 @@ int32_t ConduitTable::AddConduitKey(plat::MemHandle record) {
     if (ScanAndFind(entries, creator, &count) >= 0)
       result = ERR_CREATOR_ALREADY_INSTALLED;
     else
-      result = NewKeyName(header.kind, &keyName);
+      result = NewNumberedKey(PrefixForKind(header.kind), count, &keyName);
   }
 
   if (result == 0) {

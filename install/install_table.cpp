@@ -5,7 +5,6 @@
 
 #include "install/install_names.h"
 #include "store/store.h"
-#include "text/key_names.h"
 #include "text/text_buffer.h"
 
 namespace install {
@@ -96,16 +95,7 @@ int32_t InstallConduitTable::PrepareRegistration(uint32_t installId, TextBuffer 
   int32_t position = 0;
   if (FindByInstallId(installId, &position) == 0)
     return ERR_INSTALL_ID_IN_USE;
-  // A full table may have passed over keys, this ID's among them: no new
-  // entry beyond the table, and no second key for an ID.
-  if (count >= conduits::kMaxEntries)
-    return ERR_UNABLE_TO_INSTALL;
-  const int32_t number = FindFreeInstallNumber();
-  if (number < 0)
-    return number;
-  if (!text::NumberedName(keyPath, kInstallPrefix, number))
-    return ERR_OUT_OF_MEMORY;
-  return 0;
+  return conduits::ConduitTable::NewNumberedKey(kInstallPrefix, count, keyPath);
 }
 
 namespace {

@@ -312,7 +312,7 @@ int32_t DeleteTree(const char *section, RegistryKey *key) {
 int32_t DeleteKeyOrValue(const char *section, const char *valueName) {
   if (section && !IsValidName(section))
     return STORE_ERR_INVALID_SECTION;
-  if (valueName && !*valueName)
+  if (valueName && !IsValidName(valueName))
     return STORE_ERR_INVALID_NAME;
   if (!section && valueName)
     return STORE_ERR_NULL_ARGUMENT;

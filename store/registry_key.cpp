@@ -10,9 +10,9 @@ const char kDesktopRoot[] = "Software\\Norvale\\Orvik Desktop\\";
 const char kRootKeyPath[] = "Software\\Norvale\\Orvik Desktop";
 
 bool IsValidName(const char *name) {
-  if (!name || !*name)
-    return false;
-  return std::strlen(name) <= static_cast<size_t>(kMaxPath);
+  // Read no further than one byte past the longest name: a caller's text
+  // without its terminator is refused as too long, never read beyond.
+  return name && *name && std::memchr(name, '\0', static_cast<size_t>(kMaxPath) + 1) != nullptr;
 }
 
 long OpenSection(const char *section, RegistryKey *key) {

@@ -45,7 +45,8 @@ long CreateSection(const char *section, RegistryKey *key, bool *created);
 long DeleteSectionKey(const char *section);
 
 // A section or value name the store accepts: not null, not empty, at most
-// kMaxPath characters.
+// kMaxPath characters. Reads at most kMaxPath + 1 bytes of it, so every
+// other use of an accepted name stays within its terminator.
 bool IsValidName(const char *name);
 
 }  // namespace store

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,45 @@ TEST_F(ConduitInstall, AllNumbersTakenRefusesTheInstallation) {
   EXPECT_EQ(before, RegistryListing());
   EXPECT_EQ(0, VkInstallCreator("abcd", 1));  // the other prefix has its own numbers
   EXPECT_EQ(kAbcd, CreatorAt("Application0"));
+}
+
+TEST_F(ConduitInstall, AFullTableTakesNoMoreConduits) {
+  // A hundred conduits of both kinds, by both functions.
+  std::vector<std::string> creators;
+  for (int i = 0; i < 100; ++i) {
+    char creator[5];
+    std::snprintf(creator, sizeof creator, "c%03d", i);
+    creators.emplace_back(creator);
+    if (i % 2 == 0) {
+      ASSERT_EQ(0, VkInstallCreator(creator, i % 4)) << creator;
+    } else {
+      RecordImage image(creator, i % 4, 2);
+      ASSERT_EQ(0, Install(image)) << creator;
+    }
+  }
+  ASSERT_EQ(100, VkGetConduitCount());
+  const std::vector<std::string> full = RegistryListing();
+  for (int32_t kind : {0, 1}) {
+    EXPECT_EQ(ERR_UNABLE_TO_INSTALL, VkInstallCreator("newc", kind)) << kind;
+    RecordImage image("newc", kind, 2);
+    EXPECT_EQ(ERR_UNABLE_TO_INSTALL, Install(image)) << kind;
+  }
+  EXPECT_EQ(full, RegistryListing());
+  for (const std::string &creator : creators)
+    EXPECT_LE(0, VkGetCreatorType(creator.c_str())) << creator;
+
+  // A 101st key made by hand: every creator there, in the table or passed
+  // over by it, is refused and none gets a second key.
+  MakeConduit("Component100", "hand");
+  creators.emplace_back("hand");
+  const std::vector<std::string> beyond = RegistryListing();
+  EXPECT_EQ(100, VkGetConduitCount());
+  for (size_t i = 0; i < creators.size(); ++i) {
+    const char *creator = creators[i].c_str();
+    RecordImage image(creator, 2, 2);
+    EXPECT_NE(0, i % 2 ? Install(image) : VkInstallCreator(creator, 0)) << creator;
+  }
+  EXPECT_EQ(beyond, RegistryListing());
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "include/velkor.h"
 #include "platform/call.h"
 #include "platform/codepage.h"
+#include "platform/posix/registry_db.h"
 #include "platform/posix/registry_errors.h"
 #include "platform/posix/registry_file.h"
 #include "platform/registry.h"
@@ -564,6 +566,140 @@ TEST_F(RegistryPosixTest, ACodePageThatWouldMergeTwoNamesIsRefused) {
     EXPECT_TRUE(has(clash.c_str(), c.a));
     EXPECT_TRUE(has(clash.c_str(), c.b));
     EXPECT_TRUE(has((apart + "\\One").c_str(), c.a));
+  }
+}
+
+// A database made here as another program would, from sql.
+void MakeDatabase(const std::string &path, const std::string &sql) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+int PragmaOf(const std::string &path, const char *pragma) {
+  sqlite3 *db = nullptr;
+  int value = -1;
+  sqlite3_stmt *stmt = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    value = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return value;
+}
+
+bool Exists(const std::string &path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+// The library's file as it is now, then as the versions before the mark
+// left it: with its mark taken off, at version 2 or at version 1.
+std::string LibraryFile(const std::string &path, int version) {
+  ScopedEnv registry("VELKOR_REGISTRY", path.c_str());
+  plat::posix::ReopenRegistry();
+  RegKey key = nullptr;
+  EXPECT_EQ(plat::kOk, plat::KeyCreate(nullptr, "Software\\Kept", &key, nullptr));
+  EXPECT_EQ(plat::kOk, plat::KeySetDword(key, "n", 7));
+  plat::KeyClose(key);
+  plat::posix::ReopenRegistry();
+  if (version <= 2)
+    ExecSql(path, "PRAGMA application_id = 0;");
+  if (version == 1)
+    ExecSql(path, "DROP TABLE meta; PRAGMA user_version = 1;");
+  return path;
+}
+
+const char kOtherProgram[] =
+    "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes VALUES (1, 'x');";
+
+TEST_F(RegistryPosixTest, AFileThatIsNotTheLibrarysIsRefusedUnchanged) {
+  ScratchDir dir;
+  using plat::posix::kNewerRegistry;
+  using plat::posix::kNotRegistry;
+  const struct {
+    const char *what;
+    void (*make)(const std::string &path);
+    long error;
+    const char *reason;
+  } cases[] = {
+      {"another program's database", [](const std::string &path) { MakeDatabase(path, kOtherProgram); },
+       kNotRegistry, "not a VELKOR registry"},
+      {"another program's database in WAL mode",
+       [](const std::string &path) {
+         MakeDatabase(path, std::string("PRAGMA journal_mode = WAL;") + kOtherProgram);
+       },
+       kNotRegistry, "not a VELKOR registry"},
+      {"the library's tables and one more, unmarked",
+       [](const std::string &path) { ExecSql(LibraryFile(path, 2), kOtherProgram); }, kNotRegistry,
+       "not a VELKOR registry"},
+      {"the library's tables under another program's mark",
+       [](const std::string &path) { ExecSql(LibraryFile(path, 2), "PRAGMA application_id = 1234;"); },
+       kNotRegistry, "not a VELKOR registry"},
+      {"no database at all", [](const std::string &path) { std::ofstream(path) << "plain text\n"; },
+       kNotRegistry, "not a VELKOR registry"},
+      {"the library's mark with a newer version",
+       [](const std::string &path) { ExecSql(LibraryFile(path, 3), "PRAGMA user_version = 3;"); },
+       kNewerRegistry, "made by a newer version of VELKOR"},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.path() + "/file" + std::to_string(++n) + ".db";
+    c.make(path);
+    const std::string before = FileBytes(path);
+    ASSERT_FALSE(before.empty());
+
+    ScopedEnv registry("VELKOR_REGISTRY", path.c_str());
+    plat::posix::ReopenRegistry();
+    RegKey key = nullptr;
+    EXPECT_EQ(c.error, plat::KeyCreate(nullptr, "Software\\New", &key, nullptr));
+    EXPECT_EQ(c.error, plat::KeyOpen(nullptr, "Software", &key));
+    EXPECT_EQ(path + ": " + c.reason, plat::posix::RegistryRefusal());
+    // The library's own calls fail as on any registry failure.
+    EXPECT_EQ(ERR_REGISTRY_ACCESS, OvSetValueDword("Section", "v", 1));
+    uint32_t value = 0;
+    EXPECT_EQ(ERR_REGISTRY_ACCESS, OvGetValueDword("Section", "v", &value, 0));
+    plat::posix::ReopenRegistry();
+    EXPECT_EQ(before, FileBytes(path));
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+      EXPECT_FALSE(Exists(path + suffix)) << suffix;
+  }
+}
+
+TEST_F(RegistryPosixTest, TheLibrarysOwnFilesAreUsedAndMarked) {
+  ScratchDir dir;
+  const struct {
+    const char *what;
+    int version;  // of the library's file made first; 0: none, -1: an empty file
+    bool kept;    // whether the key made before is still there
+  } cases[] = {
+      {"a file that does not exist", 0, false},
+      {"an empty file", -1, false},
+      {"a file of version 2 without the mark", 2, true},
+      {"a file of version 1 without the mark", 1, true},
+      {"a file of this version", 3, true},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.path() + "/file" + std::to_string(++n) + ".db";
+    if (c.version == -1)
+      std::ofstream{path};
+    else if (c.version > 0)
+      LibraryFile(path, c.version);
+    ScopedEnv registry("VELKOR_REGISTRY", path.c_str());
+    plat::posix::ReopenRegistry();
+    RegKey key = nullptr;
+    EXPECT_EQ(c.kept, HasKey(nullptr, "Software\\Kept"));
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, "Software\\New", &key, nullptr));
+    plat::KeyClose(key);
+    EXPECT_EQ("", plat::posix::RegistryRefusal());
+    plat::posix::ReopenRegistry();
+    EXPECT_EQ(plat::posix::kApplicationId, PragmaOf(path, "PRAGMA application_id"));
+    EXPECT_EQ(2, PragmaOf(path, "PRAGMA user_version"));
+    EXPECT_EQ("ok", IntegrityCheck(path));
   }
 }
 

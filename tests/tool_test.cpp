@@ -445,6 +445,15 @@ TEST_F(ToolTest, UsageErrorsAndHelp) {
   EXPECT_EQ(1u, OkJson({"--registry", other, "conduit", "list"}).size());
   EXPECT_EQ(0u, OkJson({"conduit", "list"}).size());
   EXPECT_EQ(other, OkJson({"status", "--registry", other})["registry"]);
+  // A file that is no registry of the library's is refused, and says so.
+  const std::string foreign = TempPath("foreign.db");
+  WriteFile(foreign, "plain text, not a database of any kind\n");
+  Result refused = Velkor({"--registry", foreign, "conduit", "install", "abcd"});
+  EXPECT_EQ(1, refused.status);
+  EXPECT_NE(std::string::npos,
+            refused.err.find("(ERR_REGISTRY_ACCESS, -1006): " + foreign + ": not a VELKOR registry"))
+      << refused.err;
+  EXPECT_EQ("plain text, not a database of any kind\n", ReadFile(foreign));
 #endif
 }
 

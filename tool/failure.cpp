@@ -2,6 +2,10 @@
 
 #include "include/velkor.h"
 
+#ifndef _WIN32
+#include "platform/posix/registry_file.h"
+#endif
+
 namespace tool {
 namespace {
 
@@ -52,7 +56,16 @@ void Fail(const std::string &subject, int32_t code) {
   const CodeWords *entry = Find(code);
   std::string what =
       entry ? std::string(entry->words) + " (" + entry->name + ", " : std::string("failed (code ");
-  throw Failure{kFailed, subject + " " + what + std::to_string(code) + ")"};
+  std::string message = subject + " " + what + std::to_string(code) + ")";
+#ifndef _WIN32
+  // A registry file the library refused to use says why.
+  if (code == ERR_REGISTRY_ACCESS) {
+    const std::string refusal = plat::posix::RegistryRefusal();
+    if (!refusal.empty())
+      message += ": " + refusal;
+  }
+#endif
+  throw Failure{kFailed, message};
 }
 
 int32_t Check(int32_t result, const std::string &subject) {

@@ -6,7 +6,6 @@
 #include "base/creator_id.h"
 #include "include/velkor.h"
 #include "store/store.h"
-#include "text/key_names.h"
 #include "text/text_buffer.h"
 #include "uimodules/ui_names.h"
 
@@ -76,18 +75,9 @@ VELKOR_DECL int32_t VELKOR_API UiInstallCreator(const char *creator) noexcept {
     return found;
   if (found >= 0)
     return ERR_CREATOR_ALREADY_INSTALLED;
-  // A full table may have passed over this creator; it never grows past 100.
-  if (table->count >= uimodules::kMaxEntries)
-    return ERR_UNABLE_TO_INSTALL;
-  const TextBuffer prefix(uimodules::kUiModulePrefix);
-  if (prefix.Length() != static_cast<int32_t>(sizeof uimodules::kUiModulePrefix - 1))
-    return ERR_OUT_OF_MEMORY;
-  const int32_t number = conduits::ConduitTable::FindFreeConduitNumber(prefix);
-  if (number < 0)
-    return number;
   TextBuffer keyName;
-  if (!text::NumberedName(&keyName, uimodules::kUiModulePrefix, number))
-    return ERR_OUT_OF_MEMORY;
+  if (int32_t rc = conduits::ConduitTable::NewNumberedKey(uimodules::kUiModulePrefix, table->count, &keyName))
+    return rc;
   uint32_t id = 0;
   base::TextToCreatorId(creator, &id);
   return store::MapStoreResult(store::WriteDword(keyName.text, uimodules::kCreatorValue, id));

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/posix/registry_errors.h"
@@ -48,12 +51,8 @@ static_assert(sizeof kSqlText / sizeof kSqlText[0] == kSqlCount, "one text per s
 
 constexpr int kSchemaVersion = 2;
 
-// Version 2 adds the table meta, whose row fold_code_page records the code
-// page every fold in the file was made under. A file of version 1 kept no
-// record: its folds were made under whatever page each writer had, possibly
-// several, so the upgrade leaves the record missing, which makes the opening
-// fold every name again. Run inside the opening's write transaction.
-const char kSchema[] =
+// The keys and values, as version 1 made them.
+const char kTables[] =
     "CREATE TABLE IF NOT EXISTS keys("
     "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  parent INTEGER NOT NULL,"
@@ -70,9 +69,19 @@ const char kSchema[] =
     "  data BLOB NOT NULL);"
     "CREATE UNIQUE INDEX IF NOT EXISTS vals_by_name ON vals(key, fold);"
     // The row id follows the key in this index: a key's values in creation order.
-    "CREATE INDEX IF NOT EXISTS vals_in_order ON vals(key);"
+    "CREATE INDEX IF NOT EXISTS vals_in_order ON vals(key);";
+
+// Version 2 adds the table meta, whose row fold_code_page records the code
+// page every fold in the file was made under.
+const char kMetaTable[] =
+    "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;";
+
+// The rest of an upgrade, after the tables. A file of version 1 kept no
+// record of its folds' code page: they were made under whatever page each
+// writer had, possibly several, so the upgrade leaves the record missing,
+// which makes the opening fold every name again.
+const char kUpgradeRows[] =
     "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES (1, 0, x'', x'');"
-    "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
     "DELETE FROM meta WHERE name = 'fold_code_page';"
     "PRAGMA user_version = 2;";
 
@@ -108,19 +117,91 @@ int Exec(sqlite3 *db, const char *sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
-}  // namespace
+// Makes the tables a file of version holds (none for 0), where missing.
+int MakeTables(sqlite3 *db, int version) {
+  int rc = version >= 1 ? Exec(db, kTables) : SQLITE_OK;
+  if (rc == SQLITE_OK && version >= 2)
+    rc = Exec(db, kMetaTable);
+  return rc;
+}
 
-// The file's schema version and its recorded code page (0: none).
-int Registry::ReadState(int *version, int *recorded) {
-  *version = 0;
-  *recorded = 0;
-  int rc = sqlite3_exec(
-      db, "PRAGMA user_version",
+// The number a pragma such as "PRAGMA user_version" gives.
+int ReadPragma(sqlite3 *db, const char *pragma, int *value) {
+  *value = 0;
+  return sqlite3_exec(
+      db, pragma,
       [](void *out, int, char **values, char **) {
         *static_cast<int *>(out) = values[0] ? std::atoi(values[0]) : 0;
         return 0;
       },
-      version, nullptr);
+      value, nullptr);
+}
+
+// Every object of db's schema, as its type, name, table and SQL, in one order.
+int SchemaObjects(sqlite3 *db, std::vector<std::string> *objects) {
+  objects->clear();
+  return sqlite3_exec(
+      db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name",
+      [](void *out, int columns, char **values, char **) {
+        std::string object;
+        for (int i = 0; i < columns; ++i)
+          object.append(values[i] ? values[i] : "<null>").push_back('\n');
+        static_cast<std::vector<std::string> *>(out)->push_back(std::move(object));
+        return 0;
+      },
+      objects, nullptr);
+}
+
+// The schema objects of a file of version, as the library makes them.
+int SchemaOfVersion(int version, std::vector<std::string> *objects) {
+  sqlite3 *memory = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK)
+    rc = MakeTables(memory, version);
+  if (rc == SQLITE_OK)
+    rc = SchemaObjects(memory, objects);
+  sqlite3_close_v2(memory);
+  return rc;
+}
+
+// Whose the file open on db is, from reading alone: the library's when it
+// carries the mark, or, without one, when it holds nothing at all (a new
+// file) or exactly the schema of one of the library's versions before the
+// mark, whose user_version it has. A mark with a newer version is a file of
+// a later library.
+int FileOwner(sqlite3 *db, FileVerdict *verdict) {
+  *verdict = FileVerdict::kForeign;
+  int id = 0, version = 0;
+  int rc = ReadPragma(db, "PRAGMA application_id", &id);
+  if (rc == SQLITE_OK)
+    rc = ReadPragma(db, "PRAGMA user_version", &version);
+  if ((rc & 0xFF) == SQLITE_NOTADB)
+    return SQLITE_OK;  // no database at all
+  if (rc != SQLITE_OK)
+    return rc;
+  if (id == kApplicationId) {
+    *verdict = version > kSchemaVersion ? FileVerdict::kNewer : FileVerdict::kOurs;
+    return SQLITE_OK;
+  }
+  if (id != 0 || version < 0 || version > kSchemaVersion)
+    return SQLITE_OK;
+  std::vector<std::string> found, expected;
+  rc = SchemaObjects(db, &found);
+  if (rc == SQLITE_OK)
+    rc = SchemaOfVersion(version, &expected);
+  if (rc == SQLITE_OK && found == expected)
+    *verdict = FileVerdict::kOurs;
+  return rc;
+}
+
+}  // namespace
+
+// The file's schema version, its mark and its recorded code page (0: none).
+int Registry::ReadState(int *version, int *id, int *recorded) {
+  *recorded = 0;
+  int rc = ReadPragma(db, "PRAGMA user_version", version);
+  if (rc == SQLITE_OK)
+    rc = ReadPragma(db, "PRAGMA application_id", id);
   if (rc != SQLITE_OK || *version != kSchemaVersion)
     return rc;
   Statement record(*this, kFoldPage);
@@ -205,10 +286,22 @@ long Registry::Open() {
   if (rc != kOk)
     return rc;
 
+  refusal.clear();
   sqlite3 *opened = nullptr;
   int src = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (src == SQLITE_OK)
     src = sqlite3_busy_timeout(opened, kBusyTimeoutMs);
+  // Whose the file is, before anything is written to it: another program's
+  // database, or a later library's, is left exactly as it is.
+  FileVerdict verdict = FileVerdict::kOurs;
+  if (src == SQLITE_OK)
+    src = FileOwner(opened, &verdict);
+  if (src == SQLITE_OK && verdict != FileVerdict::kOurs) {
+    sqlite3_close_v2(opened);
+    const bool newer = verdict == FileVerdict::kNewer;
+    refusal = path + (newer ? ": made by a newer version of VELKOR" : ": not a VELKOR registry");
+    return newer ? kNewerRegistry : kNotRegistry;
+  }
   // WAL: readers and one writer of other processes proceed together. With WAL,
   // synchronous=NORMAL writes each commit to the log before the call returns
   // and syncs only at checkpoints: a finished call survives the process being
@@ -232,17 +325,23 @@ long Registry::Open() {
 
 long Registry::AdoptCodePage() {
   const int page = plat::CodePage();
-  int version = 0, recorded = 0;
+  int version = 0, id = 0, recorded = 0;
   // Most openings find the file as it should be, and need no write lock.
-  int src = ReadState(&version, &recorded);
-  if (src == SQLITE_OK && (version != kSchemaVersion || recorded != page)) {
+  int src = ReadState(&version, &id, &recorded);
+  if (src == SQLITE_OK && (version != kSchemaVersion || id != kApplicationId || recorded != page)) {
     src = Exec(db, "BEGIN IMMEDIATE");
     if (src == SQLITE_OK)
-      src = ReadState(&version, &recorded);  // as it is now that others wait
+      src = ReadState(&version, &id, &recorded);  // as it is now that others wait
     if (src == SQLITE_OK && version != kSchemaVersion) {
-      src = Exec(db, kSchema);
+      src = MakeTables(db, kSchemaVersion);
+      if (src == SQLITE_OK)
+        src = Exec(db, kUpgradeRows);
       recorded = 0;
     }
+    // A new file, or one of a version before the mark, is marked as the
+    // library's in the same transaction as its schema.
+    if (src == SQLITE_OK && id != kApplicationId)
+      src = Exec(db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
     if (src == SQLITE_OK && recorded != page) {
       src = Exec(db, kRefold);
       if (src == SQLITE_OK) {
@@ -268,6 +367,16 @@ long Registry::AdoptCodePage() {
 Registry &State() {
   static Registry *registry = new Registry;
   return *registry;
+}
+
+std::string RegistryRefusal() {
+  try {
+    Registry &registry = State();
+    std::lock_guard<std::recursive_mutex> hold(registry.mutex);
+    return registry.refusal;
+  } catch (...) {
+    return std::string();
+  }
 }
 
 void ReopenRegistry() {

@@ -8,7 +8,10 @@
 // even when a key of the same name is made again. Values are listed by row
 // id, which is creation order; overwriting a value keeps its row. A key's
 // epoch grows whenever one of its subkeys or values goes or a subkey comes (a
-// new value comes last and moves no entry before it).
+// new value comes last and moves no entry before it). The file carries the
+// library's mark (kApplicationId) and its schema version (user_version); a
+// file that is not the library's, or is of a later version, is refused
+// before anything is written to it.
 #pragma once
 #include <sqlite3.h>
 #include <sys/types.h>
@@ -61,6 +64,13 @@ enum Sql {
 // before the call runs. Never leaves the service.
 constexpr long kFoldsChanged = -1;
 
+// The mark of the library's own files, SQLite's application_id: "VLKR".
+// Files of the versions before it carry no mark (0).
+constexpr int kApplicationId = 0x564C4B52;
+
+// Whose a registry file is, as the opening judges it before any write.
+enum class FileVerdict { kOurs, kForeign, kNewer };
+
 // SQLite's result as a Windows error.
 long FromSqlite(int rc);
 
@@ -92,10 +102,13 @@ struct Registry {
   uint64_t generation = 1;  // grows with each close: handles of an older one are dead
   int foldPage = 0;         // the code page the file's folds are made under
   sqlite3_stmt *statements[kSqlCount] = {};
+  std::string refusal;  // why the last opening refused the file; empty when it did not
 
   int Prepare(Sql which, sqlite3_stmt **stmt);
   // Opens RegistryPath() unless this process has it open: makes the file,
-  // sets up the schema, and adopts the code page in use. A Windows error.
+  // refuses one that is not the library's (kNotRegistry) or of a later
+  // version (kNewerRegistry) without writing to it, sets up the schema and
+  // the mark, and adopts the code page in use. A Windows error.
   long Open();
   // Makes the file's folds those of the code page in use: when the file
   // records another page, or none, every name is folded again in one
@@ -106,7 +119,7 @@ struct Registry {
   void Close();
 
  private:
-  int ReadState(int *version, int *recorded);
+  int ReadState(int *version, int *id, int *recorded);
 };
 
 // The one Registry of the process, never destroyed: usable until exit.

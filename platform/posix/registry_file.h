@@ -13,6 +13,11 @@ std::string RegistryPath();
 // Windows error.
 long MakeRegistryFile(const std::string &path);
 
+// Why the last opening of the file refused it, for the user: the file's path
+// with "not a VELKOR registry" (another program's database, or no database)
+// or "made by a newer version of VELKOR". Empty when it was not refused.
+std::string RegistryRefusal();
+
 // Closes the open database, if any, and invalidates every open key; the next
 // registry call opens RegistryPath() anew. For tests that switch files.
 void ReopenRegistry();
