@@ -115,4 +115,24 @@ long Check(Op op, const char *path) {
   return 0;
 }
 
+namespace {
+int openKeys = 0;
+}  // namespace
+
+int OpenKeys() {
+  return openKeys;
+}
+
+long CountKeyOpened(long result) {
+  if (result == 0)
+    ++openKeys;
+  return result;
+}
+
+long CountKeyClosed(long result) {
+  if (result == 0)
+    --openKeys;
+  return result;
+}
+
 }  // namespace faults

@@ -45,4 +45,11 @@ long Check(Op op, const char *path);
 // The planted file name of the library's module, or nullptr.
 const char *PlantedModuleFileName();
 
+// Keys opened and not yet closed, over the whole run (Reset leaves it).
+int OpenKeys();
+// Used by the platform layer: count a key opened or closed when the call
+// succeeded; each returns its call's result.
+long CountKeyOpened(long result);
+long CountKeyClosed(long result);
+
 }  // namespace faults

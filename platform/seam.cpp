@@ -20,7 +20,12 @@
     if (faults::Check(faults::Op::op)) \
       return nullptr;                  \
   } while (0)
+// The test build counts the keys left open.
+#define KEY_OPENED(call) faults::CountKeyOpened(call)
+#define KEY_CLOSED(call) faults::CountKeyClosed(call)
 #else
+#define KEY_OPENED(call) (call)
+#define KEY_CLOSED(call) (call)
 #define FAULT_POINT(op) \
   do {                  \
   } while (0)
@@ -36,12 +41,12 @@ namespace plat {
 
 long KeyOpen(RegKey parent, const char *path, RegKey *key) {
   PATH_FAULT_POINT(KeyOpen, path);
-  return impl::KeyOpen(parent, path, key);
+  return KEY_OPENED(impl::KeyOpen(parent, path, key));
 }
 
 long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
   PATH_FAULT_POINT(KeyCreate, path);
-  return impl::KeyCreate(parent, path, key, created);
+  return KEY_OPENED(impl::KeyCreate(parent, path, key, created));
 }
 
 long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size) {
@@ -91,7 +96,7 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
 }
 
 long KeyClose(RegKey key) {
-  return impl::KeyClose(key);
+  return KEY_CLOSED(impl::KeyClose(key));
 }
 
 MemHandle MemAlloc(size_t size) {

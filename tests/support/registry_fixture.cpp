@@ -60,9 +60,13 @@ void PrepareRegistry() {
 
 void CleanRegistry() {
   faults::Reset();
+  const std::string before = scratchDir + "/registry-" + std::to_string(fileCounter) + ".db";
   std::string path = scratchDir + "/registry-" + std::to_string(++fileCounter) + ".db";
   setenv("VELKOR_REGISTRY", path.c_str(), 1);
   plat::posix::ReopenRegistry();
+  // The file before is done with: tests that clean often leave no heap.
+  for (const char *suffix : {"", "-wal", "-shm"})
+    std::remove((before + suffix).c_str());
 }
 
 plat::ModuleHandle TestModule() {
