@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test VELKOR:
 # the native toolchain and libraries, MinGW-w64 for the 32-bit DLL and Wine
-# (32-bit) to run its tests, dpkg-dev for the dependencies of the .deb that
-# scripts/package.sh makes. Safe to run again: it installs only what is missing.
+# (32-bit) to run its tests. Safe to run again: it installs only what is missing.
 set -euo pipefail
 
 native_pkgs=(build-essential cmake ninja-build pkg-config libsqlite3-dev
-             libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format clang-tidy
-             dpkg-dev)
+             libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format clang-tidy)
 cross_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+# dpkg-shlibdeps names the dependencies of the .deb that scripts/package.sh makes.
+package_pkgs=(dpkg-dev)
 
 missing=()
-for p in "${native_pkgs[@]}" "${cross_pkgs[@]}"; do
+for p in "${native_pkgs[@]}" "${cross_pkgs[@]}" "${package_pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
