@@ -9,9 +9,11 @@ native_pkgs=(build-essential cmake ninja-build pkg-config libsqlite3-dev
              libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format clang-tidy
              libcli11-dev nlohmann-json3-dev)
 cross_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+# dpkg-shlibdeps names the dependencies of the .deb that scripts/package.sh makes.
+package_pkgs=(dpkg-dev)
 
 missing=()
-for p in "${native_pkgs[@]}" "${cross_pkgs[@]}"; do
+for p in "${native_pkgs[@]}" "${cross_pkgs[@]}" "${package_pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
