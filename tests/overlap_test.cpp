@@ -1,12 +1,10 @@
 // Exported calls of several processes on one hive at once: each call is one
-// unit, so no install is lost and no creator gets two keys.
-#ifndef _WIN32
+// unit, so no install is lost and no creator gets two keys. Natively the
+// processes are forks; under Wine, the test program started again.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sqlite3.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -14,15 +12,20 @@
 #include <vector>
 
 #include "include/velkor.h"
-#include "platform/posix/registry_file.h"
-#include "support/child_process.h"
 #include "support/conduit_records.h"
 #include "support/registry_fixture.h"
 
-namespace {
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sqlite3.h>
 
-using testsupport::ExitCode;
-using testsupport::Spawn;
+#include "platform/posix/registry_file.h"
+#include "support/child_process.h"
+#endif
+
+namespace {
 
 class Overlap : public testsupport::RegistryTest {};
 
@@ -48,35 +51,95 @@ std::vector<std::string> ConduitPaths() {
   return paths;
 }
 
-TEST_F(Overlap, ProcessesInstallingAtOnceLoseNothing) {
-  constexpr int kProcesses = 8;
-  constexpr int kEach = 10;
-  ASSERT_EQ(0, VkInstallCreator("keep", 0));  // touched by nobody
+constexpr int kProcesses = 8;
+constexpr int kEach = 10;
+
+// One installing process's work: the number of calls that went wrong.
+int Installs(int process) {
+  int failures = 0;
+  for (int i = 0; i < kEach; ++i) {
+    failures += VkInstallCreator(Creator(process, i).c_str(), i % 2) != 0;
+    // Every process tries one shared creator too: one of them gets it.
+    const int32_t shared = VkInstallCreator("both", 0);
+    failures += shared != 0 && shared != ERR_CREATOR_ALREADY_INSTALLED;
+    failures += VkGetCreatorType("keep") != 0;  // a reader never misses it
+  }
+  return failures;
+}
+
+#ifdef _WIN32
+constexpr char kGo[] = "Local\\velkor-overlap-go";
+constexpr char kProcessVariable[] = "VELKOR_OVERLAP_PROCESS";
+
+// Runs Installs(process) in the test program started again, once kGo is set.
+TEST(OverlapChild, Installs) {
+  const char *process = std::getenv(kProcessVariable);
+  if (!process)
+    GTEST_SKIP() << "runs in the processes of Overlap.ProcessesInstallingAtOnceLoseNothing";
+  HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, kGo);
+  ASSERT_NE(nullptr, go);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(go, 60000));
+  CloseHandle(go);
+  EXPECT_EQ(0, Installs(std::atoi(process)));
+}
+
+// All processes' results: true when each ran and ended with 0.
+bool RunInstallers() {
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, kGo);
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  std::vector<HANDLE> children;
+  for (int process = 0; process < kProcesses; ++process) {
+    SetEnvironmentVariableA(kProcessVariable, std::to_string(process).c_str());
+    std::string command = std::string("\"") + program + "\" --gtest_filter=OverlapChild.Installs";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessA(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &started)) {
+      CloseHandle(started.hThread);
+      children.push_back(started.hProcess);
+    }
+  }
+  SetEnvironmentVariableA(kProcessVariable, nullptr);
+  SetEvent(go);  // all start at once
+  bool ok = children.size() == static_cast<size_t>(kProcesses);
+  for (HANDLE child : children) {
+    DWORD status = 1;
+    ok = WaitForSingleObject(child, 120000) == WAIT_OBJECT_0 && GetExitCodeProcess(child, &status) &&
+         status == 0 && ok;
+    CloseHandle(child);
+  }
+  CloseHandle(go);
+  return ok;
+}
+#else
+bool RunInstallers() {
   int go[2];
-  ASSERT_EQ(0, pipe(go));
+  if (pipe(go) != 0)
+    return false;
   std::vector<pid_t> children;
   for (int process = 0; process < kProcesses; ++process) {
-    children.push_back(Spawn([&, process] {
+    children.push_back(testsupport::Spawn([&, process] {
       close(go[1]);
       char start;
       if (read(go[0], &start, 1) != 0)
         return 2;
-      int failures = 0;
-      for (int i = 0; i < kEach; ++i) {
-        failures += VkInstallCreator(Creator(process, i).c_str(), i % 2) != 0;
-        // Every process tries one shared creator too: one of them gets it.
-        const int32_t shared = VkInstallCreator("both", 0);
-        failures += shared != 0 && shared != ERR_CREATOR_ALREADY_INSTALLED;
-        failures += VkGetCreatorType("keep") != 0;  // a reader never misses it
-      }
-      return failures;
+      return Installs(process);
     }));
   }
   close(go[0]);
   close(go[1]);  // all start at once
+  bool ok = true;
   for (pid_t child : children)
-    EXPECT_EQ(0, ExitCode(child));
+    ok = testsupport::ExitCode(child) == 0 && ok;
+  return ok;
+}
+#endif
 
+TEST_F(Overlap, ProcessesInstallingAtOnceLoseNothing) {
+  ASSERT_EQ(0, VkInstallCreator("keep", 0));  // touched by nobody
+  EXPECT_TRUE(RunInstallers());
   EXPECT_EQ(kProcesses * kEach + 2, VkGetConduitCount());
   for (int process = 0; process < kProcesses; ++process)
     for (int i = 0; i < kEach; ++i)
@@ -85,6 +148,10 @@ TEST_F(Overlap, ProcessesInstallingAtOnceLoseNothing) {
   const std::vector<std::string> paths = ConduitPaths();
   EXPECT_EQ(paths.size(), std::set<std::string>(paths.begin(), paths.end()).size());
 }
+
+#ifndef _WIN32
+using testsupport::ExitCode;
+using testsupport::Spawn;
 
 // The texts every record of the kill test carries: a conduit with fewer is
 // half made.
@@ -196,5 +263,6 @@ TEST_F(Overlap, AWriterKilledAtAnyMomentLeavesNoHalfMadeConduit) {
   EXPECT_EQ(paths.size(), std::set<std::string>(paths.begin(), paths.end()).size());
 }
 
-}  // namespace
 #endif
+
+}  // namespace
