@@ -54,11 +54,21 @@ std::vector<std::string> ConduitPaths() {
 constexpr int kProcesses = 8;
 constexpr int kEach = 10;
 
-// One installing process's work: the number of calls that went wrong.
+bool Removed(int i) {
+  return i % 3 == 2;
+}
+
+// One process's work: installs, sets a value of each, removes every third
+// again, and reads a conduit nobody touches; the number of calls that went
+// wrong.
 int Installs(int process) {
   int failures = 0;
   for (int i = 0; i < kEach; ++i) {
-    failures += VkInstallCreator(Creator(process, i).c_str(), i % 2) != 0;
+    const std::string creator = Creator(process, i);
+    failures += VkInstallCreator(creator.c_str(), i % 2) != 0;
+    failures += VkSetCreatorPriority(creator.c_str(), static_cast<uint32_t>(process)) != 0;
+    if (Removed(i))
+      failures += VkRemoveConduitByCreatorID(creator.c_str()) != 1;
     // Every process tries one shared creator too: one of them gets it.
     const int32_t shared = VkInstallCreator("both", 0);
     failures += shared != 0 && shared != ERR_CREATOR_ALREADY_INSTALLED;
@@ -140,10 +150,21 @@ bool RunInstallers() {
 TEST_F(Overlap, ProcessesInstallingAtOnceLoseNothing) {
   ASSERT_EQ(0, VkInstallCreator("keep", 0));  // touched by nobody
   EXPECT_TRUE(RunInstallers());
-  EXPECT_EQ(kProcesses * kEach + 2, VkGetConduitCount());
-  for (int process = 0; process < kProcesses; ++process)
-    for (int i = 0; i < kEach; ++i)
-      EXPECT_GE(VkGetCreatorType(Creator(process, i).c_str()), 0) << Creator(process, i);
+  int kept = 0;
+  for (int process = 0; process < kProcesses; ++process) {
+    for (int i = 0; i < kEach; ++i) {
+      const std::string creator = Creator(process, i);
+      if (Removed(i)) {
+        EXPECT_EQ(ERR_NOT_FOUND, VkGetCreatorType(creator.c_str())) << creator;
+        continue;
+      }
+      ++kept;
+      uint32_t priority = 99;
+      EXPECT_EQ(0, VkGetCreatorPriority(creator.c_str(), &priority)) << creator;
+      EXPECT_EQ(static_cast<uint32_t>(process), priority) << creator;
+    }
+  }
+  EXPECT_EQ(kept + 2, VkGetConduitCount());
   // One key per creator and no number twice.
   const std::vector<std::string> paths = ConduitPaths();
   EXPECT_EQ(paths.size(), std::set<std::string>(paths.begin(), paths.end()).size());
