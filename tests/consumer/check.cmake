@@ -43,6 +43,12 @@ endif()
 run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig
     ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${build} -G Ninja ${options})
 run(${CMAKE_COMMAND} --build ${build})
+# Under Wine the registry is the prefix's, shared with the tests before:
+# each program starts from an empty desktop root, as natively.
 foreach(program velkor_consumer velkor_consumer_flags)
+  if(EMULATOR)
+    execute_process(COMMAND ${EMULATOR} reg delete "HKCU\\Software\\Norvale\\Orvik Desktop" /f OUTPUT_QUIET
+                    ERROR_QUIET)
+  endif()
   run(${CMAKE_COMMAND} -E env VELKOR_REGISTRY=${WORK_DIR}/registry.db ${EMULATOR} ${build}/${program}${suffix})
 endforeach()
