@@ -23,6 +23,7 @@
 
 #include "platform/posix/registry_file.h"
 #include "support/child_process.h"
+#include "support/hive_file.h"
 #endif
 
 namespace {
@@ -194,20 +195,6 @@ int InstallWholeRecord(const std::string &creator) {
   return rc;
 }
 
-std::string IntegrityCheck() {
-  sqlite3 *db = nullptr;
-  std::string result = "no file";
-  if (sqlite3_open_v2(plat::posix::RegistryPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-      result = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return result;
-}
-
 // A writer killed at random moments of its installs and removals: every call
 // it saw succeed is in the hive, and no conduit is half made.
 TEST_F(Overlap, AWriterKilledAtAnyMomentLeavesNoHalfMadeConduit) {
@@ -259,7 +246,7 @@ TEST_F(Overlap, AWriterKilledAtAnyMomentLeavesNoHalfMadeConduit) {
     }
     // The next writer begins again with the install of the pair in flight.
     serial -= serial % 2;
-    ASSERT_EQ("ok", IntegrityCheck()) << "after kill " << round;
+    ASSERT_EQ("ok", testsupport::IntegrityCheck(plat::posix::RegistryPath())) << "after kill " << round;
   }
   // Every acknowledged call stands, but for the pair the last kill cut into;
   // every conduit there is whole.

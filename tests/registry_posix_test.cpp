@@ -28,6 +28,7 @@
 #include "platform/posix/registry_file.h"
 #include "platform/registry.h"
 #include "support/child_process.h"
+#include "support/hive_file.h"
 #include "support/registry_fixture.h"
 #include "support/scoped_env.h"
 
@@ -88,19 +89,7 @@ int ModeOf(const std::string &path) {
   return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
-std::string IntegrityCheck(const std::string &path) {
-  sqlite3 *db = nullptr;
-  std::string result = "<cannot open>";
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-      result = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return result;
-}
+using testsupport::IntegrityCheck;
 
 bool HasValue(RegKey key, const std::string &name, uint32_t expected) {
   uint32_t type = 0, data = 0, size = sizeof data;
