@@ -94,25 +94,61 @@ TEST(OverlapChild, Installs) {
   EXPECT_EQ(0, Installs(std::atoi(process)));
 }
 
+// Restores again and again until it is killed, holding the unit nearly
+// all the time.
+TEST(OverlapChild, RestoresUntilKilled) {
+  if (!std::getenv(kProcessVariable))
+    GTEST_SKIP() << "runs in the process of Overlap.AKilledHolderStopsNobody";
+  HANDLE go = OpenEventA(EVENT_MODIFY_STATE, FALSE, kGo);
+  ASSERT_NE(nullptr, go);
+  VkRestoreZentrelSettings(1);
+  SetEvent(go);  // the first unit is over: the next ones are the kill's
+  CloseHandle(go);
+  for (;;)
+    VkRestoreZentrelSettings(1);
+}
+
+// The test program started again with filter, as one of the processes.
+HANDLE StartChild(const char *filter, int process) {
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  SetEnvironmentVariableA(kProcessVariable, std::to_string(process).c_str());
+  std::string command = std::string("\"") + program + "\" --gtest_filter=" + filter;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  const BOOL made =
+      CreateProcessA(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started);
+  SetEnvironmentVariableA(kProcessVariable, nullptr);
+  if (!made)
+    return nullptr;
+  CloseHandle(started.hThread);
+  return started.hProcess;
+}
+
+// A process killed while it holds the unit leaves the mutex abandoned: the
+// next caller takes it over at once, not after the wait runs out.
+TEST_F(Overlap, AKilledHolderStopsNobody) {
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, kGo);
+  HANDLE child = StartChild("OverlapChild.RestoresUntilKilled", 0);
+  ASSERT_NE(nullptr, child);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 60000));
+  Sleep(200);
+  TerminateProcess(child, 9);
+  WaitForSingleObject(child, 60000);
+  CloseHandle(child);
+  CloseHandle(ready);
+  EXPECT_EQ(0, VkInstallCreator("next", 0));
+  EXPECT_GE(VkGetConduitCount(), 1);
+}
+
 // All processes' results: true when each ran and ended with 0.
 bool RunInstallers() {
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, kGo);
-  char program[MAX_PATH];
-  GetModuleFileNameA(nullptr, program, sizeof program);
   std::vector<HANDLE> children;
-  for (int process = 0; process < kProcesses; ++process) {
-    SetEnvironmentVariableA(kProcessVariable, std::to_string(process).c_str());
-    std::string command = std::string("\"") + program + "\" --gtest_filter=OverlapChild.Installs";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (CreateProcessA(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &started)) {
-      CloseHandle(started.hThread);
-      children.push_back(started.hProcess);
-    }
-  }
-  SetEnvironmentVariableA(kProcessVariable, nullptr);
+  for (int process = 0; process < kProcesses; ++process)
+    if (HANDLE child = StartChild("OverlapChild.Installs", process))
+      children.push_back(child);
   SetEvent(go);  // all start at once
   bool ok = children.size() == static_cast<size_t>(kProcesses);
   for (HANDLE child : children) {
