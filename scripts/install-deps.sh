@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test VELKOR:
-# the native toolchain and libraries, MinGW-w64 for the 32-bit DLL and Wine
+# the native toolchain and libraries, clang with libFuzzer for the fuzz
+# harnesses, MinGW-w64 for the 32-bit DLL and Wine
 # (32-bit) to run its tests. Safe to run again: it installs only what is missing.
 set -euo pipefail
 
 native_pkgs=(build-essential cmake ninja-build pkg-config libsqlite3-dev
-             libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format clang-tidy)
+             libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format clang-tidy
+             clang libclang-rt-14-dev)
 cross_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
 
 missing=()
