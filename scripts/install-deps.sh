@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test VELKOR:
 # the native toolchain and libraries, the two header-only libraries of the
-# command-line tool (CLI11, nlohmann-json), MinGW-w64 for the 32-bit DLL and Wine
+# command-line tool (CLI11, nlohmann-json), clang with libFuzzer for the fuzz
+# harnesses, MinGW-w64 for the 32-bit DLL and Wine
 # (32-bit) to run its tests. Safe to run again: it installs only what is missing.
 set -euo pipefail
 
 native_pkgs=(build-essential cmake ninja-build pkg-config libsqlite3-dev
              libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format clang-tidy
-             libcli11-dev nlohmann-json3-dev)
+             libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev)
 cross_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
 # dpkg-shlibdeps names the dependencies of the .deb that scripts/package.sh makes.
 package_pkgs=(dpkg-dev)

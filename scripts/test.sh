@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs every test: the native suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the win32 build under Wine; and the static
+# UndefinedBehaviorSanitizer, every fuzz corpus replayed once (the fuzz
+# preset: clang and libFuzzer), and the win32 build under Wine; and the static
 # checks of scripts/tidy.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 status=0
-for preset in native asan win32; do
+for preset in native asan fuzz win32; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

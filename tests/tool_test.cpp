@@ -510,6 +510,7 @@ void FillEveryType() {
   Put("Component0", "Name", plat::kRegSz, "with \"quotes\" and \\ back\\slashes\0"s);
   Put("Component0", "quote\"and\\slash", plat::kRegSz, "x\0"s);
   Put("Component0", "caf\xE9", plat::kRegSz, "na\xEFve\0"s);
+  Put("Component0", "line\nbreak\rin a name", plat::kRegSz, "x\0"s);
   Put("Typed", "none", plat::kRegNone, "\x00\x01"s);
   Put("Typed", "empty-binary", plat::kRegBinary, "");
   Put("Typed", "expand", plat::kRegExpandSz, "%HOME%\\x\0"s);
@@ -541,7 +542,7 @@ TEST_F(ToolTest, ExportAndImportLoseNothing) {
   for (const char *line : {"\"Name\"=\"with \\\"quotes\\\" and \\\\ back\\\\slashes\"\r\n",
                            "\"quote\\\"and\\\\slash\"=\"x\"\r\n", "\"Creator\"=dword:61626364\r\n",
                            "\"multi\"=hex(7):6f,6e,65,00,74,77,6f,00,00\r\n", "\"other\"=hex(20000):3f\r\n",
-                           "\"empty-binary\"=hex:\r\n"})
+                           "\"empty-binary\"=hex:\r\n", "\"line\\nbreak\\rin a name\"=\"x\"\r\n"})
     EXPECT_NE(std::string::npos, exported.find(line)) << line;
 #ifdef _WIN32
   // Wine reads a text stored without a terminator back with one.

@@ -18,12 +18,29 @@ constexpr size_t kLineWidth = 76;  // hex lines are continued beyond this
 
 // --- writing ---
 
+// A text inside quotes, with the escapes the reader takes: a line break or
+// a zero byte in a name must not end the line.
 std::string Escaped(const std::string &text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\' || c == '"')
-      out += '\\';
-    out += c;
+    switch (c) {
+      case '\\':
+      case '"':
+        out += '\\';
+        out += c;
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        out += c;
+    }
   }
   return out;
 }
