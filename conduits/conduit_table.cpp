@@ -1,13 +1,13 @@
 // The conduit table: which key below the desktop root belongs to which
 // creator, rebuilt from the registry by every operation that reads it.
 #include "conduits/conduit_table.h"
-#include "base/call_unit.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "base/call_unit.h"
 #include "base/creator_id.h"
 #include "conduits/conduit_names.h"
 #include "include/velkor.h"

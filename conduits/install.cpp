@@ -69,10 +69,7 @@ int32_t ConduitTable::FindFreeConduitNumber(const TextBuffer &prefix) {
     return ERR_OUT_OF_MEMORY;
   if (rc != store::STORE_OK)
     return ERR_REGISTRY_ACCESS;
-  for (int32_t number = 0; number < kKeyNumbers; ++number)
-    if (!used[number])
-      return number;
-  return ERR_UNABLE_TO_INSTALL;
+  return text::LowestFreeNumber(used, kKeyNumbers);
 }
 
 int32_t ConduitTable::NewNumberedKey(const char *prefixText, int32_t scanned, TextBuffer *keyName) {

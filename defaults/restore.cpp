@@ -1,9 +1,9 @@
 // The factory restore over the tables of factory.h, and its export.
 #include "defaults/restore.h"
-#include "base/call_unit.h"
 
 #include <cstring>
 
+#include "base/call_unit.h"
 #include "defaults/factory.h"
 #include "include/velkor.h"
 #include "platform/files.h"

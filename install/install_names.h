@@ -1,5 +1,6 @@
 // The names the install-conduit catalogue uses in the registry.
 #pragma once
+#include "conduits/conduit_names.h"
 
 namespace install {
 
@@ -8,10 +9,11 @@ constexpr char kInstallPrefix[] = "Zentrel Manager\\InstallConduit";
 
 // Values of an install conduit's key.
 constexpr char kCreatorIdValue[] = "CreatorID";
-constexpr char kDirectoryValue[] = "Directory";
 constexpr char kExtensionsValue[] = "Extensions";
-constexpr char kModuleValue[] = "Module";
-constexpr char kNameValue[] = "Name";
+// Named as a conduit's.
+using conduits::kDirectoryValue;
+using conduits::kModuleValue;
+using conduits::kNameValue;
 constexpr char kMaskValue[] = "Mask";
 constexpr char kPrerequisitesValue[] = "Prerequisites";
 

@@ -2,10 +2,10 @@
 // contain "notifier", and the six functions that register, unregister,
 // count, find, read and rename them.
 #include "notifiers/notifier_list.h"
-#include "base/call_unit.h"
 
 #include <cstring>
 
+#include "base/call_unit.h"
 #include "base/decimal.h"
 #include "include/velkor.h"
 #include "notifiers/notifier_names.h"
@@ -176,10 +176,7 @@ int32_t NotifierList::FindFreeNotifierNumber() {
   // A value that was not looked at may hold any number: no choice is safe.
   if (rc != store::STORE_OK)
     return ERR_REGISTRY_ACCESS;
-  for (int32_t number = 0; number < kNotifierNumbers; ++number)
-    if (!used[number])
-      return number;
-  return ERR_UNABLE_TO_INSTALL;
+  return text::LowestFreeNumber(used, kNotifierNumbers);
 }
 
 int32_t NotifierList::RemoveAt(int32_t position) {
@@ -203,10 +200,20 @@ int32_t NotifierList::GetModuleAt(int32_t position, char *buffer, const int32_t 
   return 0;
 }
 
+namespace {
+
+// Whether a module name fills the room of a listed one or more; the name is
+// read no further than that room.
+bool TooLong(const char *module) {
+  return std::memchr(module, '\0', static_cast<size_t>(kNotifierNameSize)) == nullptr;
+}
+
+}  // namespace
+
 int32_t NotifierList::RenameAt(int32_t position, const char *module) {
   if (int32_t rc = CheckIndex(position))
     return rc;
-  if (std::strlen(module) >= static_cast<size_t>(kNotifierNameSize))
+  if (TooLong(module))
     return ERR_NAME_TOO_LONG;
   return store::WriteString(kManagerKey, entries[position].valueName, module);
 }
@@ -215,18 +222,28 @@ int32_t NotifierList::RenameAt(int32_t position, const char *module) {
 
 using notifiers::list;
 
+namespace {
+
+// The list scanned afresh for a call whose argument must not be null: 0, or
+// the refusal.
+int32_t Rescanned(const void *argument) {
+  if (!list)
+    return ERR_OUT_OF_MEMORY;
+  list->ScanNotifiers();
+  return argument ? 0 : ERR_INVALID_POINTER;
+}
+
+}  // namespace
+
 extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API NmRegister(const char *module) noexcept {
   VELKOR_CALL_UNIT(kWrite);
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  list->ScanNotifiers();
-  if (!module)
-    return ERR_INVALID_POINTER;
+  if (int32_t rc = Rescanned(module))
+    return rc;
   if (list->IsRegistered(module))
     return ERR_NOTIFIER_ALREADY_REGISTERED;
-  if (std::strlen(module) >= static_cast<size_t>(notifiers::kNotifierNameSize))
+  if (notifiers::TooLong(module))
     return ERR_NAME_TOO_LONG;
   // The list never grows past its room.
   if (list->listed >= notifiers::kMaxNotifiers)
@@ -243,11 +260,8 @@ VELKOR_DECL int32_t VELKOR_API NmRegister(const char *module) noexcept {
 
 VELKOR_DECL int32_t VELKOR_API NmUnregister(const char *module) noexcept {
   VELKOR_CALL_UNIT(kWrite);
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  list->ScanNotifiers();
-  if (!module)
-    return ERR_INVALID_POINTER;
+  if (int32_t rc = Rescanned(module))
+    return rc;
   const int32_t position = list->FindByModule(module);
   if (position < 0)
     return position;
@@ -256,22 +270,16 @@ VELKOR_DECL int32_t VELKOR_API NmUnregister(const char *module) noexcept {
 
 VELKOR_DECL int32_t VELKOR_API NmGetCount(int32_t *count) noexcept {
   VELKOR_CALL_UNIT(kRead);
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  list->ScanNotifiers();
-  if (!count)
-    return ERR_INVALID_POINTER;
+  if (int32_t rc = Rescanned(count))
+    return rc;
   *count = list->count;
   return 0;
 }
 
 VELKOR_DECL int32_t VELKOR_API NmFind(const char *module) noexcept {
   VELKOR_CALL_UNIT(kRead);
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  list->ScanNotifiers();
-  if (!module)
-    return ERR_INVALID_POINTER;
+  if (int32_t rc = Rescanned(module))
+    return rc;
   return list->FindByModule(module);
 }
 

@@ -18,6 +18,10 @@ bool HasPrefixNoCase(const TextBuffer &name, const TextBuffer &prefix);
 // digit): Component12 gives 12, Component7b 7, Componentx 0.
 int32_t TrailingNumber(const TextBuffer &name, int32_t prefixLength);
 
+// The lowest number from 0 to count - 1 that used does not mark, or
+// ERR_UNABLE_TO_INSTALL when all are.
+int32_t LowestFreeNumber(const bool *used, int32_t count);
+
 // Makes *name the prefix followed by number in decimal (Component12). False
 // when there was no room for the whole name.
 bool NumberedName(TextBuffer *name, const char *prefix, int32_t number);

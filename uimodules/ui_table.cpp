@@ -1,8 +1,8 @@
 // The UI module table and the functions that count, list, install and
 // remove UI modules.
 #include "uimodules/ui_table.h"
-#include "base/call_unit.h"
 
+#include "base/call_unit.h"
 #include "base/creator_id.h"
 #include "include/velkor.h"
 #include "store/store.h"
@@ -19,8 +19,13 @@ int32_t UiModuleTable::ScanUiModules(ConduitEntry *into) {
   return conduits::ScanPrefixedKeys(kUiModulePrefix, kCreatorValue, kKindUiModule, into, 0, kMaxEntries);
 }
 
-int32_t UiModuleTable::ScanAndFind(const char *creatorText) {
+int32_t UiModuleTable::Rescan() {
   count = ScanUiModules(entries);
+  return count;
+}
+
+int32_t UiModuleTable::ScanAndFind(const char *creatorText) {
+  Rescan();
   return conduits::ConduitTable::FindCreatorTextInEntries(creatorText, entries, count);
 }
 
@@ -40,8 +45,7 @@ VELKOR_DECL int32_t VELKOR_API UiGetCount(void) noexcept {
   VELKOR_CALL_UNIT(kRead);
   if (!table)
     return ERR_OUT_OF_MEMORY;
-  table->count = table->ScanUiModules(table->entries);
-  return table->count;
+  return table->Rescan();
 }
 
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorIDList(CreatorListRecord *list, int32_t *count) noexcept {
@@ -50,8 +54,7 @@ VELKOR_DECL int32_t VELKOR_API UiGetCreatorIDList(CreatorListRecord *list, int32
     return ERR_INVALID_POINTER;
   if (!table)
     return ERR_OUT_OF_MEMORY;
-  table->count = table->ScanUiModules(table->entries);
-  return conduits::ListCreators(table->entries, table->count, list, count);
+  return conduits::ListCreators(table->entries, table->Rescan(), list, count);
 }
 
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorID(int32_t position, char *buffer, int32_t *size) noexcept {
@@ -60,8 +63,7 @@ VELKOR_DECL int32_t VELKOR_API UiGetCreatorID(int32_t position, char *buffer, in
     return ERR_INVALID_POINTER;
   if (!table)
     return ERR_OUT_OF_MEMORY;
-  table->count = table->ScanUiModules(table->entries);
-  if (position < 0 || position >= table->count)
+  if (position < 0 || position >= table->Rescan())
     return ERR_INDEX_OUT_OF_RANGE;
   return base::CreatorIdToText(table->entries[position].creator, buffer, size);
 }

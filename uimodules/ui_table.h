@@ -22,6 +22,8 @@ class UiModuleTable {
   // and holds a non-zero "Creator", one entry per creator with the path of
   // its last key, into entries (room for kMaxEntries); the number found.
   static int32_t ScanUiModules(ConduitEntry *entries);
+  // Scans into the table's own entries; the count, also kept as count.
+  int32_t Rescan();
   // Rescans the table and finds the creator: its position, -1003 when it
   // has no UI module, -1012 when the text is no creator.
   int32_t ScanAndFind(const char *creatorText);
