@@ -19,6 +19,28 @@ constexpr int32_t kPathRoom = 261;
 // Room for a preference text a repair reads.
 constexpr int32_t kPreferenceRoom = 512;
 
+// The function that writes each value of a conduit's key, by Property.
+struct Setter {
+  const char *call;
+  int32_t(VELKOR_API *text)(const char *creator, const char *text);
+  int32_t(VELKOR_API *number)(const char *creator, uint32_t value);
+};
+
+const Setter kSetters[] = {
+    {"", nullptr, nullptr},  // kEnd: nothing is written
+    {"VkSetCreatorPriority", nullptr, VkSetCreatorPriority},
+    {"VkSetCreatorDirectory", VkSetCreatorDirectory, nullptr},
+    {"VkSetCreatorRemote", VkSetCreatorRemote, nullptr},
+    {"VkSetCreatorTitle", VkSetCreatorTitle, nullptr},
+    {"VkSetCreatorFile", VkSetCreatorFile, nullptr},
+    {"VkSetCreatorName", VkSetCreatorName, nullptr},
+    {"VkSetCreatorModule", VkSetCreatorModule, nullptr},
+    {"VkSetCreatorArgument", VkSetCreatorArgument, nullptr},
+    {"VkSetCreatorIntegrate", nullptr, VkSetCreatorIntegrate},
+};
+static_assert(sizeof kSetters / sizeof kSetters[0] == static_cast<size_t>(Property::kIntegrate) + 1,
+              "a setter for each property");
+
 class Restorer {
  public:
   Restorer(bool full, RestoreReport *report) : full_(full), report_(report) {}
@@ -195,37 +217,9 @@ class Restorer {
   }
 
   void SetConduitValue(const char *creator, const ConduitValue &value) {
-    switch (value.property) {
-      case Property::kPriority:
-        Check(VkSetCreatorPriority(creator, value.number), "VkSetCreatorPriority", creator);
-        break;
-      case Property::kIntegrate:
-        Check(VkSetCreatorIntegrate(creator, value.number), "VkSetCreatorIntegrate", creator);
-        break;
-      case Property::kDirectory:
-        Check(VkSetCreatorDirectory(creator, value.text), "VkSetCreatorDirectory", creator);
-        break;
-      case Property::kRemote:
-        Check(VkSetCreatorRemote(creator, value.text), "VkSetCreatorRemote", creator);
-        break;
-      case Property::kTitle:
-        Check(VkSetCreatorTitle(creator, value.text), "VkSetCreatorTitle", creator);
-        break;
-      case Property::kFile:
-        Check(VkSetCreatorFile(creator, value.text), "VkSetCreatorFile", creator);
-        break;
-      case Property::kConduit:
-        Check(VkSetCreatorName(creator, value.text), "VkSetCreatorName", creator);
-        break;
-      case Property::kModule:
-        Check(VkSetCreatorModule(creator, value.text), "VkSetCreatorModule", creator);
-        break;
-      case Property::kArguments:
-        Check(VkSetCreatorArgument(creator, value.text), "VkSetCreatorArgument", creator);
-        break;
-      case Property::kEnd:
-        break;
-    }
+    const Setter &setter = kSetters[static_cast<int>(value.property)];
+    Check(setter.text ? setter.text(creator, value.text) : setter.number(creator, value.number), setter.call,
+          creator);
   }
 
   void BackupConduit() {
