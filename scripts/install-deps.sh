@@ -6,9 +6,23 @@
 # (32-bit) to run its tests. Safe to run again: it installs only what is missing.
 set -euo pipefail
 
+# libFuzzer's runtime comes with the clang it belongs to: the installed
+# clang's major version, or that of the clang package apt would install.
+clang_major() {
+  if command -v clang >/dev/null 2>&1; then
+    clang -dumpversion | cut -d. -f1
+  else
+    apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1
+  fi
+}
+
 native_pkgs=(build-essential cmake ninja-build pkg-config libsqlite3-dev
              libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format clang-tidy
-             libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev)
+             libcli11-dev nlohmann-json3-dev clang)
+# Known once clang's version is; on a machine without clang and without
+# package lists, it is added after clang is installed.
+major=$(clang_major)
+[ -n "$major" ] && native_pkgs+=("libclang-rt-$major-dev")
 cross_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
 # dpkg-shlibdeps names the dependencies of the .deb that scripts/package.sh makes.
 package_pkgs=(dpkg-dev)
@@ -40,3 +54,6 @@ if [ $need_i386 -eq 1 ]; then
 fi
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ -z "$major" ]; then
+  apt-get install -y -q --no-install-recommends "libclang-rt-$(clang_major)-dev"
+fi
