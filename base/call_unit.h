@@ -10,6 +10,8 @@
 namespace base {
 
 using plat::CallAccess;
+constexpr CallAccess kRead = CallAccess::kRead;
+constexpr CallAccess kWrite = CallAccess::kWrite;
 
 class CallUnit {
  public:
@@ -27,6 +29,18 @@ class CallUnit {
  private:
   const bool begun_;
 };
+
+// Runs body in a unit of the given access: body's result, or the refusal
+// of a unit that could not be had. Every exported function goes through it,
+// and so does each operation of the tool's interface (whose bodies may
+// throw: the unit ends all the same).
+template <class Body>
+int32_t InUnit(CallAccess access, Body body) {
+  const CallUnit unit(access);
+  if (const int32_t refusal = unit.Refusal())
+    return refusal;
+  return body();
+}
 
 }  // namespace base
 

@@ -1,15 +1,14 @@
 // The notifier list: the text values of the sync manager's key whose names
-// contain "notifier", and the six functions that register, unregister,
-// count, find, read and rename them.
+// contain "notifier".
 #include "notifiers/notifier_list.h"
 
 #include <cstring>
 
-#include "base/call_unit.h"
 #include "base/decimal.h"
+#include "catalogue/keys.h"
+#include "catalogue/numbers.h"
 #include "include/velkor.h"
 #include "notifiers/notifier_names.h"
-#include "settings/settings_names.h"
 #include "store/store.h"
 #include "text/key_names.h"
 #include "text/text_buffer.h"
@@ -17,7 +16,7 @@
 namespace notifiers {
 namespace {
 
-using settings::kManagerKey;
+using catalogue::kManagerKey;
 
 constexpr int32_t kNotifierNumbers = 100;
 
@@ -176,7 +175,7 @@ int32_t NotifierList::FindFreeNotifierNumber() {
   // A value that was not looked at may hold any number: no choice is safe.
   if (rc != store::STORE_OK)
     return ERR_REGISTRY_ACCESS;
-  return text::LowestFreeNumber(used, kNotifierNumbers);
+  return catalogue::LowestFreeNumber(used, kNotifierNumbers);
 }
 
 int32_t NotifierList::RemoveAt(int32_t position) {
@@ -218,87 +217,27 @@ int32_t NotifierList::RenameAt(int32_t position, const char *module) {
   return store::WriteString(kManagerKey, entries[position].valueName, module);
 }
 
-}  // namespace notifiers
-
-using notifiers::list;
-
-namespace {
-
-// The list scanned afresh for a call whose argument must not be null: 0, or
-// the refusal.
-int32_t Rescanned(const void *argument) {
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  list->ScanNotifiers();
+int32_t NotifierList::RescanRequiring(const void *argument) {
+  ScanNotifiers();
   return argument ? 0 : ERR_INVALID_POINTER;
 }
 
-}  // namespace
-
-extern "C" {
-
-VELKOR_DECL int32_t VELKOR_API NmRegister(const char *module) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (int32_t rc = Rescanned(module))
-    return rc;
-  if (list->IsRegistered(module))
+int32_t NotifierList::Register(const char *module) {
+  if (IsRegistered(module))
     return ERR_NOTIFIER_ALREADY_REGISTERED;
-  if (notifiers::TooLong(module))
+  if (TooLong(module))
     return ERR_NAME_TOO_LONG;
   // The list never grows past its room.
-  if (list->listed >= notifiers::kMaxNotifiers)
+  if (listed >= kMaxNotifiers)
     return ERR_UNABLE_TO_INSTALL;
-  const int32_t number = notifiers::NotifierList::FindFreeNotifierNumber();
+  const int32_t number = FindFreeNotifierNumber();
   if (number < 0)
     return number;
   TextBuffer valueName;
-  if (!text::NumberedName(&valueName, notifiers::kNotifierWord, number))
+  if (!text::NumberedName(&valueName, kNotifierWord, number))
     return ERR_OUT_OF_MEMORY;
   // The store's own result: callers tell its failures from the public codes.
-  return store::WriteString(settings::kManagerKey, valueName.text, module);
+  return store::WriteString(kManagerKey, valueName.text, module);
 }
 
-VELKOR_DECL int32_t VELKOR_API NmUnregister(const char *module) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (int32_t rc = Rescanned(module))
-    return rc;
-  const int32_t position = list->FindByModule(module);
-  if (position < 0)
-    return position;
-  return list->RemoveAt(position);
-}
-
-VELKOR_DECL int32_t VELKOR_API NmGetCount(int32_t *count) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (int32_t rc = Rescanned(count))
-    return rc;
-  *count = list->count;
-  return 0;
-}
-
-VELKOR_DECL int32_t VELKOR_API NmFind(const char *module) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (int32_t rc = Rescanned(module))
-    return rc;
-  return list->FindByModule(module);
-}
-
-VELKOR_DECL int32_t VELKOR_API NmGetByIndex(int32_t position, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!buffer || !size)
-    return ERR_INVALID_POINTER;
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  return list->GetModuleAt(position, buffer, size);
-}
-
-VELKOR_DECL int32_t VELKOR_API NmRenameByIndex(int32_t position, const char *module) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (!module || !*module)
-    return ERR_INVALID_POINTER;
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  return list->RenameAt(position, module);
-}
-
-}  // extern "C"
+}  // namespace notifiers

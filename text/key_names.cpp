@@ -1,11 +1,10 @@
-// Key names of the catalogues: prefixes, numbered names and directories.
+// Names as texts: prefixes, numbered names and directories.
 #include "text/key_names.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "base/decimal.h"
-#include "include/velkor.h"
 #include "platform/codepage.h"
 
 namespace text {
@@ -48,13 +47,6 @@ bool HasPrefixNoCase(const TextBuffer &name, const TextBuffer &prefix) {
 
 int32_t TrailingNumber(const TextBuffer &name, int32_t prefixLength) {
   return base::ParseDecimal(name.Right(name.Length() - prefixLength).text);
-}
-
-int32_t LowestFreeNumber(const bool *used, int32_t count) {
-  for (int32_t number = 0; number < count; ++number)
-    if (!used[number])
-      return number;
-  return ERR_UNABLE_TO_INSTALL;
 }
 
 bool NumberedName(TextBuffer *name, const char *prefix, int32_t number) {

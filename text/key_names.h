@@ -1,5 +1,5 @@
-// Key names of the catalogues: a prefix, a prefix followed by a number, the
-// directory part of a path.
+// Names as texts: a prefix, a prefix followed by a number, the directory
+// part of a path.
 #pragma once
 #include <cstdint>
 
@@ -17,10 +17,6 @@ bool HasPrefixNoCase(const TextBuffer &name, const TextBuffer &prefix);
 // white space and a sign allowed, up to the first non-digit; 0 without a
 // digit): Component12 gives 12, Component7b 7, Componentx 0.
 int32_t TrailingNumber(const TextBuffer &name, int32_t prefixLength);
-
-// The lowest number from 0 to count - 1 that used does not mark, or
-// ERR_UNABLE_TO_INSTALL when all are.
-int32_t LowestFreeNumber(const bool *used, int32_t count);
 
 // Makes *name the prefix followed by number in decimal (Component12). False
 // when there was no room for the whole name.

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "conduits/conduit_table.h"
+#include "conduits/conduit_names.h"
 #include "include/velkor.h"
-#include "install/install_table.h"
+#include "install/install_conduits.h"
 #include "store/store.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
-#include "uimodules/ui_table.h"
+#include "uimodules/ui_modules.h"
 
 namespace tool {
 namespace {
@@ -105,11 +105,11 @@ Family UiFamily() {
     uint32_t creator = 0;
     Check(VkConvertStringToCreatorID(id.c_str(), &creator), "UI module " + id);
     // The library offers no key path of a UI module: its own scan does.
-    std::vector<conduits::ConduitEntry> entries(conduits::kMaxEntries);
-    int32_t count = uimodules::UiModuleTable::ScanUiModules(entries.data());
-    for (int32_t i = 0; i < count; ++i)
-      if (entries[i].creator == creator)
-        return std::string(entries[i].keyPath);
+    uimodules::Table *table = uimodules::table;
+    table->Rescan();
+    for (int32_t i = 0; i < table->count; ++i)
+      if (table->entries[i].creator == creator)
+        return std::string(table->entries[i].keyPath);
     Fail("UI module " + id, ERR_NOT_FOUND);
   };
   f.about = [](const std::string &id, const std::string &key) {
@@ -138,10 +138,10 @@ Family InstallFamily() {
     if (installId == 0)
       Fail("install conduit " + id, ERR_INVALID_INSTALL_ID);
     // The library offers no key path of an install conduit: its table does.
-    install::InstallConduitTable *table = install::table;
-    table->ScanInstallConduits();
+    install::Table *table = install::table;
+    table->Rescan();
     int32_t position = 0;
-    Check(table->FindByInstallId(installId, &position), "install conduit " + id);
+    Check(install::FindByInstallId(*table, installId, &position), "install conduit " + id);
     return std::string(table->entries[position].keyPath);
   };
   f.about = [](const std::string &id, const std::string &key) {
@@ -323,11 +323,11 @@ void AddInstallConduit(CLI::App &app, const Context &context, Action *chosen) {
   noun->require_subcommand(1);
   Bind(noun->add_subcommand("list", "The install conduits"), chosen, [&context] {
     // The library offers no list of install conduits: its table does.
-    install::InstallConduitTable *table = install::table;
-    table->ScanInstallConduits();
+    install::Table *table = install::table;
+    table->Rescan();
     Json rows = Json::array();
     for (int32_t i = 0; i < table->count; ++i) {
-      const conduits::ConduitEntry &entry = table->entries[i];
+      const catalogue::Entry &entry = table->entries[i];
       rows.push_back({{"id", entry.creator},
                       {"creator", JsonText(CreatorOf(entry.creator))},
                       {"key", JsonText(entry.keyPath)}});

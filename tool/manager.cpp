@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "include/velkor.h"
-#include "install/install_table.h"
+#include "install/install_conduits.h"
 #include "notifiers/notifier_list.h"
 #include "store/registry_key.h"
 #include "tool/commands.h"
@@ -251,7 +251,7 @@ void AddStatus(CLI::App &app, const Context &context, Action *chosen) {
   Bind(status, chosen, [&context] {
     int32_t notifierCount = 0;
     Check(NmGetCount(&notifierCount), "the notifier list");
-    install::table->ScanInstallConduits();
+    install::table->Rescan();
     Json about{{"registry", JsonText(RegistryPlace())},
                {"conduits", Check(VkGetConduitCount(), "the conduit table")},
                {"uiModules", Check(UiGetCount(), "the UI modules")},
