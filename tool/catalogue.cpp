@@ -7,18 +7,19 @@
 #include <memory>
 #include <vector>
 
-#include "conduits/conduit_names.h"
+#include "frame/client.h"
 #include "include/velkor.h"
-#include "install/install_conduits.h"
-#include "store/store.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
-#include "uimodules/ui_modules.h"
 
 namespace tool {
 namespace {
 
 using TextGetter = std::function<int32_t(char *, int32_t *)>;
+
+// The kinds of a conduit's key, as the creator list gives them.
+constexpr int32_t kComponentKind = 0;
+constexpr int32_t kApplicationKind = 1;
 
 // What the commands of one catalogue need of it; a member is named by the
 // ID given on the command line.
@@ -50,7 +51,7 @@ std::string CreatorOf(uint32_t creator) {
 
 // The kind of a conduit's key, as the tool names it.
 const char *KindName(int32_t kind) {
-  return kind == conduits::kKindApplication ? "application" : "component";
+  return kind == kApplicationKind ? "application" : "component";
 }
 
 // A member's ID as the by-creator functions take it.
@@ -86,8 +87,9 @@ Family ConduitFamily() {
     std::string path =
         ReadText([&](char *b, int32_t *s) { return VkGetCreatorRegPath(id.c_str(), b, s); }, "conduit " + id);
     // The library gives the path from the hive; the tool's keys are below the desktop root.
-    const size_t root = std::strlen(store::kDesktopRoot);
-    return path.compare(0, root, store::kDesktopRoot) == 0 ? path.substr(root) : path;
+    const char *desktopRoot = client::DesktopRoot();
+    const size_t root = std::strlen(desktopRoot);
+    return path.compare(0, root, desktopRoot) == 0 ? path.substr(root) : path;
   };
   f.about = [](const std::string &id, const std::string &key) {
     int32_t kind = Check(VkGetCreatorType(id.c_str()), "conduit " + id);
@@ -104,13 +106,10 @@ Family UiFamily() {
   f.key = [](const std::string &id) {
     uint32_t creator = 0;
     Check(VkConvertStringToCreatorID(id.c_str(), &creator), "UI module " + id);
-    // The library offers no key path of a UI module: its own scan does.
-    uimodules::Table *table = uimodules::table;
-    table->Rescan();
-    for (int32_t i = 0; i < table->count; ++i)
-      if (table->entries[i].creator == creator)
-        return std::string(table->entries[i].keyPath);
-    Fail("UI module " + id, ERR_NOT_FOUND);
+    // The exports offer no key path of a UI module: the tool's interface does.
+    std::string key;
+    Check(client::UiModuleKey(creator, &key), "UI module " + id);
+    return key;
   };
   f.about = [](const std::string &id, const std::string &key) {
     return Json{{"creator", JsonText(id)}, {"key", JsonText(key)}};
@@ -137,12 +136,10 @@ Family InstallFamily() {
     uint32_t installId = InstallId(id);
     if (installId == 0)
       Fail("install conduit " + id, ERR_INVALID_INSTALL_ID);
-    // The library offers no key path of an install conduit: its table does.
-    install::Table *table = install::table;
-    table->Rescan();
-    int32_t position = 0;
-    Check(install::FindByInstallId(*table, installId, &position), "install conduit " + id);
-    return std::string(table->entries[position].keyPath);
+    // The exports offer no key path of an install conduit: the tool's interface does.
+    std::string key;
+    Check(client::InstallConduitKey(installId, &key), "install conduit " + id);
+    return key;
   };
   f.about = [](const std::string &id, const std::string &key) {
     uint32_t installId = InstallId(id);
@@ -162,11 +159,17 @@ void AddValueCommands(CLI::App *noun, const Family &family, const Context &conte
   CLI::App *show = noun->add_subcommand("show", "One " + family.noun + " with every value of its key");
   show->add_option("ID", *id, "the " + family.noun)->required();
   Bind(show, chosen, [=, &context] {
-    std::string key = family.key(*id);
+    // The member and its values as one state of the hive.
+    Json about;
     std::vector<store::RawValue> values;
-    if (int32_t rc = store::ReadSection(key, nullptr, &values))
-      Fail(family.Subject(*id), store::MapStoreResult(rc));
-    PrintValues(context, family.about(*id, key), values);
+    Check(client::AsOneUnit(client::CallAccess::kRead,
+                            [&] {
+                              std::string key = family.key(*id);
+                              Check(client::ReadKeyValues(key, &values), family.Subject(*id));
+                              about = family.about(*id, key);
+                            }),
+          family.Subject(*id));
+    PrintValues(context, about, values);
   });
 
   CLI::App *get = noun->add_subcommand("get", "A value of the " + family.noun + "'s key");
@@ -236,7 +239,7 @@ struct Assignments {
 
 // The rows of a creator list as the library gives it, each with its key.
 template <class Count, class List>
-Json CreatorRows(const Family &family, Count count, List list, bool withKind) {
+Json CreatorRowsNow(const Family &family, Count count, List list, bool withKind) {
   int32_t n = Check(count(), family.noun + " list");
   std::vector<CreatorListRecord> records(static_cast<size_t>(n > 0 ? n : 1));
   Check(list(records.data(), &n), family.noun + " list");
@@ -249,6 +252,16 @@ Json CreatorRows(const Family &family, Count count, List list, bool withKind) {
     row["key"] = JsonText(family.key(creator));
     rows.push_back(row);
   }
+  return rows;
+}
+
+// They are read as one state of the hive.
+template <class Count, class List>
+Json CreatorRows(const Family &family, Count count, List list, bool withKind) {
+  Json rows = Json::array();
+  Check(client::AsOneUnit(client::CallAccess::kRead,
+                          [&] { rows = CreatorRowsNow(family, count, list, withKind); }),
+        family.noun + " list");
   return rows;
 }
 
@@ -271,7 +284,7 @@ void AddConduit(CLI::App &app, const Context &context, Action *chosen) {
   assignments->AddOptions(install);
   Bind(install, chosen, [=] {
     assignments->Check();
-    Check(VkInstallCreator(id->c_str(), *application ? conduits::kKindApplication : conduits::kKindComponent),
+    Check(VkInstallCreator(id->c_str(), *application ? kApplicationKind : kComponentKind),
           family.Subject(*id));
     assignments->Apply(family, *id);
   });
@@ -322,16 +335,12 @@ void AddInstallConduit(CLI::App &app, const Context &context, Action *chosen) {
                          "a four-character creator");
   noun->require_subcommand(1);
   Bind(noun->add_subcommand("list", "The install conduits"), chosen, [&context] {
-    // The library offers no list of install conduits: its table does.
-    install::Table *table = install::table;
-    table->Rescan();
+    // The exports offer no list of install conduits: the tool's interface does.
+    std::vector<client::InstallConduitRow> found;
+    Check(client::ListInstallConduits(&found), "install conduit list");
     Json rows = Json::array();
-    for (int32_t i = 0; i < table->count; ++i) {
-      const catalogue::Entry &entry = table->entries[i];
-      rows.push_back({{"id", entry.creator},
-                      {"creator", JsonText(CreatorOf(entry.creator))},
-                      {"key", JsonText(entry.keyPath)}});
-    }
+    for (const client::InstallConduitRow &row : found)
+      rows.push_back({{"id", row.id}, {"creator", JsonText(CreatorOf(row.id))}, {"key", JsonText(row.key)}});
     PrintRows(context, {"id", "creator", "key"}, rows);
   });
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "frame/client.h"
 #include "include/velkor.h"
 #include "store/store.h"
 #include "tool/commands.h"
@@ -16,25 +17,15 @@
 namespace tool {
 namespace {
 
-// The key section and every key below it, each after its parent, subkeys
-// and values in the registry's order.
-void CollectKeys(const std::string &section, std::vector<regfile::Key> *keys) {
-  regfile::Key key{section, {}};
-  std::vector<std::string> subkeys;
-  if (int32_t rc = store::ReadSection(section, &subkeys, &key.values))
-    Fail("key " + (section.empty() ? std::string(regfile::kRootPath) : section), store::MapStoreResult(rc));
-  keys->push_back(std::move(key));
-  for (const std::string &name : subkeys)
-    CollectKeys(section.empty() ? name : section + "\\" + name, keys);
-}
-
 void Export(const std::string &file) {
+  // The whole root as one state of the hive.
+  std::vector<client::KeyValues> tree;
+  std::string failed;
+  if (int32_t rc = client::ReadTree(&tree, &failed))
+    Fail("key " + (failed.empty() ? std::string(regfile::kRootPath) : failed), rc);
   std::vector<regfile::Key> keys;
-  bool exists = false;
-  if (int32_t rc = store::SectionExists("", &exists))
-    Fail(std::string("key ") + regfile::kRootPath, store::MapStoreResult(rc));
-  if (exists)
-    CollectKeys("", &keys);
+  for (client::KeyValues &key : tree)
+    keys.push_back({std::move(key.section), std::move(key.values)});
   const std::string text = regfile::Write(keys);
   if (file.empty()) {
     std::cout << text << std::flush;

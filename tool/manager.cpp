@@ -4,34 +4,24 @@
 #include <memory>
 #include <vector>
 
+#include "frame/client.h"
 #include "include/velkor.h"
-#include "install/install_conduits.h"
-#include "notifiers/notifier_list.h"
-#include "store/registry_key.h"
+#include "platform/hive.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
-
-#ifndef _WIN32
-#include "platform/posix/registry_file.h"
-#endif
 
 namespace tool {
 namespace {
 
 // The notifier list as rows: index, value name, module.
 Json NotifierRows() {
-  int32_t count = 0;
-  Check(NmGetCount(&count), "the notifier list");
+  // The exports offer no value name of a notifier: the tool's interface does.
+  std::vector<client::NotifierRow> found;
+  Check(client::ListNotifiers(&found), "the notifier list");
   Json rows = Json::array();
-  for (int32_t i = 0; i < count; ++i) {
-    std::string module =
-        ReadText([i](char *b, int32_t *s) { return NmGetByIndex(i, b, s); }, "notifier " + std::to_string(i));
-    // The library offers no value name of a notifier: its list, just
-    // rebuilt by the call above, does.
-    rows.push_back({{"index", i},
-                    {"value", JsonText(notifiers::list->entries[i].valueName)},
-                    {"module", JsonText(module)}});
-  }
+  for (const client::NotifierRow &row : found)
+    rows.push_back(
+        {{"index", row.index}, {"value", JsonText(row.valueName)}, {"module", JsonText(row.module)}});
   return rows;
 }
 
@@ -161,19 +151,24 @@ Json SettingValue(const Setting &setting) {
   return value;
 }
 
-// Every fixed setting, then the notifier numbers the manager's values carry.
+// Every fixed setting, then the notifier numbers the manager's values
+// carry, read as one state of the hive.
 Json SettingRows() {
-  std::vector<Setting> settings = FixedSettings();
-  int32_t count = 0;
-  Check(NmGetCount(&count), "the notifier list");
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t number = 0;
-    if (NotifierNumber(notifiers::list->entries[i].valueName, &number))
-      settings.push_back(NotifierSetting(number));
-  }
   Json rows = Json::array();
-  for (const Setting &setting : settings)
-    rows.push_back({{"name", setting.name}, {"value", SettingValue(setting)}});
+  Check(client::AsOneUnit(client::CallAccess::kRead,
+                          [&] {
+                            std::vector<Setting> settings = FixedSettings();
+                            std::vector<client::NotifierRow> notifiers;
+                            Check(client::ListNotifiers(&notifiers), "the notifier list");
+                            for (const client::NotifierRow &notifier : notifiers) {
+                              int32_t number = 0;
+                              if (NotifierNumber(notifier.valueName, &number))
+                                settings.push_back(NotifierSetting(number));
+                            }
+                            for (const Setting &setting : settings)
+                              rows.push_back({{"name", setting.name}, {"value", SettingValue(setting)}});
+                          }),
+        "the settings");
   return rows;
 }
 
@@ -238,26 +233,35 @@ void AddValue(CLI::App &app, const Context &context, Action *chosen) {
 }
 
 std::string RegistryPlace() {
-#ifdef _WIN32
-  return std::string("HKEY_CURRENT_USER\\") + store::kRootKeyPath;
-#else
-  return plat::posix::RegistryPath();
-#endif
+  const std::string file = plat::HiveFile();
+  if (!file.empty())
+    return file;
+  std::string root = client::DesktopRoot();
+  root.pop_back();  // the key, without its final backslash
+  return "HKEY_CURRENT_USER\\" + root;
 }
 
 void AddStatus(CLI::App &app, const Context &context, Action *chosen) {
   CLI::App *status = app.add_subcommand(
       "status", "Where the registry is, the size of each catalogue and the sync manager's settings");
   Bind(status, chosen, [&context] {
-    int32_t notifierCount = 0;
-    Check(NmGetCount(&notifierCount), "the notifier list");
-    install::table->Rescan();
-    Json about{{"registry", JsonText(RegistryPlace())},
-               {"conduits", Check(VkGetConduitCount(), "the conduit table")},
-               {"uiModules", Check(UiGetCount(), "the UI modules")},
-               {"installConduits", install::table->count},
-               {"notifiers", notifierCount}};
-    Json settings = SettingRows();
+    // The counts and the settings as one state of the hive.
+    Json about;
+    Json settings;
+    Check(client::AsOneUnit(client::CallAccess::kRead,
+                            [&] {
+                              int32_t notifierCount = 0;
+                              Check(NmGetCount(&notifierCount), "the notifier list");
+                              std::vector<client::InstallConduitRow> installConduits;
+                              Check(client::ListInstallConduits(&installConduits), "the install conduits");
+                              about = Json{{"registry", JsonText(RegistryPlace())},
+                                           {"conduits", Check(VkGetConduitCount(), "the conduit table")},
+                                           {"uiModules", Check(UiGetCount(), "the UI modules")},
+                                           {"installConduits", installConduits.size()},
+                                           {"notifiers", notifierCount}};
+                              settings = SettingRows();
+                            }),
+          "the registry");
     if (context.json) {
       about["settings"] = settings;
       PrintJson(about);
