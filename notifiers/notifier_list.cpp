@@ -61,8 +61,8 @@ int32_t ForEachNotifierName(Visit visit) {
   int32_t result = store::STORE_OK;
   TextBuffer lower;
   for (int32_t i = 0; i < values; ++i) {
-    char name[kNotifierNameSize];
-    int32_t length = kNotifierNameSize;
+    char name[kNotifierTextSize];
+    int32_t length = kNotifierTextSize;
     int32_t rc = store::ValueNameByIndex(kManagerKey, i, name, &length);
     if (rc == store::STORE_ERR_BUFFER_TOO_SMALL)
       continue;
@@ -87,9 +87,9 @@ int32_t ForEachNotifierName(Visit visit) {
 }
 
 // Reads the module name of a notifier value into a buffer of
-// kNotifierNameSize bytes; false when it is no text of at most 255 characters.
+// kNotifierTextSize bytes; false when it is no text of at most 255 characters.
 bool ReadModule(const char *valueName, char *module) {
-  int32_t size = kNotifierNameSize;
+  int32_t size = kNotifierTextSize;
   return store::ReadString(kManagerKey, valueName, module, &size, nullptr) == store::STORE_OK;
 }
 
@@ -117,7 +117,7 @@ int32_t NotifierList::ScanNotifiers() {
   count = 0;
   listed = 0;
   ForEachNotifierName([this](const char *name, int32_t length) {
-    char beyond[kNotifierNameSize];
+    char beyond[kNotifierTextSize];
     char *module = count < kMaxNotifiers ? entries[count].moduleName : beyond;
     if (!ReadModule(name, module))
       return;
@@ -140,7 +140,7 @@ bool NotifierList::IsRegistered(const char *module) {
   const TextBuffer wanted(module);
   bool found = false;
   ForEachNotifierName([&](const char *name, int32_t) {
-    char data[kNotifierNameSize];
+    char data[kNotifierTextSize];
     if (!found && ReadModule(name, data) && SameModule(wanted, data))
       found = true;
   });
@@ -204,7 +204,7 @@ namespace {
 // Whether a module name fills the room of a listed one or more; the name is
 // read no further than that room.
 bool TooLong(const char *module) {
-  return std::memchr(module, '\0', static_cast<size_t>(kNotifierNameSize)) == nullptr;
+  return std::memchr(module, '\0', static_cast<size_t>(kNotifierTextSize)) == nullptr;
 }
 
 }  // namespace

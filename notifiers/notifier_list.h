@@ -7,12 +7,13 @@
 namespace notifiers {
 
 constexpr int32_t kMaxNotifiers = 100;
-// Value names and module names, terminator included.
-constexpr int32_t kNotifierNameSize = 256;
+// Room for a listed notifier's value name and for its module name, each with
+// its terminator.
+constexpr int32_t kNotifierTextSize = 256;
 
 struct NotifierEntry {
-  char valueName[kNotifierNameSize];   // the registry value, e.g. notifier2
-  char moduleName[kNotifierNameSize];  // its data
+  char valueName[kNotifierTextSize];   // the registry value, e.g. notifier2
+  char moduleName[kNotifierTextSize];  // its data
   int32_t position;                    // the entry's own index
 };
 

@@ -1,13 +1,12 @@
 // The sync manager's own settings: serial ports, backup conduit, numbered
 // notifier modules, PC identifier, core directory and executable path.
-#include <cstdio>
-
 #include "base/call_unit.h"
 #include "base/text_output.h"
 #include "include/velkor.h"
 #include "settings/settings_names.h"
 #include "settings/sync_settings.h"
 #include "store/store.h"
+#include "text/key_names.h"
 
 namespace settings {
 namespace {
@@ -45,8 +44,8 @@ const char *PortValueName(int32_t portType) {
 
 }  // namespace
 
-void NotifierValueName(int32_t number, char (&name)[kNotifierNameSize]) {
-  std::snprintf(name, sizeof name, "%s%ld", kNotifierPrefix, static_cast<long>(number));
+void NotifierValueName(int32_t number, char (&name)[kNotifierValueNameSize]) {
+  text::NumberedName(name, sizeof name, kNotifierPrefix, number);
 }
 
 }  // namespace settings
@@ -92,7 +91,7 @@ VELKOR_DECL int32_t VELKOR_API VkSetNotifierDll(int32_t number, const char *modu
   VELKOR_CALL_UNIT(kWrite);
   if (!module)
     return ERR_INVALID_POINTER;
-  char valueName[settings::kNotifierNameSize];
+  char valueName[settings::kNotifierValueNameSize];
   settings::NotifierValueName(number, valueName);
   return SetText(kManagerKey, valueName, module);
 }
@@ -101,7 +100,7 @@ VELKOR_DECL int32_t VELKOR_API VkGetNotifierDll(int32_t number, char *buffer, in
   VELKOR_CALL_UNIT(kRead);
   if (int32_t rc = base::CheckTextOutput(buffer, size))
     return rc;
-  char valueName[settings::kNotifierNameSize];
+  char valueName[settings::kNotifierValueNameSize];
   settings::NotifierValueName(number, valueName);
   int32_t rc = settings::ReadText(kManagerKey, valueName, buffer, size);
   // A missing or empty notifier names no module.
