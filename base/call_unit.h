@@ -43,9 +43,3 @@ int32_t InUnit(CallAccess access, Body body) {
 }
 
 }  // namespace base
-
-// Opens an exported function's body: the rest of the body runs in the unit.
-#define VELKOR_CALL_UNIT(access)                           \
-  const base::CallUnit callUnit(base::CallAccess::access); \
-  if (const int32_t refusal = callUnit.Refusal())          \
-  return refusal
