@@ -96,4 +96,11 @@ int32_t ReadTree(std::vector<KeyValues> *keys, std::string *failed) {
   });
 }
 
+int32_t Restore(int32_t mode, defaults::RestoreReport *report) {
+  return base::InUnit(base::kWrite, [&] {
+    defaults::Restore(mode, report);
+    return 0;
+  });
+}
+
 }  // namespace client

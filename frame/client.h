@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/call_unit.h"
+#include "defaults/restore.h"
 #include "store/raw_values.h"
 
 namespace client {
@@ -62,5 +63,9 @@ int32_t ReadValue(const std::string &section, const std::string &name, store::Ra
 // and values in the registry's order; none when the root is missing. On a
 // failure, *failed names the key that could not be read.
 int32_t ReadTree(std::vector<KeyValues> *keys, std::string *failed);
+
+// The factory restore (full for a non-zero mode, else a repair) as one
+// unit, with the report of every call of it that failed.
+int32_t Restore(int32_t mode, defaults::RestoreReport *report);
 
 }  // namespace client
