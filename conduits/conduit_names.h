@@ -29,6 +29,9 @@ using catalogue::kNameValue;
 constexpr char kInfoValue[] = "Information";
 using catalogue::kModuleValue;
 constexpr char kArgumentsValue[] = "Arguments";
+// What the getters of the named numbers give when the value is missing.
+constexpr uint32_t kPriorityMissing = 2;
+constexpr uint32_t kIntegrateMissing = 0;
 
 // The conduit table: every "Component" key, then every "Application" key,
 // holding a non-zero "Creator".

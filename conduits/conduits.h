@@ -48,6 +48,16 @@ int32_t ReadEntryDword(Table &table, int32_t position, const char *valueName, ui
                        uint32_t defaultValue);
 int32_t WriteEntryString(Table &table, int32_t position, const char *valueName, const char *text);
 int32_t WriteEntryDword(Table &table, int32_t position, const char *valueName, uint32_t value);
+// The same by creator on the process-wide table, as the exports call them:
+// each checks its arguments in its own order, then that the table is there.
+// The getter of a named text has no default text: a missing value is an
+// error.
+int32_t SetCreatorNumber(const char *creator, const char *valueName, uint32_t value);
+int32_t GetCreatorNumber(const char *creator, const char *valueName, uint32_t *value, uint32_t defaultValue);
+int32_t SetCreatorText(const char *creator, const char *valueName, const char *text);
+int32_t GetCreatorText(const char *creator, const char *valueName, char *buffer, int32_t *size,
+                       const char *defaultText);
+int32_t GetNamedCreatorText(const char *creator, const char *valueName, char *buffer, int32_t *size);
 // The key's path from the hive's root ("Software\...\Component3") into the
 // caller's buffer; -1012 for a creator without a key, -1006 for a key whose
 // path did not fit the entry, -1010 when the buffer is too small.

@@ -2,7 +2,6 @@
 #include "base/call_unit.h"
 #include "base/creator_id.h"
 #include "base/loaded.h"
-#include "base/text_output.h"
 #include "conduits/conduit_names.h"
 #include "conduits/conduits.h"
 #include "include/velkor.h"
@@ -13,77 +12,21 @@ using base::IfLoaded;
 using base::InUnit;
 using base::kRead;
 using base::kWrite;
+using conduits::GetCreatorNumber;
+using conduits::GetCreatorText;
+using conduits::GetNamedCreatorText;
+using conduits::SetCreatorNumber;
+using conduits::SetCreatorText;
 using conduits::Table;
-
-// What the getters of the named numbers give when the value is missing.
-constexpr uint32_t kPriorityMissing = 2;
-constexpr uint32_t kIntegrateMissing = 0;
-
-// The four value functions, each checking its arguments in its own order
-// before the table is looked at.
-int32_t SetNumber(const char *creator, const char *valueName, uint32_t value) {
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (!valueName)
-    return ERR_INVALID_POINTER;
-  return IfLoaded(conduits::table,
-                  [&](Table &table) { return conduits::SetConduitDword(table, creator, valueName, value); });
-}
-
-int32_t GetNumber(const char *creator, const char *valueName, uint32_t *value, uint32_t defaultValue) {
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (!valueName || !value)
-    return ERR_INVALID_POINTER;
-  return IfLoaded(conduits::table, [&](Table &table) {
-    return conduits::GetConduitDword(table, creator, valueName, value, defaultValue);
-  });
-}
-
-int32_t SetText(const char *creator, const char *valueName, const char *text) {
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (!valueName || !text)
-    return ERR_INVALID_POINTER;
-  return IfLoaded(conduits::table,
-                  [&](Table &table) { return conduits::SetConduitString(table, creator, valueName, text); });
-}
-
-int32_t GetText(const char *creator, const char *valueName, char *buffer, int32_t *size,
-                const char *defaultText) {
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (!valueName || !buffer)
-    return ERR_INVALID_POINTER;
-  if (!size)
-    return ERR_BUFFER_TOO_SMALL;
-  if (!defaultText)
-    return ERR_INVALID_POINTER;
-  return IfLoaded(conduits::table, [&](Table &table) {
-    return conduits::GetConduitString(table, creator, valueName, buffer, size, defaultText);
-  });
-}
-
-// The getter of a named text: as the generic one, with no default text, so
-// a missing value is an error.
-int32_t GetNamedText(const char *creator, const char *valueName, char *buffer, int32_t *size) {
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (int32_t rc = base::CheckTextOutput(buffer, size))
-    return rc;
-  return IfLoaded(conduits::table, [&](Table &table) {
-    return conduits::GetConduitString(table, creator, valueName, buffer, size, nullptr);
-  });
-}
 
 }  // namespace
 
 // The named values of a conduit's key, one row each: the exports' names
 // (VkSetCreator..., VkGetCreator...), the value's name and, for a number,
 // what its getter gives when it is missing.
-#define VELKOR_CONDUIT_NUMBERS(X)               \
-  X(Priority, kPriorityValue, kPriorityMissing) \
-  X(Integrate, kIntegrateValue, kIntegrateMissing)
+#define VELKOR_CONDUIT_NUMBERS(X)                         \
+  X(Priority, kPriorityValue, conduits::kPriorityMissing) \
+  X(Integrate, kIntegrateValue, conduits::kIntegrateMissing)
 #define VELKOR_CONDUIT_TEXTS(X) \
   X(Name, kConduitValue)        \
   X(File, kFileValue)           \
@@ -95,20 +38,20 @@ int32_t GetNamedText(const char *creator, const char *valueName, char *buffer, i
   X(Module, kModuleValue)       \
   X(Argument, kArgumentsValue)
 
-#define VELKOR_CONDUIT_NUMBER(Suffix, valueName, missing)                                              \
-  VELKOR_DECL int32_t VELKOR_API VkSetCreator##Suffix(const char *creator, uint32_t value) noexcept {  \
-    return InUnit(kWrite, [&] { return SetNumber(creator, conduits::valueName, value); });             \
-  }                                                                                                    \
-  VELKOR_DECL int32_t VELKOR_API VkGetCreator##Suffix(const char *creator, uint32_t *value) noexcept { \
-    return InUnit(kRead, [&] { return GetNumber(creator, conduits::valueName, value, missing); });     \
+#define VELKOR_CONDUIT_NUMBER(Suffix, valueName, missing)                                                 \
+  VELKOR_DECL int32_t VELKOR_API VkSetCreator##Suffix(const char *creator, uint32_t value) noexcept {     \
+    return InUnit(kWrite, [&] { return SetCreatorNumber(creator, conduits::valueName, value); });         \
+  }                                                                                                       \
+  VELKOR_DECL int32_t VELKOR_API VkGetCreator##Suffix(const char *creator, uint32_t *value) noexcept {    \
+    return InUnit(kRead, [&] { return GetCreatorNumber(creator, conduits::valueName, value, missing); }); \
   }
-#define VELKOR_CONDUIT_TEXT(Suffix, valueName)                                                          \
-  VELKOR_DECL int32_t VELKOR_API VkSetCreator##Suffix(const char *creator, const char *text) noexcept { \
-    return InUnit(kWrite, [&] { return SetText(creator, conduits::valueName, text); });                 \
-  }                                                                                                     \
-  VELKOR_DECL int32_t VELKOR_API VkGetCreator##Suffix(const char *creator, char *buffer,                \
-                                                      int32_t *size) noexcept {                         \
-    return InUnit(kRead, [&] { return GetNamedText(creator, conduits::valueName, buffer, size); });     \
+#define VELKOR_CONDUIT_TEXT(Suffix, valueName)                                                             \
+  VELKOR_DECL int32_t VELKOR_API VkSetCreator##Suffix(const char *creator, const char *text) noexcept {    \
+    return InUnit(kWrite, [&] { return SetCreatorText(creator, conduits::valueName, text); });             \
+  }                                                                                                        \
+  VELKOR_DECL int32_t VELKOR_API VkGetCreator##Suffix(const char *creator, char *buffer,                   \
+                                                      int32_t *size) noexcept {                            \
+    return InUnit(kRead, [&] { return GetNamedCreatorText(creator, conduits::valueName, buffer, size); }); \
   }
 
 extern "C" {
@@ -174,23 +117,23 @@ VELKOR_DECL int32_t VELKOR_API VkGetConduitByCreator(const char *creator, VkMemH
 
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueDword(const char *creator, const char *valueName,
                                                       uint32_t value) noexcept {
-  return InUnit(kWrite, [&] { return SetNumber(creator, valueName, value); });
+  return InUnit(kWrite, [&] { return SetCreatorNumber(creator, valueName, value); });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueDword(const char *creator, const char *valueName,
                                                       uint32_t *value, uint32_t defaultValue) noexcept {
-  return InUnit(kRead, [&] { return GetNumber(creator, valueName, value, defaultValue); });
+  return InUnit(kRead, [&] { return GetCreatorNumber(creator, valueName, value, defaultValue); });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueString(const char *creator, const char *valueName,
                                                        const char *text) noexcept {
-  return InUnit(kWrite, [&] { return SetText(creator, valueName, text); });
+  return InUnit(kWrite, [&] { return SetCreatorText(creator, valueName, text); });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueString(const char *creator, const char *valueName,
                                                        char *buffer, int32_t *size,
                                                        const char *defaultText) noexcept {
-  return InUnit(kRead, [&] { return GetText(creator, valueName, buffer, size, defaultText); });
+  return InUnit(kRead, [&] { return GetCreatorText(creator, valueName, buffer, size, defaultText); });
 }
 
 VELKOR_CONDUIT_NUMBERS(VELKOR_CONDUIT_NUMBER)

@@ -2,6 +2,8 @@
 // its position in the conduit table, its kind and its registry path.
 #include <cstring>
 
+#include "base/loaded.h"
+#include "base/text_output.h"
 #include "catalogue/values.h"
 #include "conduits/conduit_names.h"
 #include "conduits/conduits.h"
@@ -73,6 +75,61 @@ int32_t WriteEntryString(Table &table, int32_t position, const char *valueName, 
 
 int32_t WriteEntryDword(Table &table, int32_t position, const char *valueName, uint32_t value) {
   return ByPosition(table, position, catalogue::WriteNumber(valueName, value));
+}
+
+// The value functions of the exports.
+int32_t SetCreatorNumber(const char *creator, const char *valueName, uint32_t value) {
+  if (!creator)
+    return ERR_INVALID_CREATOR_ID;
+  if (!valueName)
+    return ERR_INVALID_POINTER;
+  return base::IfLoaded(table,
+                        [&](Table &table) { return SetConduitDword(table, creator, valueName, value); });
+}
+
+int32_t GetCreatorNumber(const char *creator, const char *valueName, uint32_t *value, uint32_t defaultValue) {
+  if (!creator)
+    return ERR_INVALID_CREATOR_ID;
+  if (!valueName || !value)
+    return ERR_INVALID_POINTER;
+  return base::IfLoaded(
+      table, [&](Table &table) { return GetConduitDword(table, creator, valueName, value, defaultValue); });
+}
+
+int32_t SetCreatorText(const char *creator, const char *valueName, const char *text) {
+  if (!creator)
+    return ERR_INVALID_CREATOR_ID;
+  if (!valueName || !text)
+    return ERR_INVALID_POINTER;
+  return base::IfLoaded(table,
+                        [&](Table &table) { return SetConduitString(table, creator, valueName, text); });
+}
+
+int32_t GetCreatorText(const char *creator, const char *valueName, char *buffer, int32_t *size,
+                       const char *defaultText) {
+  if (!creator)
+    return ERR_INVALID_CREATOR_ID;
+  if (!valueName || !buffer)
+    return ERR_INVALID_POINTER;
+  if (!size)
+    return ERR_BUFFER_TOO_SMALL;
+  if (!defaultText)
+    return ERR_INVALID_POINTER;
+  return base::IfLoaded(table, [&](Table &table) {
+    return GetConduitString(table, creator, valueName, buffer, size, defaultText);
+  });
+}
+
+// The getter of a named text: as the generic one, with no default text, so
+// a missing value is an error.
+int32_t GetNamedCreatorText(const char *creator, const char *valueName, char *buffer, int32_t *size) {
+  if (!creator)
+    return ERR_INVALID_CREATOR_ID;
+  if (int32_t rc = base::CheckTextOutput(buffer, size))
+    return rc;
+  return base::IfLoaded(table, [&](Table &table) {
+    return GetConduitString(table, creator, valueName, buffer, size, nullptr);
+  });
 }
 
 int32_t GetRegistryPath(const char *creatorText, char *buffer, int32_t *size) {

@@ -2,7 +2,6 @@
 // values of an install conduit's key, each named by its install ID.
 #include "base/call_unit.h"
 #include "base/loaded.h"
-#include "base/text_output.h"
 #include "include/velkor.h"
 #include "install/install_conduits.h"
 #include "install/install_names.h"
@@ -13,51 +12,15 @@ using base::IfLoaded;
 using base::InUnit;
 using base::kRead;
 using base::kWrite;
+using install::BufferCheck;
+using install::GetNamedText;
+using install::GetText;
+using install::GetWord;
+using install::kWordMissing;
 using install::OnInstallConduit;
+using install::SetText;
+using install::SetWord;
 using install::Table;
-
-constexpr uint32_t kWordMissing = 0xFFFFFFFFu;
-
-int32_t SetText(uint32_t installId, int32_t refusal, const char *valueName, const char *text) {
-  return OnInstallConduit(install::table, installId, refusal, [&](Table &table, int32_t position) {
-    return install::SetEntryString(table, position, valueName, text);
-  });
-}
-
-int32_t SetWord(uint32_t installId, int32_t refusal, const char *valueName, uint32_t value) {
-  return OnInstallConduit(install::table, installId, refusal, [&](Table &table, int32_t position) {
-    return install::SetEntryDword(table, position, valueName, value);
-  });
-}
-
-int32_t GetText(uint32_t installId, int32_t refusal, const char *valueName, char *buffer, int32_t *size,
-                const char *defaultText) {
-  return OnInstallConduit(install::table, installId, refusal, [&](Table &table, int32_t position) {
-    return install::GetEntryString(table, position, valueName, buffer, size, defaultText);
-  });
-}
-
-int32_t GetWord(uint32_t installId, int32_t refusal, const char *valueName, uint32_t *value,
-                uint32_t defaultValue) {
-  return OnInstallConduit(install::table, installId, refusal, [&](Table &table, int32_t position) {
-    return install::GetEntryDword(table, position, valueName, value, defaultValue);
-  });
-}
-
-// When a named text's getter checks the caller's buffer: once the table is
-// scanned, as a refusal, or before anything else is done.
-enum class BufferCheck { kAfterScan, kFirst };
-
-int32_t GetNamedText(uint32_t installId, const char *valueName, BufferCheck check, char *buffer,
-                     int32_t *size) {
-  if (check == BufferCheck::kAfterScan)
-    return GetText(installId, base::CheckTextOutput(buffer, size), valueName, buffer, size, nullptr);
-  if (installId == 0)
-    return ERR_INVALID_INSTALL_ID;
-  if (int32_t rc = base::CheckTextOutput(buffer, size))
-    return rc;
-  return GetText(installId, 0, valueName, buffer, size, nullptr);
-}
 
 }  // namespace
 

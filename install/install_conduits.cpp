@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/text_output.h"
 #include "install/install_names.h"
 #include "store/store.h"
 #include "text/text_buffer.h"
@@ -102,6 +103,43 @@ bool TextsEndInsideFields(const InstallConduitRecord &record) {
 }
 
 }  // namespace
+
+int32_t SetText(uint32_t installId, int32_t refusal, const char *valueName, const char *text) {
+  return OnInstallConduit(table, installId, refusal, [&](Table &loaded, int32_t position) {
+    return SetEntryString(loaded, position, valueName, text);
+  });
+}
+
+int32_t SetWord(uint32_t installId, int32_t refusal, const char *valueName, uint32_t value) {
+  return OnInstallConduit(table, installId, refusal, [&](Table &loaded, int32_t position) {
+    return SetEntryDword(loaded, position, valueName, value);
+  });
+}
+
+int32_t GetText(uint32_t installId, int32_t refusal, const char *valueName, char *buffer, int32_t *size,
+                const char *defaultText) {
+  return OnInstallConduit(table, installId, refusal, [&](Table &loaded, int32_t position) {
+    return GetEntryString(loaded, position, valueName, buffer, size, defaultText);
+  });
+}
+
+int32_t GetWord(uint32_t installId, int32_t refusal, const char *valueName, uint32_t *value,
+                uint32_t defaultValue) {
+  return OnInstallConduit(table, installId, refusal, [&](Table &loaded, int32_t position) {
+    return GetEntryDword(loaded, position, valueName, value, defaultValue);
+  });
+}
+
+int32_t GetNamedText(uint32_t installId, const char *valueName, BufferCheck check, char *buffer,
+                     int32_t *size) {
+  if (check == BufferCheck::kAfterScan)
+    return GetText(installId, base::CheckTextOutput(buffer, size), valueName, buffer, size, nullptr);
+  if (installId == 0)
+    return ERR_INVALID_INSTALL_ID;
+  if (int32_t rc = base::CheckTextOutput(buffer, size))
+    return rc;
+  return GetText(installId, 0, valueName, buffer, size, nullptr);
+}
 
 int32_t Register(Table &table, const InstallConduitRecord &record) {
   TextBuffer keyPath;

@@ -56,4 +56,23 @@ int32_t OnInstallConduit(Table *table, uint32_t installId, int32_t refusal, Acce
   });
 }
 
+// What the getters of the named numbers give when the value is missing.
+constexpr uint32_t kWordMissing = 0xFFFFFFFFu;
+
+// The value functions of the exports, each on the process-wide table by the
+// course of OnInstallConduit, with the refusal of the caller's own checks.
+int32_t SetText(uint32_t installId, int32_t refusal, const char *valueName, const char *text);
+int32_t SetWord(uint32_t installId, int32_t refusal, const char *valueName, uint32_t value);
+int32_t GetText(uint32_t installId, int32_t refusal, const char *valueName, char *buffer, int32_t *size,
+                const char *defaultText);
+int32_t GetWord(uint32_t installId, int32_t refusal, const char *valueName, uint32_t *value,
+                uint32_t defaultValue);
+
+// When a named text's getter checks the caller's buffer: once the table is
+// scanned, as a refusal, or before anything else is done.
+enum class BufferCheck { kAfterScan, kFirst };
+// The getter of a named text, without a default text.
+int32_t GetNamedText(uint32_t installId, const char *valueName, BufferCheck check, char *buffer,
+                     int32_t *size);
+
 }  // namespace install

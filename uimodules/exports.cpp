@@ -14,25 +14,10 @@ using base::IfLoaded;
 using base::InUnit;
 using base::kRead;
 using base::kWrite;
+using uimodules::GetCreatorText;
+using uimodules::OnCreator;
+using uimodules::SetCreatorText;
 using uimodules::Table;
-
-// Runs access on the creator's entry in a fresh scan of the table.
-template <class Access>
-int32_t OnCreator(const char *creator, Access access) {
-  return IfLoaded(uimodules::table,
-                  [&](Table &table) { return uimodules::ByCreator(table, creator, access); });
-}
-
-int32_t SetText(const char *creator, const char *valueName, const char *text) {
-  return OnCreator(creator, catalogue::WriteText(valueName, text));
-}
-
-int32_t GetText(const char *creator, const char *valueName, char *buffer, int32_t *size,
-                const char *defaultText) {
-  if (!buffer || !size)
-    return ERR_INVALID_POINTER;
-  return OnCreator(creator, catalogue::ReadText(valueName, buffer, size, defaultText));
-}
 
 }  // namespace
 
@@ -43,13 +28,13 @@ int32_t GetText(const char *creator, const char *valueName, char *buffer, int32_
   X(Directory, kDirectoryValue) \
   X(File, kFileValue)
 
-#define VELKOR_UI_TEXT(Suffix, valueName)                                                               \
-  VELKOR_DECL int32_t VELKOR_API UiSetCreator##Suffix(const char *creator, const char *text) noexcept { \
-    return InUnit(kWrite, [&] { return SetText(creator, uimodules::valueName, text); });                \
-  }                                                                                                     \
-  VELKOR_DECL int32_t VELKOR_API UiGetCreator##Suffix(const char *creator, char *buffer,                \
-                                                      int32_t *size) noexcept {                         \
-    return InUnit(kRead, [&] { return GetText(creator, uimodules::valueName, buffer, size, ""); });     \
+#define VELKOR_UI_TEXT(Suffix, valueName)                                                                  \
+  VELKOR_DECL int32_t VELKOR_API UiSetCreator##Suffix(const char *creator, const char *text) noexcept {    \
+    return InUnit(kWrite, [&] { return SetCreatorText(creator, uimodules::valueName, text); });            \
+  }                                                                                                        \
+  VELKOR_DECL int32_t VELKOR_API UiGetCreator##Suffix(const char *creator, char *buffer,                   \
+                                                      int32_t *size) noexcept {                            \
+    return InUnit(kRead, [&] { return GetCreatorText(creator, uimodules::valueName, buffer, size, ""); }); \
   }
 
 extern "C" {
@@ -112,12 +97,12 @@ VELKOR_DECL int32_t VELKOR_API UiGetCreatorDword(const char *creator, const char
 
 VELKOR_DECL int32_t VELKOR_API UiSetCreatorString(const char *creator, const char *valueName,
                                                   const char *text) noexcept {
-  return InUnit(kWrite, [&] { return SetText(creator, valueName, text); });
+  return InUnit(kWrite, [&] { return SetCreatorText(creator, valueName, text); });
 }
 
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorString(const char *creator, const char *valueName, char *buffer,
                                                   int32_t *size, const char *defaultText) noexcept {
-  return InUnit(kRead, [&] { return GetText(creator, valueName, buffer, size, defaultText); });
+  return InUnit(kRead, [&] { return GetCreatorText(creator, valueName, buffer, size, defaultText); });
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 #include "uimodules/ui_modules.h"
 
 #include "base/creator_id.h"
+#include "catalogue/values.h"
 #include "include/velkor.h"
 #include "store/store.h"
 #include "text/text_buffer.h"
@@ -29,6 +30,17 @@ int32_t RemoveCreator(Table &table, const char *creatorText) {
   if (position < 0)
     return ERR_INVALID_CREATOR_ID;
   return Table::Remove(table.entries[position]);
+}
+
+int32_t SetCreatorText(const char *creator, const char *valueName, const char *text) {
+  return OnCreator(creator, catalogue::WriteText(valueName, text));
+}
+
+int32_t GetCreatorText(const char *creator, const char *valueName, char *buffer, int32_t *size,
+                       const char *defaultText) {
+  if (!buffer || !size)
+    return ERR_INVALID_POINTER;
+  return OnCreator(creator, catalogue::ReadText(valueName, buffer, size, defaultText));
 }
 
 }  // namespace uimodules

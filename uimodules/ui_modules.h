@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/loaded.h"
 #include "catalogue/table.h"
 
 namespace uimodules {
@@ -26,5 +27,17 @@ int32_t ByCreator(Table &table, const char *creatorText, Access access) {
   table.Rescan();
   return table.OnEntryOf(creatorText, ERR_INVALID_CREATOR_ID, access);
 }
+
+// The same on the process-wide table, as the exports call it.
+template <class Access>
+int32_t OnCreator(const char *creatorText, Access access) {
+  return base::IfLoaded(table, [&](Table &loaded) { return ByCreator(loaded, creatorText, access); });
+}
+
+// A text of the creator's key, written or read into the caller's buffer
+// (-1013 for a null buffer or size).
+int32_t SetCreatorText(const char *creatorText, const char *valueName, const char *text);
+int32_t GetCreatorText(const char *creatorText, const char *valueName, char *buffer, int32_t *size,
+                       const char *defaultText);
 
 }  // namespace uimodules
