@@ -7,9 +7,9 @@
 ; that fails ends the run with a message naming the function and its code,
 ; and a failed install first takes back what this run had added.
 ;
-;   makensis [-DVELKOR_DLL=path/VELKOR.dll] [-DOUTFILE=setup.exe] example.nsi
-;   setup.exe [/S] [/D=DIRECTORY]          /S: silent
-;   uninstall.exe [/S] [_?=DIRECTORY]      _?=: in place, waiting until done
+;   makensis [-DVELKOR_DLL=path/VELKOR.dll] [-DOUTFILE=FILE.exe] example.nsi
+;   velkor-example-setup.exe [/S] [/D=DIRECTORY]   /S: silent
+;   uninstall.exe [/S] [_?=DIRECTORY]    _?=: in place, waiting until done
 ;
 ; In silent mode a failure's message also goes to standard error, where the
 ; caller gave the installer one, and the exit code is 2.
