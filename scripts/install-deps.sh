@@ -24,11 +24,14 @@ native_pkgs=(build-essential cmake ninja-build pkg-config libsqlite3-dev
 major=$(clang_major)
 [ -n "$major" ] && native_pkgs+=("libclang-rt-$major-dev")
 cross_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+# makensis builds the installer example of examples/installer, which the
+# win32 tests build and run under Wine.
+installer_pkgs=(nsis)
 # dpkg-shlibdeps names the dependencies of the .deb that scripts/package.sh makes.
 package_pkgs=(dpkg-dev)
 
 missing=()
-for p in "${native_pkgs[@]}" "${cross_pkgs[@]}" "${package_pkgs[@]}"; do
+for p in "${native_pkgs[@]}" "${cross_pkgs[@]}" "${installer_pkgs[@]}" "${package_pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
