@@ -16,6 +16,7 @@
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "store/store.h"
+#include "support/code_page_932.h"
 #include "support/conduit_records.h"
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
@@ -173,6 +174,25 @@ TEST_F(ConduitTableTest, PathsTooLongForTheEntry) {
   record = reinterpret_cast<VkMemHandle>(0x1234);
   EXPECT_EQ(ERR_REGISTRY_ACCESS, VkGetConduitByCreator("ijkl", &record));
   EXPECT_EQ(reinterpret_cast<VkMemHandle>(0x1234), record);
+}
+
+// Under code page 932 the keys of conduits compare and are listed as
+// Windows does it, so positions agree between the builds.
+TEST_F(ConduitTableTest, DoubleByteNamesAsWindowsComparesThem) {
+  testsupport::CodePage932 page;
+  VELKOR_REQUIRE_CODE_PAGE_932(page);
+  MakeConduit("Component\x82\x60", "abcd");  // full-width A
+  MakeConduit("Component\x82\x81", "efgh");  // full-width a: the same key
+  MakeConduit("Component\x82\xa0", "ijkl");  // hiragana a, listed before it
+  EXPECT_EQ(2, VkGetConduitCount());
+  std::vector<std::string> creators;
+  for (int32_t position = 0; position < 2; ++position) {
+    char text[8] = {};
+    int32_t size = sizeof text;
+    EXPECT_EQ(0, VkGetConduitCreatorID(position, text, &size));
+    creators.push_back(text);
+  }
+  EXPECT_EQ((std::vector<std::string>{"ijkl", "efgh"}), creators);
 }
 
 TEST_F(ConduitTableTest, AFullTablePassesOverFurtherCreators) {

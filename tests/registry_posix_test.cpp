@@ -498,6 +498,41 @@ TEST_F(RegistryPosixTest, NamesMadeUnderOneCodePageAreReachableUnderAnother) {
   }
 }
 
+// A file whose 932 names were folded by the rule before, which compared
+// double-byte characters by their bytes, is folded again when opened: its
+// full-width letters then compare without case. Two siblings that only the
+// old rule kept apart make the opening refuse the page, changing nothing.
+TEST_F(RegistryPosixTest, FilesOfTheEarlierDoubleByteFoldAreFoldedAgain) {
+  const std::string oneKey = std::string(kRoot) + "\\One", twoKeys = std::string(kRoot) + "\\Two";
+  {
+    ScopedCodePage page("932");
+    RegKey key = nullptr;
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, (oneKey + "\\\x82\x60\x82\x81").c_str(), &key, nullptr));
+    plat::KeyClose(key);
+    plat::posix::ReopenRegistry();
+    // As the earlier rule left it: each double-byte name folded as its bytes.
+    ExecSql(plat::posix::RegistryPath(),
+            "UPDATE keys SET fold = name WHERE name = x'82608281';"
+            "UPDATE meta SET value = 932 WHERE name = 'fold_code_page';");
+    EXPECT_TRUE(HasKey(nullptr, oneKey + "\\\x82\x81\x82\x60"));  // full-width aA for Aa
+
+    // Ａ and ａ as two keys, which the earlier rule allowed.
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, (twoKeys + "\\\x82\x60").c_str(), &key, nullptr));
+    plat::KeyClose(key);
+    plat::posix::ReopenRegistry();
+    ExecSql(plat::posix::RegistryPath(),
+            "INSERT INTO keys(parent, name, fold) SELECT parent, x'8281', x'8281' FROM keys "
+            "WHERE name = x'8260';"
+            "UPDATE keys SET fold = name WHERE name = x'8260';"
+            "UPDATE meta SET value = 932 WHERE name = 'fold_code_page';");
+    const std::string before = FileBytes(plat::posix::RegistryPath());
+    RegKey refused = nullptr;
+    EXPECT_EQ(plat::posix::kNamesCollide, plat::KeyOpen(nullptr, kRoot, &refused));
+    plat::posix::ReopenRegistry();
+    EXPECT_EQ(before, FileBytes(plat::posix::RegistryPath()));
+  }
+}
+
 // Names apart under 932 that fold alike under 1252: opening the file under
 // 1252 is refused, as long as the two are siblings, and changes nothing;
 // under 932 it works on.
