@@ -374,20 +374,22 @@ TEST_F(RegistryPosixTest, EnumerationSeesAnotherProcessesChanges) {
 }
 
 // Under code page 932 a double-byte character is one character: its second
-// byte is never folded as a letter.
+// byte is never folded as a letter. A lone lead byte ending a name is a
+// character of its own, never one that 932 has (0xF7 is no U+00F7, the
+// division sign 0x8180).
 TEST_F(RegistryPosixTest, DoubleByteNamesUnderCodePage932) {
   ScopedCodePage page("932");
   RegKey key = nullptr;
   ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, kRoot, &key, nullptr));
   RegKey made = nullptr;
   bool created = false;
-  for (const char *name : {"\x82\x61", "\x82\x41", "AB\x83\x61", "ab\x83\x61"}) {
+  for (const char *name : {"\x82\x61", "\x82\x41", "AB\x83\x61", "ab\x83\x61", "x\xf7", "x\x81\x80"}) {
     ASSERT_EQ(plat::kOk, plat::KeyCreate(key, name, &made, &created));
     plat::KeyClose(made);
   }
   uint32_t subkeys = 0;
   ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(key, &subkeys, nullptr, nullptr, nullptr));
-  EXPECT_EQ(3u, subkeys);
+  EXPECT_EQ(5u, subkeys);
   // 200 double-byte characters are a name of 200 characters: within the limits.
   std::string wide;
   for (int i = 0; i < 200; ++i)

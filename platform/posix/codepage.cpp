@@ -76,6 +76,8 @@ uint16_t Upper932(unsigned char byte) {
     return 0xF8F0;  // 0xA0 and 0xFD-0xFF: private-use code points
   if (byte >= 0xFD)
     return static_cast<uint16_t>(0xF8F1 + (byte - 0xFD));
+  if (Lead932(byte))
+    return static_cast<uint16_t>(0xF700 + byte);  // alone: a code point no character reaches
   return byte;
 }
 

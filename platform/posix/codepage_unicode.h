@@ -12,7 +12,8 @@ namespace plat::posix {
 // point (0x80-0x9F through the code page's table). 932: ASCII letters become
 // capitals, half-width katakana, 0xA0 and 0xFD-0xFF their code points; other
 // bytes stand for themselves. Lead bytes of 932 are the caller's to pair with
-// their trail.
+// their trail; one left alone becomes U+F700 plus itself, a private-use code
+// point that no character of 932 reaches.
 uint16_t UpperCodePoint(unsigned char byte);
 
 // What Windows reads for a pair of 932 that is no character: a lead byte

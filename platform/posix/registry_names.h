@@ -9,7 +9,7 @@
 // upper-cases registry names (so full-width, Greek and Cyrillic letters
 // compare without case); a double-byte pair of 932 that is no character
 // stands for U+30FB, as Windows reads it, and a lone lead byte at the end of
-// a name for itself.
+// a name for a code point of its own.
 #pragma once
 #include <cstddef>
 #include <string>
