@@ -258,6 +258,34 @@ TEST_F(ConduitRecord, WhatCannotBeReadIsLeftOutAndTheRestIsKept) {
   }
 }
 
+TEST_F(ConduitRecord, RegistryFailuresWhileReading) {
+  MakeConduit("Component0", "abcd");
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Conduit", "c"));
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Name", "n"));
+  // The last query reads "Name", last in creation order and by name.
+  faults::Reset();
+  ASSERT_EQ(0, Get("abcd").result);
+  const int queries = faults::Calls(faults::Op::KeyQueryValue);
+
+  // A value whose read fails is left out; the others are kept.
+  faults::Reset();
+  faults::FailNth(faults::Op::KeyQueryValue, queries);
+  Record record = Get("abcd");
+  faults::Reset();
+  ASSERT_EQ(0, record.result);
+  EXPECT_EQ("c", record.TextAt(record.header.conduitOffset));
+  EXPECT_EQ(-1, record.header.nameOffset);
+  EXPECT_EQ(52 + 4, record.header.totalSize);
+
+  // Values that cannot be listed give no record: it would miss some.
+  faults::FailFrom(faults::Op::KeyEnumValue, 2);
+  void *untouched = reinterpret_cast<void *>(0x1234);
+  void *block = untouched;
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, VkGetConduitByCreator("abcd", &block));
+  faults::Reset();
+  EXPECT_EQ(untouched, block);
+}
+
 TEST_F(ConduitRecord, ArgumentsAndUnknownCreators) {
   MakeConduit("Component0", "abcd");
   void *untouched = reinterpret_cast<void *>(0x1234);
