@@ -71,8 +71,8 @@ const char kTables[] =
     // The row id follows the key in this index: a key's values in creation order.
     "CREATE INDEX IF NOT EXISTS vals_in_order ON vals(key);";
 
-// Version 2 adds the table meta, whose row fold_code_page records the code
-// page every fold in the file was made under.
+// Version 2 adds the table meta, whose row fold_code_page records the mark
+// of the rule every fold in the file was made by (FoldMark of its code page).
 const char kMetaTable[] =
     "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;";
 
@@ -277,7 +277,7 @@ long Registry::Open() {
   if (db && callDepth > 0)
     return kOk;
   if (db && owner == getpid())
-    return foldPage == plat::CodePage() ? kOk : AdoptCodePage();
+    return foldPage == FoldMark(plat::CodePage()) ? kOk : AdoptCodePage();
   Close();
   std::string path = RegistryPath();
   if (path.empty())
@@ -324,7 +324,7 @@ long Registry::Open() {
 }
 
 long Registry::AdoptCodePage() {
-  const int page = plat::CodePage();
+  const int page = FoldMark(plat::CodePage());
   int version = 0, id = 0, recorded = 0;
   // Most openings find the file as it should be, and need no write lock.
   int src = ReadState(&version, &id, &recorded);
