@@ -8,8 +8,8 @@
 #   with the CMake package velkor.
 # The caller of tests/consumer is then built against the unpacked
 # libvelkor-dev and libvelkor2, and against the unpacked ZIP, with nothing
-# else, and run (the Windows one under Wine); the unpacked velkor's
-# completion completes a command.
+# else, and run (the Windows one under Wine); apt, simulated, installs the
+# three; the unpacked velkor's completion completes a command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -37,6 +37,9 @@ cpack --preset package-win32
 debs=("$packages"/*.deb)
 echo "== lintian ${debs[*]##*/}"
 lintian --fail-on error,warning --display-info --pedantic "${debs[@]}"
+
+echo "== apt install of the three, simulated"
+(cd "$packages" && apt-get install --simulate -q ./libvelkor2_*.deb ./libvelkor-dev_*.deb ./velkor_*.deb | grep '^Conf')
 
 zip=$(echo "$packages"/velkor-*-win32.zip)
 version=$(dpkg-deb --field "$packages"/libvelkor2_*.deb Version)

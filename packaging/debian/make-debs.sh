@@ -3,10 +3,10 @@
 # from BUILD_DIR, a build configured with the prefix /usr (the preset
 # package-native), as Debian's own library packages are made: each package's
 # tree installed from its CMake component, binaries stripped, the copyright
-# and changelog.Debian.gz in its documentation folder, the man page
-# compressed; control files from dpkg-dev's tools (Depends by dpkg-shlibdeps,
-# the library's symbols checked by dpkg-gensymbols against
-# libvelkor2.symbols), an ldconfig trigger in place of maintainer scripts.
+# and the changelog in its documentation folder, the man page compressed;
+# control files from dpkg-dev's tools (Depends by dpkg-shlibdeps, the
+# library's symbols checked by dpkg-gensymbols against libvelkor2.symbols),
+# an ldconfig trigger in place of maintainer scripts.
 #
 #   make-debs.sh BUILD_DIR OUT_DIR
 set -euo pipefail
@@ -81,7 +81,7 @@ chmod 0755 debian/velkor/usr/bin/velkor
 # The library's control files: its symbols (any difference from
 # libvelkor2.symbols fails), shlibs, and the ldconfig trigger.
 mkdir -p debian/libvelkor2/DEBIAN
-dpkg-gensymbols -plibvelkor2 -Pdebian/libvelkor2 -e"debian/libvelkor2/$library" -c4 -q
+dpkg-gensymbols -plibvelkor2 -Pdebian/libvelkor2 -e"debian/libvelkor2/$library" -c4
 echo "libvelkor ${project%%.*} libvelkor2 (>= $project)" >debian/libvelkor2/DEBIAN/shlibs
 echo "activate-noawait ldconfig" >debian/libvelkor2/DEBIAN/triggers
 dpkg-shlibdeps -Tdebian/libvelkor2.substvars "debian/libvelkor2/$library"
