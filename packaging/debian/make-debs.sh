@@ -97,6 +97,10 @@ for package in "${packages[@]}"; do
   (cd "$tree" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0r md5sum) \
     >"$tree/DEBIAN/md5sums"
   chmod 0644 "$tree"/DEBIAN/*
+  # One time for every file, so that the same sources make the same package.
+  if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    find "$tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  fi
   dpkg-deb --root-owner-group --build "$tree" "$out" >/dev/null
 done
 ls "$out"/*.deb
