@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "tool/command_table.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
 #include "tool/process.h"
@@ -43,6 +44,7 @@ int Run(int argc, char **argv) {
   tool::AddManagerCommands(app, context, &chosen);
   tool::AddCatalogueCommands(app, context, &chosen);
   tool::AddFileCommands(app, context, &chosen);
+  tool::AddCommandTable(app);
 
   try {
     app.parse(argc, argv);
