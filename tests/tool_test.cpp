@@ -22,6 +22,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -63,28 +65,43 @@ std::string TempPath(const std::string &name) {
   return path;
 }
 
+// How a child runs: natively its standard output may go elsewhere, and its
+// files may be limited in size.
+struct SpawnOptions {
+  std::string out;      // the file of standard output; "" for one of the test's own
+  long fileLimit = -1;  // bytes, natively
+};
+
 // Runs program with args, its output caught in files.
-Result Spawn(const std::string &program, const std::vector<std::string> &args) {
-  const std::string out = TempPath("stdout"), err = TempPath("stderr");
+Result Spawn(const std::string &program, const std::vector<std::string> &args,
+             const SpawnOptions &options = {}) {
+  const std::string out = options.out.empty() ? TempPath("stdout") : options.out, err = TempPath("stderr");
   Result result;
 #ifdef _WIN32
-  std::string line = "\"" + program + "\"";
+  // The wide command line, as a user's shell passes it (arguments are UTF-8 here).
+  auto wide = [](const std::string &text) {
+    std::wstring w(text.size() + 1, L'\0');
+    w.resize(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &w[0],
+                                 static_cast<int>(w.size())));
+    return w;
+  };
+  std::wstring line = L"\"" + wide(program) + L"\"";
   for (const std::string &arg : args)
-    line += " \"" + arg + "\"";
+    line += L" \"" + wide(arg) + L"\"";
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE files[2];
   const std::string *paths[2] = {&out, &err};
   for (int i = 0; i < 2; ++i)
     files[i] = CreateFileA(paths[i]->c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = files[0];
   startup.hStdError = files[1];
   PROCESS_INFORMATION process{};
-  if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
@@ -99,6 +116,11 @@ Result Spawn(const std::string &program, const std::vector<std::string> &args) {
   if (pid == 0) {
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (options.fileLimit >= 0) {
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileLimit);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char *> argv{const_cast<char *>(program.c_str())};
     for (const std::string &arg : args)
       argv.push_back(const_cast<char *>(arg.c_str()));
@@ -110,7 +132,8 @@ Result Spawn(const std::string &program, const std::vector<std::string> &args) {
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
     result.status = WEXITSTATUS(status);
 #endif
-  result.out = ReadFile(out);
+  if (options.out.empty())
+    result.out = ReadFile(out);
   result.err = ReadFile(err);
   return result;
 }
@@ -127,8 +150,8 @@ std::string ToolPath() {
   return path;
 }
 
-Result Velkor(const std::vector<std::string> &args) {
-  return Spawn(ToolPath(), args);
+Result Velkor(const std::vector<std::string> &args, const SpawnOptions &options = {}) {
+  return Spawn(ToolPath(), args, options);
 }
 
 // Runs the tool and expects success; its standard output.
@@ -178,6 +201,13 @@ void Put(const std::string &section, const std::string &name, uint32_t type, con
 
 class ToolTest : public testsupport::RegistryTest {
  protected:
+  void SetUp() override {
+    testsupport::RegistryTest::SetUp();
+    // The registry exists, as a user's does once anything was written:
+    // commands that only read make none.
+    bool exists = false;
+    ASSERT_EQ(0, store::SectionExists("", &exists));
+  }
   void TearDown() override {
     for (const std::string &path : MadeFiles())
       for (const char *suffix : {"", "-wal", "-shm"})
@@ -255,7 +285,10 @@ TEST_F(ToolTest, ConduitsAndUiModules) {
        "velkor: value Missing of conduit abcd was not found (ERR_NOT_FOUND, -1003)\n"},
       {{"conduit", "show", "qrst"}, 1, "", "velkor: conduit qrst was not found (ERR_NOT_FOUND, -1003)\n"},
       {{"conduit", "remove", "wxyz"}, 0, "", ""},
-      {{"conduit", "remove", "wxyz"}, 1, "", "velkor: conduit wxyz was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"conduit", "remove", "wxyz"},
+       1,
+       "",
+       "velkor: conduit wxyz is not installed (ERR_NOT_FOUND, -1003)\n"},
       {{"conduit", "list"}, 0, "CREATOR  KIND       KEY\nabcd     component  Component0\n", ""},
 
       {{"ui", "install", "abcd", "--set", "Module=mail.dll"}, 0, "", ""},
@@ -305,7 +338,7 @@ TEST_F(ToolTest, InstallConduits) {
       {{"install-conduit", "register", "9", "--name", std::string(300, 'n')},
        1,
        "",
-       "velkor: install conduit 9 could not be installed (ERR_UNABLE_TO_INSTALL, -1009)\n"},
+       "velkor: install conduit 9 could not be installed (ERR_UNABLE_TO_INSTALL, -1009); nothing was kept\n"},
       {{"install-conduit", "list"},
        0,
        "ID          CREATOR  KEY\n"
@@ -402,15 +435,37 @@ TEST_F(ToolTest, NotifiersSettingsAndValues) {
 
 TEST_F(ToolTest, UsageErrorsAndHelp) {
   RunSteps({
-      {{}, 2, "", "velkor: A subcommand is required (see velkor --help)\n"},
-      {{"conduit"}, 2, "", "velkor: A subcommand is required (see velkor --help)\n"},
-      {{"conduit", "show"}, 2, "", "velkor: ID is required (see velkor --help)\n"},
+      {{},
+       2,
+       "",
+       "velkor: A subcommand is required\nUsage: velkor [OPTIONS] SUBCOMMAND\n(see velkor --help)\n"},
+      // A missing argument shows the command's own usage.
+      {{"conduit"},
+       2,
+       "",
+       "velkor: conduit: A subcommand is required\nUsage: velkor conduit [OPTIONS] SUBCOMMAND\n"
+       "(see velkor conduit --help)\n"},
+      {{"conduit", "show"},
+       2,
+       "",
+       "velkor: conduit show: ID is required\nUsage: velkor conduit show [OPTIONS] ID\n"
+       "(see velkor conduit show --help)\n"},
       {{"conduit", "list", "--colour"},
        2,
        "",
-       "velkor: The following argument was not expected: --colour (see velkor --help)\n"},
+       "velkor: conduit list: The following argument was not expected: --colour\n"
+       "Usage: velkor conduit list [OPTIONS]\n(see velkor conduit list --help)\n"},
       {{"notifier", "rename", "one", "x.dll"}, 2, "", "velkor: INDEX must be a signed 32-bit number: one\n"},
-      {{"help", "frobnicate"}, 2, "", "velkor: no command is named frobnicate\n"},
+      {{"help", "frobnicate"}, 2, "", "velkor: frobnicate: no such command (see velkor help)\n"},
+      // Words that name no command: the nearest one.
+      {{"condiut", "list"}, 2, "", "velkor: condiut: no such command; did you mean conduit?\n"},
+      {{"conduit", "lsit"}, 2, "", "velkor: conduit lsit: no such command; did you mean conduit list?\n"},
+      {{"--json", "ui", "remvoe", "abcd"},
+       2,
+       "",
+       "velkor: ui remvoe: no such command; did you mean ui remove?\n"},
+      {{"frobnicate"}, 2, "", "velkor: frobnicate: no such command (see velkor --help)\n"},
+      {{"notifier", "add", ""}, 2, "", "velkor: MODULE must name a module, not be empty\n"},
   });
   for (std::vector<std::string> args : {std::vector<std::string>{"help"},
                                         {"--help"},
@@ -421,6 +476,24 @@ TEST_F(ToolTest, UsageErrorsAndHelp) {
     EXPECT_NE(std::string::npos, r.out.find("Usage")) << args.back();
   }
   EXPECT_NE(std::string::npos, Ok({"help", "conduit", "install"}).find("--application"));
+  // velkor help lists the commands; every command's help has the global options.
+  const std::string commands = Ok({"help"});
+  for (const char *command : {"status", "notifier", "setting", "value", "conduit", "ui", "install-conduit",
+                              "export", "import", "restore"})
+    EXPECT_NE(std::string::npos, commands.find("\n  " + std::string(command) + " ")) << command;
+  EXPECT_EQ(commands, Ok({"--help"}));
+  EXPECT_EQ(commands, Ok({"/?"}));
+  for (std::vector<std::string> args : {std::vector<std::string>{"help", "conduit", "install"},
+                                        {"conduit", "install", "--help"},
+                                        {"value", "get", "/?"}}) {
+    const std::string help = Ok(args);
+    EXPECT_NE(std::string::npos, help.find("--json")) << args[1];
+  }
+  EXPECT_EQ(0u, Ok({"help", "value", "set"}).find("Sets one value\nUsage: velkor value set"));
+  const std::string version = Ok({"--version"});
+  EXPECT_EQ(0u, version.find("velkor " VELKOR_TOOL_VERSION "\nVELKOR library " VELKOR_TOOL_VERSION
+                             ", interface version 2\n"))
+      << version;
   // The restore: an unreadable sync manager path is reported and the run
   // fails; beside no factory file, with the path readable, nothing fails.
   Ok({"value", "set", "Core", "ZentrelPath", "7", "--number"});
@@ -450,9 +523,9 @@ TEST_F(ToolTest, UsageErrorsAndHelp) {
   WriteFile(foreign, "plain text, not a database of any kind\n");
   Result refused = Velkor({"--registry", foreign, "conduit", "install", "abcd"});
   EXPECT_EQ(1, refused.status);
-  EXPECT_NE(std::string::npos,
-            refused.err.find("(ERR_REGISTRY_ACCESS, -1006): " + foreign + ": not a VELKOR registry"))
-      << refused.err;
+  EXPECT_EQ("velkor: the registry file is refused: " + foreign + ": not a VELKOR registry\n", refused.err);
+  refused = Velkor({"--registry", foreign, "status"});
+  EXPECT_EQ("velkor: the registry file is refused: " + foreign + ": not a VELKOR registry\n", refused.err);
   EXPECT_EQ("plain text, not a database of any kind\n", ReadFile(foreign));
 #endif
 }
@@ -659,7 +732,10 @@ TEST_F(ToolTest, ImportRefusesBadFilesAndWritesNothing) {
   }
   Result r = Velkor({"import", TempPath("missing.reg")});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ("velkor: cannot read " + TempPath("missing.reg") + "\n", r.err);
+  EXPECT_EQ("velkor: cannot read " + TempPath("missing.reg") + ": there is no such file\n", r.err);
+  r = Velkor({"import", testing::TempDir()});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("velkor: cannot read " + testing::TempDir() + ": it is a directory\n", r.err);
 }
 
 #ifdef _WIN32

@@ -1,20 +1,25 @@
 // The whole desktop root at once: export to and import from .reg files, and
 // the factory restore.
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 
 #include "include/velkor.h"
 #include "store/store.h"
 #include "tool/commands.h"
+#include "tool/disk.h"
 #include "tool/failure.h"
+#include "tool/limits.h"
 #include "tool/regfile.h"
 #include "tool/restore.h"
+#include "tool/streams.h"
+#include "tool/text.h"
+#include "tool/unit.h"
 
 namespace tool {
 namespace {
+
+std::string KeyWords(const std::string &section) {
+  return "key " + (section.empty() ? std::string(regfile::kRootPath) : Brief(Utf8(section)));
+}
 
 // The key section and every key below it, each after its parent, subkeys
 // and values in the registry's order.
@@ -22,27 +27,31 @@ void CollectKeys(const std::string &section, std::vector<regfile::Key> *keys) {
   regfile::Key key{section, {}};
   std::vector<std::string> subkeys;
   if (int32_t rc = store::ReadSection(section, &subkeys, &key.values))
-    Fail("key " + (section.empty() ? std::string(regfile::kRootPath) : section), store::MapStoreResult(rc));
+    Fail(KeyWords(section), store::MapStoreResult(rc));
   keys->push_back(std::move(key));
   for (const std::string &name : subkeys)
     CollectKeys(section.empty() ? name : section + "\\" + name, keys);
 }
 
-void Export(const std::string &file) {
+// The section's keys, or none when it does not exist.
+std::vector<regfile::Key> KeysAt(const std::string &section) {
   std::vector<regfile::Key> keys;
   bool exists = false;
-  if (int32_t rc = store::SectionExists("", &exists))
-    Fail(std::string("key ") + regfile::kRootPath, store::MapStoreResult(rc));
+  if (int32_t rc = store::SectionExists(section, &exists))
+    Fail(KeyWords(section), store::MapStoreResult(rc));
   if (exists)
-    CollectKeys("", &keys);
-  const std::string text = regfile::Write(keys);
-  if (file.empty()) {
-    std::cout << text << std::flush;
-    return;
-  }
-  std::ofstream out(file, std::ios::binary);
-  if (!(out << text) || !out.flush())
-    Refuse("cannot write " + file);
+    CollectKeys(section, &keys);
+  return keys;
+}
+
+void Export(const std::string &file) {
+  std::string text, problem;
+  if (!regfile::Write(KeysAt(""), &text, &problem))
+    Refuse("cannot export: " + Utf8(problem) + (file.empty() ? "" : "; no file was written"));
+  if (file.empty())
+    OutBytes(text);
+  else
+    ReplaceFile(file, text);
 }
 
 // Applies one change of a file; a store result.
@@ -60,49 +69,120 @@ int32_t Apply(const regfile::Change &change) {
   return store::STORE_ERR_REGISTRY;
 }
 
+// The change's key or value in messages.
+std::string ChangeWords(const regfile::Change &change) {
+  return change.kind == regfile::Change::kSetValue || change.kind == regfile::Change::kDeleteValue
+             ? "value " + Brief(Utf8(change.value.name)) + " of " + KeyWords(change.section)
+             : KeyWords(change.section);
+}
+
+// The first of section's keys (itself or a parent) that does not exist, or
+// "" when all do; the key a create would make first.
+std::string FirstMissing(const std::string &section) {
+  size_t end = 0;
+  while (end != std::string::npos) {
+    end = section.find('\\', end + 1);
+    const std::string key = section.substr(0, end);
+    bool exists = false;
+    if (int32_t rc = store::SectionExists(key, &exists))
+      Fail(KeyWords(key), store::MapStoreResult(rc));
+    if (!exists)
+      return key;
+  }
+  return "";
+}
+
+// How to undo change, read before it is made: the keys it would make are
+// deleted, the values and keys it would change or delete written back.
+void Remember(const regfile::Change &change, Undo *undo) {
+  if (change.kind == regfile::Change::kCreateKey || change.kind == regfile::Change::kSetValue) {
+    const std::string missing = change.section.empty() ? "" : FirstMissing(change.section);
+    bool rootExists = true;
+    store::SectionExists("", &rootExists);
+    if (!rootExists)
+      undo->Add([] { return store::DeleteKeyOrValue(nullptr, nullptr) == store::STORE_OK; });
+    else if (!missing.empty())
+      undo->Add([missing] { return store::DeleteKeyOrValue(missing.c_str(), nullptr) == store::STORE_OK; });
+  }
+  if (change.kind == regfile::Change::kSetValue || change.kind == regfile::Change::kDeleteValue) {
+    store::RawValue old;
+    bool found = false;
+    if (int32_t rc = store::ReadRawValue(change.section, change.value.name, &old, &found))
+      Fail(ChangeWords(change), store::MapStoreResult(rc));
+    const std::string section = change.section, name = change.value.name;
+    if (found)
+      undo->Add([section, old] { return store::WriteRawValue(section, old) == store::STORE_OK; });
+    else
+      undo->Add([section, name] { return store::DeleteRawValue(section, name) == store::STORE_OK; });
+  }
+  if (change.kind == regfile::Change::kDeleteKey) {
+    const std::vector<regfile::Key> keys = KeysAt(change.section);
+    undo->Add([keys] {
+      for (const regfile::Key &key : keys) {
+        if (store::CreateRawSection(key.section) != store::STORE_OK)
+          return false;
+        for (const store::RawValue &value : key.values)
+          if (store::WriteRawValue(key.section, value) != store::STORE_OK)
+            return false;
+      }
+      return true;
+    });
+  }
+}
+
 void Import(const std::string &file, bool dryRun) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    Refuse("cannot read " + file);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad())
-    Refuse("cannot read " + file);
+  const std::string bytes = ReadWholeFile(file);
   std::vector<regfile::Change> changes;
   regfile::ParseError error;
   if (!regfile::Parse(bytes, &changes, &error))
-    Refuse(file + ":" + std::to_string(error.line) + ": " + error.message + "; nothing was written");
-  if (dryRun) {
-    std::cout << file << ": " << changes.size() << " changes, nothing written (dry run)\n";
+    Refuse(file + ":" + std::to_string(error.line) + ": " + Utf8(error.message) + "; nothing was written");
+  // Every name within the registry's limits, before anything is written.
+  for (const regfile::Change &change : changes) {
+    std::string problem = KeyPathProblem(change.section);
+    if (problem.empty() && change.kind != regfile::Change::kCreateKey &&
+        change.kind != regfile::Change::kDeleteKey)
+      problem = ValueNameProblem(change.value.name);
+    if (!problem.empty())
+      Refuse(file + ":" + std::to_string(change.line) + ": " + ChangeWords(change) + ": " + problem +
+             "; nothing was written");
+  }
+  // Natively a dry run makes every change and takes them back; on Windows
+  // it stops at the checks.
+  if (dryRun && !UnitTakesBack()) {
+    Out() << file << ": " << changes.size() << " changes, nothing written (dry run)\n";
     return;
   }
-  if (int32_t rc = store::BeginBatch())
-    Fail("the registry", store::MapStoreResult(rc));
-  for (const regfile::Change &change : changes) {
-    if (int32_t rc = Apply(change)) {
-      store::EndBatch(false);
-      const std::string what =
-          change.kind == regfile::Change::kSetValue || change.kind == regfile::Change::kDeleteValue
-              ? "value " + change.value.name + " of key " + change.section
-              : "key " + change.section;
-      Fail(file + ":" + std::to_string(change.line) + ": " + what, store::MapStoreResult(rc));
+  if (dryRun)
+    KeepNothing();
+  AllOrNothing([&](Undo &undo) {
+    for (const regfile::Change &change : changes) {
+      if (UnitTakesBack())
+        undo.Add([] { return true; });  // the unit takes it back; a write has begun
+      else
+        Remember(change, &undo);
+      if (int32_t rc = Apply(change))
+        Fail(file + ":" + std::to_string(change.line) + ": " + ChangeWords(change),
+             store::MapStoreResult(rc));
     }
-  }
-  if (int32_t rc = store::EndBatch(true))
-    Fail("the import of " + file, store::MapStoreResult(rc));
+  });
+  if (dryRun)
+    Out() << file << ": " << changes.size() << " changes, nothing written (dry run)\n";
 }
 
 void Restore(const Context &context, bool repair) {
+  // The restore keeps what it could do and reports what it could not.
+  KeepWhatWasDone();
   std::vector<std::string> failures;
   if (!RunRestore(repair ? 0 : 1, &failures))
     Refuse("the factory restore is not available in this build");
   if (context.json) {
     Json list = Json::array();
     for (const std::string &failure : failures)
-      list.push_back(JsonText(failure));
+      list.push_back(Utf8(failure));
     PrintJson(Json{{"failures", list}});
   } else {
     for (const std::string &failure : failures)
-      std::cout << failure << '\n';
+      Out() << Utf8(failure) << '\n';
   }
   if (!failures.empty())
     Refuse("the factory restore: " + std::to_string(failures.size()) + " calls failed");
@@ -116,9 +196,9 @@ void AddFileCommands(CLI::App &app, const Context &context, Action *chosen) {
   CLI::App *exporting = app.add_subcommand("export", "The whole desktop root as a .reg file (REGEDIT4)");
   exporting->add_option("FILE", *file, "the file to write; standard output without it");
   Bind(exporting, chosen, [=] { Export(*file); });
-  CLI::App *importing = app.add_subcommand("import", "A .reg file into the registry, checked whole first");
+  CLI::App *importing = app.add_subcommand("import", "A .reg file into the registry, all of it or nothing");
   importing->add_option("FILE", *file, "the file to read")->required();
-  importing->add_flag("--dry-run", *flag, "check the file and write nothing");
+  importing->add_flag("--dry-run", *flag, "make every change and keep none of them");
   Bind(importing, chosen, [=] { Import(*file, *flag); });
   CLI::App *restore = app.add_subcommand("restore", "The factory restore; its report of calls that failed");
   restore->add_flag("--repair", *flag, "only add what is missing");
