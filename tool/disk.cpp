@@ -58,8 +58,6 @@ bool RenamePath(const std::string &from, const std::string &to, std::string *rea
 unsigned long ProcessId() {
   return GetCurrentProcessId();
 }
-#define S_ISDIR(m) (((m)&_S_IFMT) == _S_IFDIR)
-#define S_ISREG(m) (((m)&_S_IFMT) == _S_IFREG)
 #else
 using Stat = struct stat;
 int StatPath(const std::string &path, Stat *info) {
@@ -157,7 +155,7 @@ std::string ReadWholeFile(const std::string &path) {
   return bytes;
 }
 
-void ReplaceFile(const std::string &path, const std::string &bytes) {
+void WriteWholeFile(const std::string &path, const std::string &bytes) {
   std::string reason;
   const PathKind kind = KindOf(path, &reason);
   if (kind == PathKind::kDirectory)

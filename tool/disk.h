@@ -11,7 +11,7 @@ std::string ReadWholeFile(const std::string &path);
 // beside it, then renamed over it. A path that is no regular file (a
 // device) is written directly. Fails (exit 1) with the reason, the old
 // file as it was.
-void ReplaceFile(const std::string &path, const std::string &bytes);
+void WriteWholeFile(const std::string &path, const std::string &bytes);
 
 // What is at a path, natively.
 enum class PathKind { kMissing, kFile, kDirectory, kOther, kUnreachable };

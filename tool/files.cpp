@@ -51,7 +51,7 @@ void Export(const std::string &file) {
   if (file.empty())
     OutBytes(text);
   else
-    ReplaceFile(file, text);
+    WriteWholeFile(file, text);
 }
 
 // Applies one change of a file; a store result.

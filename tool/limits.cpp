@@ -17,9 +17,6 @@ std::string KeyPathProblem(const std::string &section) {
     return "";
   if (section.find('\0') != std::string::npos)
     return "a key name holds a NUL character";
-  if (Characters(section) > kMaxKeyPathChars)
-    return "the key path is " + std::to_string(Characters(section)) +
-           " characters long; a path below the root has at most " + std::to_string(kMaxKeyPathChars);
   size_t start = 0;
   for (;;) {
     size_t end = section.find('\\', start);
@@ -31,9 +28,13 @@ std::string KeyPathProblem(const std::string &section) {
       return "a key name is " + std::to_string(Characters(name)) +
              " characters long; a key name has at most " + std::to_string(kMaxKeyNameChars);
     if (end == std::string::npos)
-      return "";
+      break;
     start = end + 1;
   }
+  if (Characters(section) > kMaxKeyPathChars)
+    return "the key path is " + std::to_string(Characters(section)) +
+           " characters long; a path below the root has at most " + std::to_string(kMaxKeyPathChars);
+  return "";
 }
 
 std::string ValueNameProblem(const std::string &name) {

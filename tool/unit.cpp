@@ -72,7 +72,7 @@ void AllOrNothing(const std::function<void(Undo &)> &work) {
     } else if (UnitTakesBack()) {
       failure.message += "; nothing was kept";
     } else if (undo.Run()) {
-      failure.message += "; what was written is undone: nothing was kept";
+      failure.message += "; nothing was kept";
     } else {
       failure.message += "; it could not all be undone: part of it was kept";
     }
