@@ -839,11 +839,16 @@ TEST_F(ToolTest, TextsCrossTheBoundaryConverted) {
        1,
        "",
        "velkor: the value of Name: the character U+1F600" + refused},
+  });
+#ifndef _WIN32
+  // Natively the arguments are bytes, which must be UTF-8.
+  RunSteps({
       {{"value", "set", "Prefs", "Face", "\xFF"},
        1,
        "",
        "velkor: VALUE: not valid UTF-8 (the byte 0xFF at 0); nothing was written\n"},
   });
+#endif
   auto snapshot = Snapshot();
   EXPECT_EQ("1:gr\xFCn\0"s, snapshot["Prefs|Farbe"]);
   EXPECT_EQ("1:\xC9t\xE9\0"s, snapshot["Pr\xEB"
@@ -941,7 +946,7 @@ TEST_F(ToolTest, InstallsAreAllOrNothing) {
   }
   WriteFile(file, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Fine]\n\"a\"=\"b\"\n");
   EXPECT_EQ(file + ": 2 changes, nothing written (dry run)\n", Ok({"import", "--dry-run", file}));
-  EXPECT_TRUE(Snapshot().empty());
+  EXPECT_EQ((std::map<std::string, std::string>{}), Snapshot());
 }
 
 // Messages say what is wrong and how to do it right; listings show an odd

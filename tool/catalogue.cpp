@@ -9,6 +9,7 @@
 #include "conduits/conduit_table.h"
 #include "include/velkor.h"
 #include "install/install_table.h"
+#include "store/raw_values.h"
 #include "store/store.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
@@ -286,7 +287,12 @@ void InstallWithValues(const Family &family, const std::string &shownId, const A
   const std::string id = Ansi(shownId, "ID");
   const std::vector<Assignments::Ready> ready = assignments.Prepare();
   AllOrNothing([&](Undo &undo) {
+    bool rootExisted = true;
+    if (int32_t rc = store::SectionExists("", &rootExisted))
+      Fail(family.Subject(id), store::MapStoreResult(rc));
     Check(install(id.c_str()), family.Subject(id));
+    if (!rootExisted)  // the install made the desktop root: it goes too
+      undo.Add([] { return store::DeleteKeyOrValue(nullptr, nullptr) == store::STORE_OK; });
     undo.Add([&family, id] { return family.remove(id) >= 0; });
     Assignments::Apply(family, id, ready);
   });

@@ -29,7 +29,12 @@ std::wstring Wide(const std::string &path) {
 }
 using Stat = struct _stat64;
 int StatPath(const std::string &path, Stat *info) {
-  return _wstat64(Wide(path).c_str(), info);
+  // The run-time library finds no directory named with a separator at its end.
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && (trimmed.back() == '\\' || trimmed.back() == '/') &&
+         trimmed[trimmed.size() - 2] != ':')
+    trimmed.pop_back();
+  return _wstat64(Wide(trimmed).c_str(), info);
 }
 int OpenPath(const std::string &path, int flags, int mode) {
   return _wopen(Wide(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
