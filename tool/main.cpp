@@ -25,7 +25,7 @@ namespace {
 
 // Commands that only read: they never make a registry where there is none.
 bool OnlyReads(const std::vector<const CLI::App *> &chosen) {
-  static const std::set<std::string> reading = {"status", "list", "show", "get", "export"};
+  static const std::set<std::string> reading = {"status", "list", "show", "get", "export", "check"};
   return !chosen.empty() && reading.count(chosen.back()->get_name()) > 0;
 }
 
