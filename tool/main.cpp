@@ -17,6 +17,10 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/posix/registry_file.h"
 #endif
