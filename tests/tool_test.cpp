@@ -20,6 +20,8 @@
 #include "store/raw_values.h"
 #include "support/registry_fixture.h"
 #include "support/scoped_env.h"
+#include "tool/regfile.h"
+#include "tool/transfer.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -1153,6 +1155,37 @@ TEST_F(ToolTest, TheRegistryFile) {
   rmdir(base.c_str());
 }
 #endif
+
+// What an import on Windows runs when it fails part-way: each change, read
+// before it is made, is taken back, whatever its kind.
+TEST_F(ToolTest, AnImportsUndoTakesBackEveryChange) {
+  const std::string root = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop";
+  const std::string file = "REGEDIT4\n\n" + root + "\\New\\Deeper]\n\"n\"=dword:5\n" + root +
+                           "\\Old]\n\"x\"=\"changed\"\n" + "\"y\"=-\n\"fresh\"=hex:01\n\"missing\"=-\n[-" +
+                           root.substr(1) + "\\Tree]\n" + root + "\\Empty]\n@=\"default\"\n";
+  std::vector<regfile::Change> changes;
+  regfile::ParseError error;
+  ASSERT_TRUE(regfile::Parse(file, &changes, &error)) << error.line << ": " << error.message;
+  for (bool rootExists : {true, false}) {
+    testsupport::CleanRegistry();
+    if (rootExists) {
+      Put("Old", "x", plat::kRegSz, "was\0"s);
+      Put("Old", "y", plat::kRegDword, "abcd");
+      Put("Tree\\Branch", "leaf", plat::kRegBinary, "\x01\x02");
+      Put("Tree", "", plat::kRegSz, "top\0"s);
+      ASSERT_EQ(0, store::CreateRawSection("Empty"));
+    }
+    const auto before = Snapshot();
+    tool::Undo undo;
+    for (const regfile::Change &change : changes) {
+      tool::RememberUndo(change, &undo);
+      ASSERT_EQ(0, tool::Apply(change)) << change.line;
+    }
+    EXPECT_NE(before, Snapshot());
+    EXPECT_TRUE(undo.Run());
+    EXPECT_EQ(before, Snapshot()) << rootExists;
+  }
+}
 
 #ifdef _WIN32
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tool/regfile.h"
+#include "tool/unit.h"
 
 namespace tool {
 
@@ -15,6 +16,10 @@ namespace tool {
 std::vector<regfile::Key> KeysAt(const std::string &section);
 // Makes one change of a file; a store result.
 int32_t Apply(const regfile::Change &change);
+// Adds to undo the steps that take change back, read before it is made:
+// the keys it would make are deleted, the values and keys it would change
+// or delete written back. Fails (exit 1) when the registry cannot be read.
+void RememberUndo(const regfile::Change &change, Undo *undo);
 // The key section in messages.
 std::string KeyWords(const std::string &section);
 
