@@ -310,7 +310,7 @@ Json CreatorRows(const Family &family, Count count, List list, bool withKind) {
     Json row{{"creator", Utf8(creator)}};
     if (withKind)
       row["kind"] = KindName(records[i].kind);
-    row["key"] = JsonText(family.key(creator));
+    row["key"] = Utf8(family.key(creator));
     rows.push_back(row);
   }
   return rows;

@@ -59,10 +59,6 @@ void PrintJson(const Json &value) {
   Out() << value.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
-Json JsonText(const std::string &ansi) {
-  return Utf8(ansi);
-}
-
 bool IsText(const store::RawValue &value) {
   return value.type == plat::kRegSz;
 }

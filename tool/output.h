@@ -31,8 +31,6 @@ class Table {
 
 // Prints value on standard output as JSON, one document.
 void PrintJson(const Json &value);
-// A text of the ANSI code page as a JSON string (UTF-8).
-Json JsonText(const std::string &ansi);
 
 // A value's type as people read it: text, number, binary, ...
 std::string TypeName(uint32_t type);
