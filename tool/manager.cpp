@@ -1,6 +1,5 @@
 // The sync manager's side: the notifier list, the settings by name, any
 // value below the desktop root, and the status of the whole.
-#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -10,6 +9,9 @@
 #include "store/registry_key.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
+#include "tool/limits.h"
+#include "tool/streams.h"
+#include "tool/text.h"
 
 #ifndef _WIN32
 #include "platform/posix/registry_file.h"
@@ -18,20 +20,45 @@
 namespace tool {
 namespace {
 
-// The notifier list as rows: index, value name, module.
+// The words of a failure, for a row that shows an entry it cannot read.
+std::string Problem(const Failure &failure, const std::string &subject) {
+  const std::string &m = failure.message;
+  return "unreadable: " +
+         (m.compare(0, subject.size() + 1, subject + " ") == 0 ? m.substr(subject.size() + 1) : m);
+}
+
+// The notifier list as rows: index, value name, module. An entry that
+// cannot be read is shown with its problem, not a failure of the list.
 Json NotifierRows() {
   int32_t count = 0;
   Check(NmGetCount(&count), "the notifier list");
+  // The library offers no value name of a notifier: its list, just
+  // rebuilt by the call above, does.
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < count; ++i)
+    names.push_back(notifiers::list->entries[i].valueName);
   Json rows = Json::array();
   for (int32_t i = 0; i < count; ++i) {
-    std::string module =
-        ReadText([i](char *b, int32_t *s) { return NmGetByIndex(i, b, s); }, "notifier " + std::to_string(i));
-    // The library offers no value name of a notifier: its list, just
-    // rebuilt by the call above, does.
-    rows.push_back({{"index", i},
-                    {"value", JsonText(notifiers::list->entries[i].valueName)},
-                    {"module", JsonText(module)}});
+    const std::string subject = "notifier " + std::to_string(i);
+    Json row{{"index", i}, {"value", Utf8(names[i])}};
+    try {
+      row["module"] = Utf8(ReadText([i](char *b, int32_t *s) { return NmGetByIndex(i, b, s); }, subject));
+      if (row["module"].get<std::string>().empty())
+        row["problem"] = "empty: it names no module";
+    } catch (const Failure &failure) {
+      row["module"] = nullptr;
+      row["problem"] = Problem(failure, subject);
+    }
+    rows.push_back(row);
   }
+  return rows;
+}
+
+// Rows for a table: a row with a problem shows it in place of its value.
+Json Marked(Json rows, const char *field) {
+  for (Json &row : rows)
+    if (row.contains("problem"))
+      row[field] = "(" + row["problem"].get<std::string>() + ")";
   return rows;
 }
 
@@ -39,21 +66,34 @@ void AddNotifier(CLI::App &app, const Context &context, Action *chosen) {
   CLI::App *noun = app.add_subcommand("notifier", "Notifiers of the sync manager: list, add, remove, rename");
   noun->require_subcommand(1);
   Bind(noun->add_subcommand("list", "The notifier list"), chosen, [&context] {
-    PrintRows(context, {"index", "value", "module"}, NotifierRows());
+    Json rows = NotifierRows();
+    PrintRows(context, {"index", "value", "module"}, context.json ? rows : Marked(rows, "module"));
   });
   auto module = std::make_shared<std::string>();
   auto index = std::make_shared<std::string>();
   CLI::App *add = noun->add_subcommand("add", "Registers a notifier module");
   add->add_option("MODULE", *module, "the module's file name or path")->required();
-  Bind(add, chosen, [=] { Check(NmRegister(module->c_str()), "notifier " + *module); });
+  Bind(add, chosen, [=] {
+    if (module->empty())
+      Usage("MODULE must name a module, not be empty");
+    Check(NmRegister(Ansi(*module, "MODULE").c_str()), "notifier " + *module);
+  });
   CLI::App *remove = noun->add_subcommand("remove", "Unregisters a notifier module");
   remove->add_option("MODULE", *module, "the module's file name or path")->required();
-  Bind(remove, chosen, [=] { Check(NmUnregister(module->c_str()), "notifier " + *module); });
+  Bind(remove, chosen, [=] {
+    if (module->empty())
+      Usage("MODULE must name a module, not be empty");
+    Check(NmUnregister(Ansi(*module, "MODULE").c_str()), "notifier " + *module);
+  });
   CLI::App *rename = noun->add_subcommand("rename", "Gives the notifier at INDEX another module");
   rename->add_option("INDEX", *index, "its index in the list")->required();
   rename->add_option("MODULE", *module, "the new module")->required();
-  Bind(rename, chosen,
-       [=] { Check(NmRenameByIndex(ParseSigned(*index, "INDEX"), module->c_str()), "notifier " + *index); });
+  Bind(rename, chosen, [=] {
+    const int32_t at = ParseSigned(*index, "INDEX");
+    if (module->empty())
+      Usage("MODULE must name a module, not be empty");
+    Check(NmRenameByIndex(at, Ansi(*module, "MODULE").c_str()), "notifier " + *index);
+  });
 }
 
 // One setting of the sync manager by the tool's name for it: a text or a
@@ -155,13 +195,14 @@ Setting FindSetting(const std::string &name) {
 Json SettingValue(const Setting &setting) {
   const std::string subject = "setting " + setting.name;
   if (setting.getText)
-    return JsonText(ReadText(setting.getText, subject));
+    return Utf8(ReadText(setting.getText, subject));
   uint32_t value = 0;
   Check(setting.getNumber(&value), subject);
   return value;
 }
 
-// Every fixed setting, then the notifier numbers the manager's values carry.
+// Every fixed setting, then the notifier numbers the manager's values carry;
+// a setting that cannot be read is shown with its problem.
 Json SettingRows() {
   std::vector<Setting> settings = FixedSettings();
   int32_t count = 0;
@@ -172,8 +213,16 @@ Json SettingRows() {
       settings.push_back(NotifierSetting(number));
   }
   Json rows = Json::array();
-  for (const Setting &setting : settings)
-    rows.push_back({{"name", setting.name}, {"value", SettingValue(setting)}});
+  for (const Setting &setting : settings) {
+    Json row{{"name", setting.name}};
+    try {
+      row["value"] = SettingValue(setting);
+    } catch (const Failure &failure) {
+      row["value"] = nullptr;
+      row["problem"] = Problem(failure, "setting " + setting.name);
+    }
+    rows.push_back(row);
+  }
   return rows;
 }
 
@@ -181,7 +230,8 @@ void AddSetting(CLI::App &app, const Context &context, Action *chosen) {
   CLI::App *noun = app.add_subcommand("setting", "Settings of the sync manager by name: list, get, set");
   noun->require_subcommand(1);
   Bind(noun->add_subcommand("list", "Every setting: " + SettingNames()), chosen, [&context] {
-    PrintRows(context, {"name", "value"}, SettingRows());
+    Json rows = SettingRows();
+    PrintRows(context, {"name", "value"}, context.json ? rows : Marked(rows, "value"));
   });
   auto name = std::make_shared<std::string>();
   auto value = std::make_shared<std::string>();
@@ -192,7 +242,7 @@ void AddSetting(CLI::App &app, const Context &context, Action *chosen) {
     if (context.json)
       PrintJson(value);
     else
-      std::cout << (value.is_string() ? value.get<std::string>() : value.dump()) << '\n';
+      Out() << (value.is_string() ? value.get<std::string>() : value.dump()) << '\n';
   });
   CLI::App *set = noun->add_subcommand("set", "Sets one setting");
   set->add_option("NAME", *name, SettingNames())->required();
@@ -201,10 +251,34 @@ void AddSetting(CLI::App &app, const Context &context, Action *chosen) {
     Setting setting = FindSetting(*name);
     const std::string subject = "setting " + setting.name;
     if (setting.setText)
-      Check(setting.setText(value->c_str()), subject);
+      Check(setting.setText(Ansi(*value, "VALUE").c_str()), subject);
     else
       Check(setting.setNumber(ParseNumber(*value, "VALUE")), subject);
   });
+}
+
+// A key below the desktop root, as the value commands take it: the root
+// itself and names longer than the registry takes are refused here, saying
+// why.
+std::string Section(const std::string &section) {
+  if (section.empty() || section == "\\")
+    Usage(
+        "SECTION names a key below the desktop root; the root's own values are not reachable by value "
+        "get and set (velkor export shows them, velkor import sets them)");
+  const std::string key = Ansi(section, "SECTION " + Brief(section));
+  CheckKeyPath(key, "SECTION " + Brief(section));
+  CheckLibraryName(key, "SECTION " + Brief(section));
+  return key;
+}
+
+std::string NameOfValue(const std::string &name) {
+  if (name.empty())
+    Usage(
+        "NAME names a value; a key's default value is not reachable by value get and set (velkor export "
+        "shows it as @=, velkor import sets it)");
+  const std::string ansi = Ansi(name, "NAME " + Brief(name));
+  CheckLibraryName(ansi, "NAME " + Brief(name));
+  return ansi;
 }
 
 void AddValue(CLI::App &app, const Context &context, Action *chosen) {
@@ -218,10 +292,11 @@ void AddValue(CLI::App &app, const Context &context, Action *chosen) {
   get->add_option("SECTION", *section, "its key, below the desktop root")->required();
   get->add_option("NAME", *name, "its name")->required();
   Bind(get, chosen, [=, &context] {
+    const std::string key = Section(*section), valueName = NameOfValue(*name);
     PrintValue(
-        context, *section, *name, "value " + *section + "\\" + *name,
-        [=](char *b, int32_t *s) { return OvGetValueString(section->c_str(), name->c_str(), b, s, ""); },
-        [=](uint32_t *v) { return OvGetValueDword(section->c_str(), name->c_str(), v, 0); });
+        context, key, valueName, "value " + Brief(*section) + "\\" + Brief(*name),
+        [=](char *b, int32_t *s) { return OvGetValueString(key.c_str(), valueName.c_str(), b, s, ""); },
+        [=](uint32_t *v) { return OvGetValueDword(key.c_str(), valueName.c_str(), v, 0); });
   });
   CLI::App *set = noun->add_subcommand("set", "Sets one value");
   set->add_option("SECTION", *section, "its key, below the desktop root")->required();
@@ -229,11 +304,14 @@ void AddValue(CLI::App &app, const Context &context, Action *chosen) {
   set->add_option("VALUE", *text, "the value")->required();
   set->add_flag("--number", *number, "store a 32-bit number, not a text");
   Bind(set, chosen, [=] {
-    const std::string subject = "value " + *section + "\\" + *name;
-    if (*number)
-      Check(OvSetValueDword(section->c_str(), name->c_str(), ParseNumber(*text, "VALUE")), subject);
-    else
-      Check(OvSetValueString(section->c_str(), name->c_str(), text->c_str()), subject);
+    const std::string key = Section(*section), valueName = NameOfValue(*name);
+    const std::string subject = "value " + Brief(*section) + "\\" + Brief(*name);
+    if (*number) {
+      Check(OvSetValueDword(key.c_str(), valueName.c_str(), ParseNumber(*text, "VALUE")), subject);
+    } else {
+      const std::string value = Ansi(*text, "VALUE");
+      Check(OvSetValueString(key.c_str(), valueName.c_str(), value.c_str()), subject);
+    }
   });
 }
 
@@ -252,7 +330,7 @@ void AddStatus(CLI::App &app, const Context &context, Action *chosen) {
     int32_t notifierCount = 0;
     Check(NmGetCount(&notifierCount), "the notifier list");
     install::table->ScanInstallConduits();
-    Json about{{"registry", JsonText(RegistryPlace())},
+    Json about{{"registry", RegistryPlace()},
                {"conduits", Check(VkGetConduitCount(), "the conduit table")},
                {"uiModules", Check(UiGetCount(), "the UI modules")},
                {"installConduits", install::table->count},
@@ -269,8 +347,8 @@ void AddStatus(CLI::App &app, const Context &context, Action *chosen) {
     for (auto &[key, item] : about.items())
       table.Add({labels[i++], item.is_string() ? item.get<std::string>() : item.dump()});
     table.Print();
-    std::cout << '\n';
-    PrintRows(context, {"name", "value"}, settings);
+    Out() << '\n';
+    PrintRows(context, {"name", "value"}, Marked(settings, "value"));
   });
 }
 
