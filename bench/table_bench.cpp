@@ -4,7 +4,8 @@
 // plainest export and import of the same keys. Natively the floors are SQL on
 // the registry file itself; under Windows, a walker program and regedit.
 //
-// Each entry reports its floor (floor_ms) and ratio_to_floor. The sizes are
+// Each entry reports its floor (floor_ms), run beside it, and its mean time
+// as a multiple of that floor (ratio_to_floor). The sizes are
 // those of VELKOR_BENCH_SIZES (keys, separated by commas; 1000,10000 without
 // it), e.g. VELKOR_BENCH_SIZES=100000 --benchmark_filter=Table/.
 #include <benchmark/benchmark.h>
@@ -13,10 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bench_process.h"
@@ -92,9 +91,14 @@ const std::string &LibraryPath() {
 }
 
 // The whole desktop root as the tool exports it, made once for each tree:
-// what both imports read.
+// what both imports read. The files go at exit.
 const std::string &ExportedTree(int32_t keys) {
-  static std::map<int32_t, std::string> made;
+  static struct Files : std::map<int32_t, std::string> {
+    ~Files() {
+      for (auto &entry : *this)
+        RemoveFile(entry.second);
+    }
+  } made;
   auto found = made.find(keys);
   if (found != made.end())
     return found->second;
@@ -117,6 +121,7 @@ double ProbeSeconds(const std::string &program, std::vector<std::string> argumen
       seconds = -1;
     std::fclose(in);
   }
+  RemoveFile(out);
   return seconds;
 }
 
@@ -138,7 +143,9 @@ double ScanFloor(int32_t keys) {
 
 double ExportFloor(int32_t) {
   const std::string file = bench::TempFile("regedit.reg");
-  return Timed([&] { return bench::RunProgram("regedit.exe", {"/E", file, kRootKey}) == 0; });
+  const double seconds = Timed([&] { return bench::RunProgram("regedit.exe", {"/E", file, kRootKey}) == 0; });
+  RemoveFile(file);
+  return seconds;
 }
 
 // An import into an empty desktop root.
@@ -164,33 +171,31 @@ double ToolImport(int32_t keys) {
 
 #else
 
-// The rows below the desktop root: the root's own row by the names of its
-// path, then every key below it with its path.
-const char kTreeOfRoot[] =
-    "WITH RECURSIVE"
-    " root(id, depth) AS (SELECT 1, 0 UNION ALL SELECT k.id, root.depth + 1 FROM keys k JOIN root"
-    "   ON k.parent = root.id AND k.name = CASE root.depth WHEN 0 THEN CAST('Software' AS BLOB)"
-    "   WHEN 1 THEN CAST('Norvale' AS BLOB) WHEN 2 THEN CAST('Orvik Desktop' AS BLOB) END),";
+// The desktop root's row, found by the names of its path, and every key
+// below it with its path, starting from the root's path start.
+std::string TreeQuery(const std::string &start, const char *select) {
+  return "WITH RECURSIVE"
+         " root(id, depth) AS (SELECT 1, 0 UNION ALL SELECT k.id, root.depth + 1 FROM keys k JOIN root"
+         "  ON k.parent = root.id AND k.name = CASE root.depth WHEN 0 THEN CAST('Software' AS BLOB)"
+         "  WHEN 1 THEN CAST('Norvale' AS BLOB) WHEN 2 THEN CAST('Orvik Desktop' AS BLOB) END),"
+         " tree(id, path) AS (" +
+         start +
+         "  UNION ALL SELECT k.id, tree.path || CAST('\\' AS BLOB) || k.name FROM keys k"
+         "  JOIN tree ON k.parent = tree.id) " +
+         select;
+}
 
 // Every key's path below the root and its "Creator".
 const std::string kScanQuery =
-    std::string(kTreeOfRoot) +
-    " tree(id, path) AS (SELECT k.id, k.name FROM keys k JOIN root ON k.parent = "
-    "root.id AND root.depth = 3"
-    "   UNION ALL SELECT k.id, tree.path || CAST('\\' AS BLOB) || k.name FROM keys k"
-    "   JOIN tree ON k.parent = tree.id)"
-    " SELECT tree.path, v.data FROM tree LEFT JOIN vals v ON v.key = tree.id AND "
-    "v.name = CAST('Creator' AS BLOB)";
+    TreeQuery("SELECT k.id, k.name FROM keys k JOIN root ON k.parent = root.id AND root.depth = 3",
+              "SELECT tree.path, v.data FROM tree LEFT JOIN vals v ON v.key = tree.id AND v.name = "
+              "CAST('Creator' AS BLOB)");
 
 // The rows of an export: the root and every key below it by full path, each
 // with every value.
 const std::string kExportQuery =
-    std::string(kTreeOfRoot) + " tree(id, path) AS (SELECT id, CAST('" + kRootKey +
-    "' AS BLOB) FROM root WHERE depth = 3"
-    "   UNION ALL SELECT k.id, tree.path || CAST('\\' AS BLOB) || k.name FROM keys k"
-    "   JOIN tree ON k.parent = tree.id)"
-    " SELECT tree.path, v.name, v.type, v.data FROM tree LEFT JOIN vals v ON v.key "
-    "= tree.id";
+    TreeQuery(std::string("SELECT id, CAST('") + kRootKey + "' AS BLOB) FROM root WHERE depth = 3",
+              "SELECT tree.path, v.name, v.type, v.data FROM tree LEFT JOIN vals v ON v.key = tree.id");
 
 // The registry file open read-only beside the library's own connection.
 class ReadConnection {
@@ -232,10 +237,15 @@ ReadConnection &Reader() {
 }
 
 // Steps query through every row, touching each column: at least rows rows.
+// An untimed pass first fills the connection's cache, which any write to the
+// file by another process empties.
 double QueryFloor(const std::string &query, int32_t rows) {
   sqlite3_stmt *stmt = Reader().Statement(query);
   if (!stmt)
     return -1;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  }
+  sqlite3_reset(stmt);
   int32_t seen = 0;
   const double seconds = Timed([&] {
     int rc;
@@ -372,7 +382,9 @@ double ToolImport(int32_t keys) {
 
 double ToolExport(int32_t) {
   const std::string file = bench::TempFile("tool.reg");
-  return Timed([&] { return bench::RunProgram(ToolPath(), {"export", file}) == 0; });
+  const double seconds = Timed([&] { return bench::RunProgram(ToolPath(), {"export", file}) == 0; });
+  RemoveFile(file);
+  return seconds;
 }
 
 // Empty factory files beside the program, for the restore to find.
@@ -436,51 +448,50 @@ const Work kWorks[] = {
      [](int32_t) { return Timed([] { return VkRestoreZentrelSettings(0) == 0; }); }},
 };
 
-// The median time of a floor on the present tree of keys keys, measured once
-// per size: at least three runs and half a second. -1 when it failed.
-double FloorSeconds(Floor floor, int32_t keys) {
-  static std::map<std::pair<int, int32_t>, double> measured;
-  auto found = measured.find({floor, keys});
-  if (found != measured.end())
-    return found->second;
-  std::vector<double> times;
-  double total = 0;
-  while (times.size() < 3 || (total < 0.5 && times.size() < 50)) {
-    const double seconds = kFloors[floor].run(keys);
-    if (seconds < 0)
-      return measured[{floor, keys}] = -1;
-    times.push_back(seconds);
-    total += seconds;
-  }
+double Median(std::vector<double> times) {
   std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
-  return measured[{floor, keys}] = times[times.size() / 2];
+  return times[times.size() / 2];
 }
 
+// Each run of the work is paired with a run of its floor just before it, so
+// that both see the same load of the machine; the floor is the median of its
+// runs (three at least), after a first run that warms the caches.
 void Measure(benchmark::State &state, const Work *work, int32_t keys) {
   bench::UseRegistry(keys, kConduits);
-  const double floor = FloorSeconds(work->floor, keys);
-  if (floor <= 0) {
-    state.SkipWithError((std::string(kFloors[work->floor].name) + " failed").c_str());
-    return;
-  }
+  const Run floorRun = kFloors[work->floor].run;
   if (work->prepare && !work->prepare(keys)) {
     state.SkipWithError("the set-up failed");
     return;
   }
+  if (floorRun(keys) < 0) {
+    state.SkipWithError((std::string(kFloors[work->floor].name) + " failed").c_str());
+    return;
+  }
+  std::vector<double> floors;
   double total = 0;
   for (auto _ : state) {
-    const double seconds = work->run(keys);
+    const double floor = floorRun(keys);
+    const double seconds = floor < 0 ? -1 : work->run(keys);
     if (seconds < 0) {
-      state.SkipWithError("the operation failed");
-      break;
+      state.SkipWithError(floor < 0 ? "the floor failed" : "the operation failed");
+      return;
     }
+    floors.push_back(floor);
     state.SetIterationTime(seconds);
     total += seconds;
   }
+  while (floors.size() < 3) {
+    const double floor = floorRun(keys);
+    if (floor < 0) {
+      state.SkipWithError("the floor failed");
+      return;
+    }
+    floors.push_back(floor);
+  }
+  const double floor = Median(floors);
   state.counters["keys"] = keys;
   state.counters["floor_ms"] = floor * 1e3;
-  state.counters["ratio_to_floor"] =
-      total / static_cast<double>(std::max<int64_t>(state.iterations(), 1)) / floor;
+  state.counters["ratio_to_floor"] = total / static_cast<double>(state.iterations()) / floor;
 }
 
 std::vector<int32_t> Sizes() {
