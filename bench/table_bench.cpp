@@ -4,8 +4,8 @@
 // plainest export and import of the same keys. Natively the floors are SQL on
 // the registry file itself; under Windows, a walker program and regedit.
 //
-// Each entry reports its floor (floor_ms), run beside it, and its mean time
-// as a multiple of that floor (ratio_to_floor). The sizes are
+// Each entry reports its floor (floor_ms), measured just before it, and its
+// mean time as a multiple of that floor (ratio_to_floor). The sizes are
 // those of VELKOR_BENCH_SIZES (keys, separated by commas; 1000,10000 without
 // it), e.g. VELKOR_BENCH_SIZES=100000 --benchmark_filter=Table/.
 #include <benchmark/benchmark.h>
@@ -237,15 +237,10 @@ ReadConnection &Reader() {
 }
 
 // Steps query through every row, touching each column: at least rows rows.
-// An untimed pass first fills the connection's cache, which any write to the
-// file by another process empties.
 double QueryFloor(const std::string &query, int32_t rows) {
   sqlite3_stmt *stmt = Reader().Statement(query);
   if (!stmt)
     return -1;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-  }
-  sqlite3_reset(stmt);
   int32_t seen = 0;
   const double seconds = Timed([&] {
     int rc;
@@ -453,42 +448,47 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-// Each run of the work is paired with a run of its floor just before it, so
-// that both see the same load of the machine; the floor is the median of its
-// runs (three at least), after a first run that warms the caches.
+// The median time of a floor on the tree as the work is about to find it,
+// measured just before the work so that both see the same load of the
+// machine, and not between the work's runs, which disturb the caches: at
+// least three runs and a fifth of a second, after a first run that warms the
+// caches. -1 when it failed.
+double FloorSeconds(Run floor, int32_t keys) {
+  if (floor(keys) < 0)
+    return -1;
+  std::vector<double> times;
+  double total = 0;
+  while (times.size() < 3 || (total < 0.2 && times.size() < 50)) {
+    const double seconds = floor(keys);
+    if (seconds < 0)
+      return -1;
+    times.push_back(seconds);
+    total += seconds;
+  }
+  return Median(times);
+}
+
 void Measure(benchmark::State &state, const Work *work, int32_t keys) {
   bench::UseRegistry(keys, kConduits);
-  const Run floorRun = kFloors[work->floor].run;
   if (work->prepare && !work->prepare(keys)) {
     state.SkipWithError("the set-up failed");
     return;
   }
-  if (floorRun(keys) < 0) {
+  const double floor = FloorSeconds(kFloors[work->floor].run, keys);
+  if (floor < 0) {
     state.SkipWithError((std::string(kFloors[work->floor].name) + " failed").c_str());
     return;
   }
-  std::vector<double> floors;
   double total = 0;
   for (auto _ : state) {
-    const double floor = floorRun(keys);
-    const double seconds = floor < 0 ? -1 : work->run(keys);
+    const double seconds = work->run(keys);
     if (seconds < 0) {
-      state.SkipWithError(floor < 0 ? "the floor failed" : "the operation failed");
+      state.SkipWithError("the operation failed");
       return;
     }
-    floors.push_back(floor);
     state.SetIterationTime(seconds);
     total += seconds;
   }
-  while (floors.size() < 3) {
-    const double floor = floorRun(keys);
-    if (floor < 0) {
-      state.SkipWithError("the floor failed");
-      return;
-    }
-    floors.push_back(floor);
-  }
-  const double floor = Median(floors);
   state.counters["keys"] = keys;
   state.counters["floor_ms"] = floor * 1e3;
   state.counters["ratio_to_floor"] = total / static_cast<double>(state.iterations()) / floor;
