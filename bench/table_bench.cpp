@@ -274,6 +274,7 @@ struct Rows {
   };
   Table tables[2];
 
+  ~Rows() { Clear(); }
   void Clear() {
     schema.clear();
     for (Table &table : tables) {
