@@ -304,8 +304,9 @@ void Restore(int32_t mode, RestoreReport *report) {
 }  // namespace defaults
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkRestoreZentrelSettings(int32_t mode) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  defaults::RestoreReport report;
-  defaults::Restore(mode, &report);
-  return 0;
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    defaults::RestoreReport report;
+    defaults::Restore(mode, &report);
+    return 0;
+  });
 }
