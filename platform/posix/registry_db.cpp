@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -117,6 +119,19 @@ int Exec(sqlite3 *db, const char *sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+// Puts db in WAL mode. Switching a new file takes its lock without the busy
+// handler, so processes making their first call on it at once wait here as
+// for any other writer, as long.
+int SwitchToWal(sqlite3 *db) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    const int rc = Exec(db, "PRAGMA journal_mode = WAL;");
+    if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+      return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // Makes the tables a file of version holds (none for 0), where missing.
 int MakeTables(sqlite3 *db, int version) {
   int rc = version >= 1 ? Exec(db, kTables) : SQLITE_OK;
@@ -169,7 +184,7 @@ int SchemaOfVersion(int version, std::vector<std::string> *objects) {
 // file) or exactly the schema of one of the library's versions before the
 // mark, whose user_version it has. A mark with a newer version is a file of
 // a later library.
-int FileOwner(sqlite3 *db, FileVerdict *verdict) {
+int ReadOwner(sqlite3 *db, FileVerdict *verdict) {
   *verdict = FileVerdict::kForeign;
   int id = 0, version = 0;
   int rc = ReadPragma(db, "PRAGMA application_id", &id);
@@ -191,6 +206,17 @@ int FileOwner(sqlite3 *db, FileVerdict *verdict) {
     rc = SchemaOfVersion(version, &expected);
   if (rc == SQLITE_OK && found == expected)
     *verdict = FileVerdict::kOurs;
+  return rc;
+}
+
+// Whose the file is, judged from one snapshot of it: another process may be
+// making and marking it meanwhile.
+int FileOwner(sqlite3 *db, FileVerdict *verdict) {
+  int rc = Exec(db, "BEGIN");
+  if (rc == SQLITE_OK)
+    rc = ReadOwner(db, verdict);
+  if (!sqlite3_get_autocommit(db))
+    Exec(db, "COMMIT");
   return rc;
 }
 
@@ -276,19 +302,27 @@ long Registry::Open() {
   // beginning checked that this process opened it.
   if (db && callDepth > 0)
     return kOk;
-  if (db && owner == getpid())
-    return foldPage == plat::CodePage() ? kOk : AdoptCodePage();
+  if (db && owner == getpid()) {
+    if (StillAtPath(path, &identity))
+      return foldPage == plat::CodePage() ? kOk : AdoptCodePage();
+    // Moved, replaced or cut short: nobody would see what is written to it.
+    Close();
+    ++generation;
+    RemoveStaleJournals(path, identity);
+  }
   Close();
-  std::string path = RegistryPath();
-  if (path.empty())
+  const std::string file = RegistryPath();
+  if (file.empty())
     return kCantOpen;
-  long rc = MakeRegistryFile(path);
+  refusal.clear();
+  FileIdentity found;
+  long rc = MakeRegistryFile(file, &refusal, &found);
   if (rc != kOk)
     return rc;
 
-  refusal.clear();
   sqlite3 *opened = nullptr;
-  int src = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int src = sqlite3_open_v2(ResolvedPath(file).c_str(), &opened,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (src == SQLITE_OK)
     src = sqlite3_busy_timeout(opened, kBusyTimeoutMs);
   // Whose the file is, before anything is written to it: another program's
@@ -299,7 +333,7 @@ long Registry::Open() {
   if (src == SQLITE_OK && verdict != FileVerdict::kOurs) {
     sqlite3_close_v2(opened);
     const bool newer = verdict == FileVerdict::kNewer;
-    refusal = path + (newer ? ": made by a newer version of VELKOR" : ": not a VELKOR registry");
+    refusal = file + (newer ? ": made by a newer version of VELKOR" : ": not a VELKOR registry");
     return newer ? kNewerRegistry : kNotRegistry;
   }
   // WAL: readers and one writer of other processes proceed together. With WAL,
@@ -309,7 +343,9 @@ long Registry::Open() {
   // stays consistent; only a power cut can lose the last calls, as with
   // Windows' own lazily flushed hives. FULL would add an fsync per call.
   if (src == SQLITE_OK)
-    src = Exec(opened, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    src = SwitchToWal(opened);
+  if (src == SQLITE_OK)
+    src = Exec(opened, "PRAGMA synchronous = NORMAL;");
   if (src == SQLITE_OK)
     src = sqlite3_create_function_v2(opened, "name_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                      NameFold, nullptr, nullptr, nullptr);
@@ -320,7 +356,15 @@ long Registry::Open() {
   db = opened;
   owner = getpid();
   foldPage = 0;
-  return AdoptCodePage();
+  path = file;
+  identity = found;
+  rc = AdoptCodePage();
+  // The -wal and -shm the connection uses, now that it has read.
+  if (rc == kOk && !StillAtPath(path, &identity)) {
+    Close();
+    rc = kBusy;
+  }
+  return rc;
 }
 
 long Registry::AdoptCodePage() {
