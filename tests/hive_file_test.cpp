@@ -4,7 +4,9 @@
 // processes at once on a file not yet made.
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -321,6 +323,85 @@ TEST_F(HiveFile, FirstCallsOfEightProcessesAtOnceAllSucceed) {
       failed += testsupport::ExitCode(child) == 0 ? 0 : 1;
   }
   EXPECT_EQ(0, failed) << "of " << kProcesses * kRounds << " first calls";
+}
+
+// Rows a damaged or crafted file may hold, below the desktop root (its row
+// id is ?1; ?2 is the id of the conduit's key).
+const struct {
+  const char *what;
+  const char *sql;
+} kDamages[] = {
+    {"a key with an empty name", "INSERT INTO keys(parent, name, fold) VALUES (?1, x'', randomblob(8))"},
+    {"a key named with a backslash",
+     "INSERT INTO keys(parent, name, fold) VALUES (?1, 'Component1\\x', randomblob(8))"},
+    {"a key with a NUL in its name",
+     "INSERT INTO keys(parent, name, fold) VALUES (?1, x'41004200', randomblob(8))"},
+    {"a key name over the limit",
+     "INSERT INTO keys(parent, name, fold) VALUES (?1, CAST(printf('%.300c', 'x') AS BLOB), randomblob(8))"},
+    {"the hive's own row below the conduit's key",
+     "UPDATE keys SET parent = ?2, name = 'Loop', fold = x'004C' WHERE id = 1"},
+    {"the desktop root below its own conduit key", "UPDATE keys SET parent = ?2 WHERE id = ?1"},
+};
+
+void Damage(const std::string &path, const char *sql) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+  sqlite3_stmt *stmt = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr)) << sqlite3_errmsg(db);
+  const char *ids =
+      "SELECT (SELECT id FROM keys WHERE name = CAST('Orvik Desktop' AS BLOB)), (SELECT id FROM keys WHERE "
+      "name = "
+      "'Component0')";
+  sqlite3_stmt *find = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, ids, -1, &find, nullptr));
+  ASSERT_EQ(SQLITE_ROW, sqlite3_step(find));
+  sqlite3_bind_int64(stmt, 1, sqlite3_column_int64(find, 0));
+  sqlite3_bind_int64(stmt, 2, sqlite3_column_int64(find, 1));
+  sqlite3_finalize(find);
+  EXPECT_EQ(SQLITE_DONE, sqlite3_step(stmt)) << sqlite3_errmsg(db);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+// A file with rows the registry could never have made: every walk passes
+// over them, none goes round a cycle, and nobody crashes, the tool neither.
+TEST_F(HiveFile, DamagedRowsAreWalkedPastWithoutACrash) {
+  ScratchDir dir;
+  int n = 0;
+  for (const auto &damage : kDamages) {
+    SCOPED_TRACE(damage.what);
+    const std::string path = dir.path() + "/d" + std::to_string(++n) + ".db";
+    ScopedEnv registry("VELKOR_REGISTRY", path.c_str());
+    plat::posix::ReopenRegistry();
+    ASSERT_EQ(0, VkInstallCreator("abcd", 0));
+    ASSERT_EQ(0, UiInstallCreator("uimo"));
+    ASSERT_EQ(0, NmRegister("n.dll"));
+    plat::posix::ReopenRegistry();
+    Damage(path, damage.sql);
+    const bool rootMoved = std::string(damage.sql).find("WHERE id = ?1") != std::string::npos;
+    const pid_t child = testsupport::Spawn([&] {
+      CreatorListRecord list[100];
+      int32_t count = 100;
+      int32_t notifiers = 0;
+      const int32_t conduits = VkGetConduitCount();
+      const int32_t listed = VkGetCreatorIDList(list, &count);
+      const int32_t uis = UiGetCount();
+      NmGetCount(&notifiers);
+      VkRestoreZentrelSettings(1);
+      // What can still be reached is found; the desktop root below its own
+      // key cannot be reached at all.
+      if (rootMoved)
+        return 0;
+      return conduits == 1 && listed == 0 && count == 1 && uis == 1 && notifiers == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(0, testsupport::ExitCode(child));
+    for (const char *command : {"conduit list", "export"}) {
+      const std::string line = std::string(VELKOR_TOOL_FILE) + " " + command + " >/dev/null 2>&1";
+      const int status = std::system(line.c_str());
+      EXPECT_FALSE(WIFSIGNALED(status)) << command;
+      EXPECT_NE(128 + 11, WEXITSTATUS(status)) << command;
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,14 +20,18 @@ namespace plat::posix {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+constexpr size_t kMaxKeyNameChars = 256;  // as the registry calls allow one key name
 
+// A key lists as subkeys neither the hive itself (whose row a damaged file
+// may give a parent) nor a name the registry could never have made
+// (UsableName), which a walk would take for its parent or could not open.
 const char *const kSqlText[] = {
     "BEGIN",
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
     "SELECT parent, epoch FROM keys WHERE id = ?1",
-    "SELECT id, epoch FROM keys WHERE parent = ?1 AND fold = ?2",
+    "SELECT id, epoch FROM keys WHERE parent = ?1 AND fold = ?2 AND id != 1",
     "INSERT INTO keys(parent, name, fold) VALUES (?1, ?2, ?3)",
     "UPDATE keys SET epoch = epoch + 1 WHERE id = ?1",
     "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
@@ -36,13 +41,16 @@ const char *const kSqlText[] = {
     ("INSERT INTO vals(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
      "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data"),
     "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-    "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
-    "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
+    "SELECT name, fold FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name) ORDER BY fold LIMIT 1 "
+    "OFFSET ?2",
+    "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 AND id != 1 AND usable_name(name) ORDER BY "
+    "fold LIMIT 1",
     "SELECT name, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
     "SELECT name, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1",
-    "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1",
+    "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1 AND id != 1 AND "
+    "usable_name(name)",
     "SELECT count(*), coalesce(max(length(name)), 0) FROM vals WHERE key = ?1",
-    "SELECT count(*), 0 FROM keys WHERE parent = ?1",
+    "SELECT count(*), 0 FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name)",
     "SELECT count(*), 0 FROM vals WHERE key = ?1",
     "SELECT value FROM meta WHERE name = 'fold_code_page'",
     "SAVEPOINT registry_call",
@@ -112,6 +120,20 @@ void NameFold(sqlite3_context *context, int, sqlite3_value **args) {
   } catch (...) {
     sqlite3_result_error_nomem(context);
   }
+}
+
+// usable_name(name): whether name is one a key of the registry can have:
+// not empty, no backslash or NUL byte, at most kMaxKeyNameChars characters.
+// (A name whose last lead byte lacks its trail stays: the code page's
+// routines take the terminator for it, and names made under another code
+// page must stay reachable.)
+void UsableName(sqlite3_context *context, int, sqlite3_value **args) {
+  const char *name = static_cast<const char *>(sqlite3_value_blob(args[0]));
+  const int size = sqlite3_value_bytes(args[0]);
+  const size_t length = size > 0 ? static_cast<size_t>(size) : 0;
+  const bool usable = name && length > 0 && !std::memchr(name, '\\', length) &&
+                      !std::memchr(name, '\0', length) && CharCount(name, length) <= kMaxKeyNameChars;
+  sqlite3_result_int(context, usable);
 }
 
 // Runs sql on db, SQLite's result.
@@ -349,6 +371,9 @@ long Registry::Open() {
   if (src == SQLITE_OK)
     src = sqlite3_create_function_v2(opened, "name_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                      NameFold, nullptr, nullptr, nullptr);
+  if (src == SQLITE_OK)
+    src = sqlite3_create_function_v2(opened, "usable_name", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                     UsableName, nullptr, nullptr, nullptr);
   if (src != SQLITE_OK) {
     sqlite3_close_v2(opened);
     return FromSqlite(src);
