@@ -17,6 +17,10 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "support/child_process.h"
 #endif
@@ -152,6 +156,29 @@ TEST_F(FailedWrites, NothingAcknowledgedIsLostAtTheFileSizeLimit) {
     EXPECT_FALSE(family.done()) << family.name << " failed and is in the file";
   }
   munmap(results, sizeof(int32_t) * (kWrites + families));
+}
+
+// An import whose second key the registry refuses (a path over its limit,
+// which the file's syntax allows) keeps nothing of what it wrote before.
+TEST_F(FailedWrites, AnImportThatFailsMidwayKeepsNothing) {
+  const std::string file = std::string(std::getenv("VELKOR_REGISTRY")) + ".reg";
+  const std::string root = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\";
+  {
+    std::FILE *out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    const std::string text = "REGEDIT4\r\n\r\n" + root + "First]\r\n\"a\"=\"1\"\r\n\r\n" + root +
+                             std::string(300, 'x') + "]\r\n\"b\"=\"2\"\r\n";
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+  }
+  const std::string command = std::string(VELKOR_TOOL_FILE) + " import '" + file + "' >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  std::remove(file.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  char buffer[8];
+  int32_t size = sizeof buffer;
+  EXPECT_EQ(0, OvGetValueString("First", "a", buffer, &size, "none"));
+  EXPECT_STREQ("none", buffer) << "the import kept its first write";
 }
 
 #endif
