@@ -328,9 +328,11 @@ long Registry::Open() {
     if (StillAtPath(path, &identity))
       return foldPage == plat::CodePage() ? kOk : AdoptCodePage();
     // Moved, replaced or cut short: nobody would see what is written to it.
+    // Its journals go first, while the connection's own hold on them keeps
+    // their numbers from being given to any other file.
+    RemoveStaleJournals(path, identity);
     Close();
     ++generation;
-    RemoveStaleJournals(path, identity);
   }
   Close();
   const std::string file = RegistryPath();

@@ -30,9 +30,9 @@ struct FileIdentity {
 // the file's on success.
 long MakeRegistryFile(const std::string &path, std::string *refusal, FileIdentity *identity);
 
-// Removes the -wal and -shm at path that are still those of identity, once
-// its connection is closed: SQLite would take them for the journal of the
-// file now at path.
+// Removes the -wal and -shm at path that are still those of identity, while
+// its connection holds them open: SQLite would take them for the journal of
+// the file now at path.
 void RemoveStaleJournals(const std::string &path, const FileIdentity &identity);
 
 // path with its directory resolved: SQLite opens that without following a
