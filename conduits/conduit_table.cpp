@@ -178,20 +178,22 @@ int32_t ConduitTable::ScanAndFind(ConduitEntry *into, const char *creatorText, i
 }  // namespace conduits
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitCount(void) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!conduits::table)
-    return ERR_OUT_OF_MEMORY;
-  return conduits::table->Rescan();
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!conduits::table)
+      return ERR_OUT_OF_MEMORY;
+    return conduits::table->Rescan();
+  });
 }
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkGetCreatorIDList(CreatorListRecord *list,
                                                              int32_t *count) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!list)
-    return ERR_INVALID_POINTER;
-  if (!count)
-    return ERR_BUFFER_TOO_SMALL;
-  conduits::ConduitEntry found[conduits::kMaxEntries];
-  const int32_t n = conduits::ConduitTable::ScanConduitKeys(found, conduits::kMaxEntries);
-  return conduits::ListCreators(found, n, list, count);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!list)
+      return ERR_INVALID_POINTER;
+    if (!count)
+      return ERR_BUFFER_TOO_SMALL;
+    conduits::ConduitEntry found[conduits::kMaxEntries];
+    const int32_t n = conduits::ConduitTable::ScanConduitKeys(found, conduits::kMaxEntries);
+    return conduits::ListCreators(found, n, list, count);
+  });
 }

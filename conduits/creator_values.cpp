@@ -123,198 +123,207 @@ extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueDword(const char *creator, const char *valueName,
                                                       uint32_t value) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (!valueName)
-    return ERR_INVALID_POINTER;
-  if (!Table())
-    return ERR_OUT_OF_MEMORY;
-  return Table()->SetConduitDword(creator, valueName, value);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (!creator)
+      return ERR_INVALID_CREATOR_ID;
+    if (!valueName)
+      return ERR_INVALID_POINTER;
+    if (!Table())
+      return ERR_OUT_OF_MEMORY;
+    return Table()->SetConduitDword(creator, valueName, value);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueDword(const char *creator, const char *valueName,
                                                       uint32_t *value, uint32_t defaultValue) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (!valueName || !value)
-    return ERR_INVALID_POINTER;
-  if (!Table())
-    return ERR_OUT_OF_MEMORY;
-  return Table()->GetConduitDword(creator, valueName, value, defaultValue);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!creator)
+      return ERR_INVALID_CREATOR_ID;
+    if (!valueName || !value)
+      return ERR_INVALID_POINTER;
+    if (!Table())
+      return ERR_OUT_OF_MEMORY;
+    return Table()->GetConduitDword(creator, valueName, value, defaultValue);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorValueString(const char *creator, const char *valueName,
                                                        const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (!valueName || !text)
-    return ERR_INVALID_POINTER;
-  if (!Table())
-    return ERR_OUT_OF_MEMORY;
-  return Table()->SetConduitString(creator, valueName, text);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (!creator)
+      return ERR_INVALID_CREATOR_ID;
+    if (!valueName || !text)
+      return ERR_INVALID_POINTER;
+    if (!Table())
+      return ERR_OUT_OF_MEMORY;
+    return Table()->SetConduitString(creator, valueName, text);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorValueString(const char *creator, const char *valueName,
                                                        char *buffer, int32_t *size,
                                                        const char *defaultText) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (!valueName || !buffer)
-    return ERR_INVALID_POINTER;
-  if (!size)
-    return ERR_BUFFER_TOO_SMALL;
-  if (!defaultText)
-    return ERR_INVALID_POINTER;
-  if (!Table())
-    return ERR_OUT_OF_MEMORY;
-  return Table()->GetConduitString(creator, valueName, buffer, size, defaultText);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!creator)
+      return ERR_INVALID_CREATOR_ID;
+    if (!valueName || !buffer)
+      return ERR_INVALID_POINTER;
+    if (!size)
+      return ERR_BUFFER_TOO_SMALL;
+    if (!defaultText)
+      return ERR_INVALID_POINTER;
+    if (!Table())
+      return ERR_OUT_OF_MEMORY;
+    return Table()->GetConduitString(creator, valueName, buffer, size, defaultText);
+  });
 }
 
 // The named properties, each bound to its value name.
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorPriority(const char *creator, uint32_t value) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return VkSetCreatorValueDword(creator, kPriorityValue, value);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return VkSetCreatorValueDword(creator, kPriorityValue, value); });
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorPriority(const char *creator, uint32_t *value) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return VkGetCreatorValueDword(creator, kPriorityValue, value, kPriorityMissing);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    return VkGetCreatorValueDword(creator, kPriorityValue, value, kPriorityMissing);
+  });
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorIntegrate(const char *creator, uint32_t value) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return VkSetCreatorValueDword(creator, kIntegrateValue, value);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return VkSetCreatorValueDword(creator, kIntegrateValue, value); });
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorIntegrate(const char *creator, uint32_t *value) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return VkGetCreatorValueDword(creator, kIntegrateValue, value, kIntegrateMissing);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    return VkGetCreatorValueDword(creator, kIntegrateValue, value, kIntegrateMissing);
+  });
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorName(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return VkSetCreatorValueString(creator, kConduitValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return VkSetCreatorValueString(creator, kConduitValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorName(const char *creator, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetNamedText(creator, kConduitValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetNamedText(creator, kConduitValue, buffer, size); });
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorFile(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return VkSetCreatorValueString(creator, kFileValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return VkSetCreatorValueString(creator, kFileValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorFile(const char *creator, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetNamedText(creator, kFileValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetNamedText(creator, kFileValue, buffer, size); });
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorDirectory(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return VkSetCreatorValueString(creator, kDirectoryValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return VkSetCreatorValueString(creator, kDirectoryValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorDirectory(const char *creator, char *buffer,
                                                      int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetNamedText(creator, kDirectoryValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetNamedText(creator, kDirectoryValue, buffer, size); });
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorRemote(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return VkSetCreatorValueString(creator, kRemoteValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return VkSetCreatorValueString(creator, kRemoteValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorRemote(const char *creator, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetNamedText(creator, kRemoteValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetNamedText(creator, kRemoteValue, buffer, size); });
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorUser(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return VkSetCreatorValueString(creator, kUserValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return VkSetCreatorValueString(creator, kUserValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorUser(const char *creator, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetNamedText(creator, kUserValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetNamedText(creator, kUserValue, buffer, size); });
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorTitle(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return VkSetCreatorValueString(creator, kNameValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return VkSetCreatorValueString(creator, kNameValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorTitle(const char *creator, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetNamedText(creator, kNameValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetNamedText(creator, kNameValue, buffer, size); });
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorInfo(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return VkSetCreatorValueString(creator, kInfoValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return VkSetCreatorValueString(creator, kInfoValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorInfo(const char *creator, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetNamedText(creator, kInfoValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetNamedText(creator, kInfoValue, buffer, size); });
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorModule(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return VkSetCreatorValueString(creator, kModuleValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return VkSetCreatorValueString(creator, kModuleValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorModule(const char *creator, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetNamedText(creator, kModuleValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetNamedText(creator, kModuleValue, buffer, size); });
 }
 VELKOR_DECL int32_t VELKOR_API VkSetCreatorArgument(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return VkSetCreatorValueString(creator, kArgumentsValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return VkSetCreatorValueString(creator, kArgumentsValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorArgument(const char *creator, char *buffer,
                                                     int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetNamedText(creator, kArgumentsValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetNamedText(creator, kArgumentsValue, buffer, size); });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorType(const char *creator) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!creator)
-    return ERR_INVALID_POINTER;
-  if (!Table())
-    return ERR_OUT_OF_MEMORY;
-  return Table()->GetConduitKind(creator);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!creator)
+      return ERR_INVALID_POINTER;
+    if (!Table())
+      return ERR_OUT_OF_MEMORY;
+    return Table()->GetConduitKind(creator);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetCreatorRegPath(const char *creator, char *buffer,
                                                    int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (!buffer)
-    return ERR_INVALID_POINTER;
-  if (!size)
-    return ERR_BUFFER_TOO_SMALL;
-  conduits::ConduitEntry found[conduits::kMaxEntries];
-  const int32_t position = conduits::ConduitTable::ScanAndFind(found, creator);
-  if (position < 0)
-    return ERR_INVALID_CREATOR_ID;
-  const char *keyPath = found[position].keyPath;
-  // A key whose path did not fit the entry has no path to give.
-  if (keyPath[0] == '\0')
-    return ERR_REGISTRY_ACCESS;
-  const size_t rootLength = std::strlen(store::kDesktopRoot);
-  const size_t pathLength = std::strlen(keyPath);
-  const int32_t length = static_cast<int32_t>(rootLength + pathLength);
-  if (length >= *size)
-    return ERR_BUFFER_TOO_SMALL;
-  std::memcpy(buffer, store::kDesktopRoot, rootLength);
-  std::memcpy(buffer + rootLength, keyPath, pathLength + 1);
-  *size = length;
-  return 0;
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!creator)
+      return ERR_INVALID_CREATOR_ID;
+    if (!buffer)
+      return ERR_INVALID_POINTER;
+    if (!size)
+      return ERR_BUFFER_TOO_SMALL;
+    conduits::ConduitEntry found[conduits::kMaxEntries];
+    const int32_t position = conduits::ConduitTable::ScanAndFind(found, creator);
+    if (position < 0)
+      return ERR_INVALID_CREATOR_ID;
+    const char *keyPath = found[position].keyPath;
+    // A key whose path did not fit the entry has no path to give.
+    if (keyPath[0] == '\0')
+      return ERR_REGISTRY_ACCESS;
+    const size_t rootLength = std::strlen(store::kDesktopRoot);
+    const size_t pathLength = std::strlen(keyPath);
+    const int32_t length = static_cast<int32_t>(rootLength + pathLength);
+    if (length >= *size)
+      return ERR_BUFFER_TOO_SMALL;
+    std::memcpy(buffer, store::kDesktopRoot, rootLength);
+    std::memcpy(buffer + rootLength, keyPath, pathLength + 1);
+    *size = length;
+    return 0;
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetConduitCreatorID(int32_t position, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!buffer)
-    return ERR_INVALID_CREATOR_ID;
-  if (!size)
-    return ERR_BUFFER_TOO_SMALL;
-  if (!Table())
-    return ERR_OUT_OF_MEMORY;
-  uint32_t creator = 0;
-  if (int32_t rc = Table()->ReadEntryDword(position, kCreatorValue, &creator, 0xFFFFFFFFu))
-    return rc;
-  return VkConvertCreatorIDToString(creator, buffer, size);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!buffer)
+      return ERR_INVALID_CREATOR_ID;
+    if (!size)
+      return ERR_BUFFER_TOO_SMALL;
+    if (!Table())
+      return ERR_OUT_OF_MEMORY;
+    uint32_t creator = 0;
+    if (int32_t rc = Table()->ReadEntryDword(position, kCreatorValue, &creator, 0xFFFFFFFFu))
+      return rc;
+    return VkConvertCreatorIDToString(creator, buffer, size);
+  });
 }
 
 }  // extern "C"

@@ -199,15 +199,16 @@ int32_t ConduitTable::GetConduitInfo(const char *creatorText, plat::MemHandle *r
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitByCreator(const char *creator,
                                                                 VkMemHandle *record) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (!record)
-    return ERR_INVALID_POINTER;
-  if (!conduits::table)
-    return ERR_OUT_OF_MEMORY;
-  plat::MemHandle built = static_cast<plat::MemHandle>(*record);  // kept when nothing is built
-  const int32_t rc = conduits::table->GetConduitInfo(creator, &built);
-  *record = built;
-  return rc;
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!creator)
+      return ERR_INVALID_CREATOR_ID;
+    if (!record)
+      return ERR_INVALID_POINTER;
+    if (!conduits::table)
+      return ERR_OUT_OF_MEMORY;
+    plat::MemHandle built = static_cast<plat::MemHandle>(*record);  // kept when nothing is built
+    const int32_t rc = conduits::table->GetConduitInfo(creator, &built);
+    *record = built;
+    return rc;
+  });
 }

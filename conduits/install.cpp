@@ -193,27 +193,30 @@ int32_t RemoveCreator(conduits::ConduitTable *table, uint32_t creator) {
 }  // namespace
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkInstallConduit(VkMemHandle record) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (!conduits::table)
-    return ERR_OUT_OF_MEMORY;
-  return conduits::table->AddConduitKey(static_cast<plat::MemHandle>(record));
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (!conduits::table)
+      return ERR_OUT_OF_MEMORY;
+    return conduits::table->AddConduitKey(static_cast<plat::MemHandle>(record));
+  });
 }
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkInstallCreator(const char *creator, int32_t kind) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (!conduits::table)
-    return ERR_OUT_OF_MEMORY;
-  return conduits::table->AddCreatorKey(creator, kind);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (!conduits::table)
+      return ERR_OUT_OF_MEMORY;
+    return conduits::table->AddCreatorKey(creator, kind);
+  });
 }
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkRemoveConduitByCreatorID(const char *creator) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  uint32_t id = 0;
-  if (base::TextToCreatorId(creator, &id) != 0)
-    return ERR_INVALID_CREATOR_ID;
-  if (!conduits::table)
-    return ERR_OUT_OF_MEMORY;
-  return RemoveCreator(conduits::table, id);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    uint32_t id = 0;
+    if (base::TextToCreatorId(creator, &id) != 0)
+      return ERR_INVALID_CREATOR_ID;
+    if (!conduits::table)
+      return ERR_OUT_OF_MEMORY;
+    return RemoveCreator(conduits::table, id);
+  });
 }
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkRemoveConduitByName(const char *) noexcept {

@@ -62,116 +62,132 @@ int32_t GetWord(uint32_t installId, int32_t refusal, const char *valueName, uint
 extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API ImRegister(InstallConduitRecord record) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (record.creatorId == 0)
-    return ERR_INVALID_INSTALL_ID;
-  if (!install::table)
-    return ERR_OUT_OF_MEMORY;
-  return install::table->Register(record);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (record.creatorId == 0)
+      return ERR_INVALID_INSTALL_ID;
+    if (!install::table)
+      return ERR_OUT_OF_MEMORY;
+    return install::table->Register(record);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API ImRegisterID(uint32_t installId) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (installId == 0)
-    return ERR_INVALID_INSTALL_ID;
-  if (!install::table)
-    return ERR_OUT_OF_MEMORY;
-  return install::table->RegisterId(installId);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (installId == 0)
+      return ERR_INVALID_INSTALL_ID;
+    if (!install::table)
+      return ERR_OUT_OF_MEMORY;
+    return install::table->RegisterId(installId);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API ImUnregisterID(uint32_t installId) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return OnEntry(installId, 0,
-                 [](InstallConduitTable *table, int32_t position) { return table->UnregisterAt(position); });
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    return OnEntry(installId, 0, [](InstallConduitTable *table, int32_t position) {
+      return table->UnregisterAt(position);
+    });
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API ImSetDirectory(uint32_t installId, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(installId, 0, install::kDirectoryValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetText(installId, 0, install::kDirectoryValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API ImSetExtension(uint32_t installId, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(installId, 0, install::kExtensionsValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetText(installId, 0, install::kExtensionsValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API ImSetModule(uint32_t installId, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(installId, 0, install::kModuleValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetText(installId, 0, install::kModuleValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API ImSetName(uint32_t installId, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(installId, 0, install::kNameValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetText(installId, 0, install::kNameValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API ImSetMask(uint32_t installId, uint32_t value) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetWord(installId, 0, install::kMaskValue, value);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetWord(installId, 0, install::kMaskValue, value); });
 }
 VELKOR_DECL int32_t VELKOR_API ImSetPrerequisites(uint32_t installId, uint32_t value) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetWord(installId, 0, install::kPrerequisitesValue, value);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    return SetWord(installId, 0, install::kPrerequisitesValue, value);
+  });
 }
 
 // The value name is checked once the table is scanned.
 VELKOR_DECL int32_t VELKOR_API ImSetDWord(uint32_t installId, const char *valueName,
                                           uint32_t value) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetWord(installId, valueName ? 0 : ERR_INVALID_POINTER, valueName, value);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    return SetWord(installId, valueName ? 0 : ERR_INVALID_POINTER, valueName, value);
+  });
 }
 VELKOR_DECL int32_t VELKOR_API ImSetString(uint32_t installId, const char *valueName,
                                            const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(installId, valueName ? 0 : ERR_INVALID_POINTER, valueName, text);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    return SetText(installId, valueName ? 0 : ERR_INVALID_POINTER, valueName, text);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API ImGetDirectory(uint32_t installId, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetText(installId, base::CheckTextOutput(buffer, size), install::kDirectoryValue, buffer, size,
-                 nullptr);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    return GetText(installId, base::CheckTextOutput(buffer, size), install::kDirectoryValue, buffer, size,
+                   nullptr);
+  });
 }
 
 // Checks its pointers before the scan; the results are those of the others.
 VELKOR_DECL int32_t VELKOR_API ImGetExtension(uint32_t installId, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (installId == 0)
-    return ERR_INVALID_INSTALL_ID;
-  if (int32_t rc = base::CheckTextOutput(buffer, size))
-    return rc;
-  return GetText(installId, 0, install::kExtensionsValue, buffer, size, nullptr);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (installId == 0)
+      return ERR_INVALID_INSTALL_ID;
+    if (int32_t rc = base::CheckTextOutput(buffer, size))
+      return rc;
+    return GetText(installId, 0, install::kExtensionsValue, buffer, size, nullptr);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API ImGetModule(uint32_t installId, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetText(installId, base::CheckTextOutput(buffer, size), install::kModuleValue, buffer, size,
-                 nullptr);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    return GetText(installId, base::CheckTextOutput(buffer, size), install::kModuleValue, buffer, size,
+                   nullptr);
+  });
 }
 VELKOR_DECL int32_t VELKOR_API ImGetName(uint32_t installId, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetText(installId, base::CheckTextOutput(buffer, size), install::kNameValue, buffer, size, nullptr);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    return GetText(installId, base::CheckTextOutput(buffer, size), install::kNameValue, buffer, size,
+                   nullptr);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API ImGetMask(uint32_t installId, uint32_t *value) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetWord(installId, value ? 0 : ERR_INVALID_POINTER, install::kMaskValue, value, kWordMissing);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    return GetWord(installId, value ? 0 : ERR_INVALID_POINTER, install::kMaskValue, value, kWordMissing);
+  });
 }
 VELKOR_DECL int32_t VELKOR_API ImGetPrerequisites(uint32_t installId, uint32_t *value) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetWord(installId, value ? 0 : ERR_INVALID_POINTER, install::kPrerequisitesValue, value,
-                 kWordMissing);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    return GetWord(installId, value ? 0 : ERR_INVALID_POINTER, install::kPrerequisitesValue, value,
+                   kWordMissing);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API ImGetDWord(uint32_t installId, const char *valueName, uint32_t *value,
                                           uint32_t defaultValue) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!valueName || !value)
-    return ERR_INVALID_POINTER;
-  return GetWord(installId, 0, valueName, value, defaultValue);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!valueName || !value)
+      return ERR_INVALID_POINTER;
+    return GetWord(installId, 0, valueName, value, defaultValue);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API ImGetString(uint32_t installId, const char *valueName, char *buffer,
                                            int32_t *size, const char *defaultText) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!valueName || !buffer || !size)
-    return ERR_INVALID_POINTER;
-  return GetText(installId, 0, valueName, buffer, size, defaultText);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!valueName || !buffer || !size)
+      return ERR_INVALID_POINTER;
+    return GetText(installId, 0, valueName, buffer, size, defaultText);
+  });
 }
 
 }  // extern "C"

@@ -88,10 +88,14 @@ int32_t ForEachNotifierName(Visit visit) {
 }
 
 // Reads the module name of a notifier value into a buffer of
-// kNotifierNameSize bytes; false when it is no text of at most 255 characters.
-bool ReadModule(const char *valueName, char *module) {
+// kNotifierNameSize bytes; false when it is no text of at most 255
+// characters, and then *failed set when the registry failed the read.
+bool ReadModule(const char *valueName, char *module, bool *failed = nullptr) {
   int32_t size = kNotifierNameSize;
-  return store::ReadString(kManagerKey, valueName, module, &size, nullptr) == store::STORE_OK;
+  const int32_t rc = store::ReadString(kManagerKey, valueName, module, &size, nullptr);
+  if (failed && rc == store::STORE_ERR_REGISTRY)
+    *failed = true;
+  return rc == store::STORE_OK;
 }
 
 bool SameModule(const TextBuffer &wanted, const char *module) {
@@ -110,17 +114,18 @@ bool ValueGone(const char *valueName) {
 
 NotifierList *list = nullptr;
 
-NotifierList::NotifierList() : entries(), count(0), listed(0) {
+NotifierList::NotifierList() : entries(), count(0), listed(0), whole(false) {
   ScanNotifiers();
 }
 
 int32_t NotifierList::ScanNotifiers() {
   count = 0;
   listed = 0;
-  ForEachNotifierName([this](const char *name, int32_t length) {
+  bool failed = false;
+  const int32_t rc = ForEachNotifierName([&](const char *name, int32_t length) {
     char beyond[kNotifierNameSize];
     char *module = count < kMaxNotifiers ? entries[count].moduleName : beyond;
-    if (!ReadModule(name, module))
+    if (!ReadModule(name, module, &failed))
       return;
     ++listed;
     if (count >= kMaxNotifiers)
@@ -129,6 +134,7 @@ int32_t NotifierList::ScanNotifiers() {
     std::memcpy(entry.valueName, name, static_cast<size_t>(length) + 1);
     entry.position = count++;
   });
+  whole = rc == store::STORE_OK && !failed;
   return 0;
 }
 
@@ -182,6 +188,8 @@ int32_t NotifierList::FindFreeNotifierNumber() {
 int32_t NotifierList::RemoveAt(int32_t position) {
   if (int32_t rc = CheckIndex(position))
     return rc;
+  if (!whole)
+    return ERR_REGISTRY_ACCESS;
   const char *valueName = entries[position].valueName;
   // The store does not report a value it failed to delete: look again.
   if (store::DeleteKeyOrValue(kManagerKey, valueName) != store::STORE_OK || !ValueGone(valueName))
@@ -215,6 +223,8 @@ int32_t NotifierList::RenameAt(int32_t position, const char *module) {
     return rc;
   if (TooLong(module))
     return ERR_NAME_TOO_LONG;
+  if (!whole)
+    return ERR_REGISTRY_ACCESS;
   return store::WriteString(kManagerKey, entries[position].valueName, module);
 }
 
@@ -238,67 +248,73 @@ int32_t Rescanned(const void *argument) {
 extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API NmRegister(const char *module) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (int32_t rc = Rescanned(module))
-    return rc;
-  if (list->IsRegistered(module))
-    return ERR_NOTIFIER_ALREADY_REGISTERED;
-  if (notifiers::TooLong(module))
-    return ERR_NAME_TOO_LONG;
-  // The list never grows past its room.
-  if (list->listed >= notifiers::kMaxNotifiers)
-    return ERR_UNABLE_TO_INSTALL;
-  const int32_t number = notifiers::NotifierList::FindFreeNotifierNumber();
-  if (number < 0)
-    return number;
-  TextBuffer valueName;
-  if (!text::NumberedName(&valueName, notifiers::kNotifierWord, number))
-    return ERR_OUT_OF_MEMORY;
-  // The store's own result: callers tell its failures from the public codes.
-  return store::WriteString(settings::kManagerKey, valueName.text, module);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (int32_t rc = Rescanned(module))
+      return rc;
+    if (list->IsRegistered(module))
+      return ERR_NOTIFIER_ALREADY_REGISTERED;
+    if (notifiers::TooLong(module))
+      return ERR_NAME_TOO_LONG;
+    // The list never grows past its room.
+    if (list->listed >= notifiers::kMaxNotifiers)
+      return ERR_UNABLE_TO_INSTALL;
+    const int32_t number = notifiers::NotifierList::FindFreeNotifierNumber();
+    if (number < 0)
+      return number;
+    TextBuffer valueName;
+    if (!text::NumberedName(&valueName, notifiers::kNotifierWord, number))
+      return ERR_OUT_OF_MEMORY;
+    // The store's own result: callers tell its failures from the public codes.
+    return store::WriteString(settings::kManagerKey, valueName.text, module);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API NmUnregister(const char *module) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (int32_t rc = Rescanned(module))
-    return rc;
-  const int32_t position = list->FindByModule(module);
-  if (position < 0)
-    return position;
-  return list->RemoveAt(position);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (int32_t rc = Rescanned(module))
+      return rc;
+    const int32_t position = list->FindByModule(module);
+    if (position < 0)
+      return position;
+    return list->RemoveAt(position);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API NmGetCount(int32_t *count) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (int32_t rc = Rescanned(count))
-    return rc;
-  *count = list->count;
-  return 0;
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (int32_t rc = Rescanned(count))
+      return rc;
+    *count = list->count;
+    return 0;
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API NmFind(const char *module) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (int32_t rc = Rescanned(module))
-    return rc;
-  return list->FindByModule(module);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (int32_t rc = Rescanned(module))
+      return rc;
+    return list->FindByModule(module);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API NmGetByIndex(int32_t position, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!buffer || !size)
-    return ERR_INVALID_POINTER;
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  return list->GetModuleAt(position, buffer, size);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!buffer || !size)
+      return ERR_INVALID_POINTER;
+    if (!list)
+      return ERR_OUT_OF_MEMORY;
+    return list->GetModuleAt(position, buffer, size);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API NmRenameByIndex(int32_t position, const char *module) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (!module || !*module)
-    return ERR_INVALID_POINTER;
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  return list->RenameAt(position, module);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (!module || !*module)
+      return ERR_INVALID_POINTER;
+    if (!list)
+      return ERR_OUT_OF_MEMORY;
+    return list->RenameAt(position, module);
+  });
 }
 
 }  // extern "C"

@@ -135,11 +135,33 @@ void ObjectFree(void *object) {
   impl::ObjectFree(object);
 }
 
+#ifdef VELKOR_FAULTS
+namespace {
+thread_local int unitDepth = 0;  // units begun and not ended on this thread
+}  // namespace
+#endif
+
 long BeginCall(CallAccess access) {
-  return impl::BeginCall(access);
+  const long rc = impl::BeginCall(access);
+#ifdef VELKOR_FAULTS
+  if (rc == kOk)
+    ++unitDepth;
+#endif
+  return rc;
 }
 
 long EndCall(bool keep) {
+#ifdef VELKOR_FAULTS
+  // A failed end of the outermost unit is a commit that failed: the unit
+  // ends, and natively what it did is taken back. An inner unit's end only
+  // joins the outer one.
+  if (--unitDepth == 0) {
+    if (long fault = faults::Check(faults::Op::CallEnd)) {
+      impl::EndCall(false);
+      return fault;
+    }
+  }
+#endif
   return impl::EndCall(keep);
 }
 

@@ -47,62 +47,69 @@ extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API OvSetValueDword(const char *section, const char *valueName,
                                                uint32_t value) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return store::MapStoreResult(store::WriteDword(section, valueName, value));
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    return store::MapStoreResult(store::WriteDword(section, valueName, value));
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetValueDword(const char *section, const char *valueName, uint32_t *value,
                                                uint32_t defaultValue) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!value)
-    return ERR_INVALID_POINTER;
-  uint32_t local = defaultValue;
-  int32_t rc = store::ReadDword(section, valueName, &local, defaultValue);
-  *value = local;
-  return store::MapStoreResult(rc);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!value)
+      return ERR_INVALID_POINTER;
+    uint32_t local = defaultValue;
+    int32_t rc = store::ReadDword(section, valueName, &local, defaultValue);
+    *value = local;
+    return store::MapStoreResult(rc);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API OvSetValueString(const char *section, const char *valueName,
                                                 const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return store::MapStoreResult(store::WriteString(section, valueName, text));
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    return store::MapStoreResult(store::WriteString(section, valueName, text));
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetValueString(const char *section, const char *valueName, char *buffer,
                                                 int32_t *size, const char *defaultText) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetString(section, valueName, buffer, size, defaultText);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetString(section, valueName, buffer, size, defaultText); });
 }
 
 VELKOR_DECL int32_t VELKOR_API OvSetZentrelValueDword(const char *subsection, const char *valueName,
                                                       uint32_t value) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return OvSetValueDword(ManagerSection(subsection).c_str(), valueName, value);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    return OvSetValueDword(ManagerSection(subsection).c_str(), valueName, value);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetZentrelValueDword(const char *subsection, const char *valueName,
                                                       uint32_t *value, uint32_t defaultValue) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!value)
-    return ERR_INVALID_POINTER;
-  uint32_t local = defaultValue;
-  int32_t rc = store::ReadDword(ManagerSection(subsection).c_str(), valueName, &local, defaultValue);
-  if (rc == store::STORE_OK)
-    *value = local;
-  return store::MapStoreResult(rc);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!value)
+      return ERR_INVALID_POINTER;
+    uint32_t local = defaultValue;
+    int32_t rc = store::ReadDword(ManagerSection(subsection).c_str(), valueName, &local, defaultValue);
+    if (rc == store::STORE_OK)
+      *value = local;
+    return store::MapStoreResult(rc);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API OvSetZentrelValueString(const char *subsection, const char *valueName,
                                                        const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return OvSetValueString(ManagerSection(subsection).c_str(), valueName, text);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    return OvSetValueString(ManagerSection(subsection).c_str(), valueName, text);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API OvGetZentrelValueString(const char *subsection, const char *valueName,
                                                        char *buffer, int32_t *size,
                                                        const char *defaultText) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetString(ManagerSection(subsection).c_str(), valueName, buffer, size, defaultText);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    return GetString(ManagerSection(subsection).c_str(), valueName, buffer, size, defaultText);
+  });
 }
 
 }  // extern "C"

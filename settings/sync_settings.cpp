@@ -59,89 +59,97 @@ using settings::SetText;
 extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API VkSetComPort(int32_t portType, const char *port) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (!port)
-    return ERR_INVALID_POINTER;
-  const char *valueName = settings::PortValueName(portType);
-  if (!valueName)
-    return ERR_INVALID_PORT_TYPE;
-  return SetText(kManagerKey, valueName, port);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (!port)
+      return ERR_INVALID_POINTER;
+    const char *valueName = settings::PortValueName(portType);
+    if (!valueName)
+      return ERR_INVALID_PORT_TYPE;
+    return SetText(kManagerKey, valueName, port);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetComPort(int32_t portType, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (int32_t rc = base::CheckTextOutput(buffer, size))
-    return rc;
-  const char *valueName = settings::PortValueName(portType);
-  if (!valueName)
-    return ERR_INVALID_PORT_TYPE;
-  return settings::ReadText(kManagerKey, valueName, buffer, size);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (int32_t rc = base::CheckTextOutput(buffer, size))
+      return rc;
+    const char *valueName = settings::PortValueName(portType);
+    if (!valueName)
+      return ERR_INVALID_PORT_TYPE;
+    return settings::ReadText(kManagerKey, valueName, buffer, size);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetBackupConduit(const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(kManagerKey, settings::kBackupConduitValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetText(kManagerKey, settings::kBackupConduitValue, text); });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetBackupConduit(char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetText(kManagerKey, settings::kBackupConduitValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    return GetText(kManagerKey, settings::kBackupConduitValue, buffer, size);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetNotifierDll(int32_t number, const char *module) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (!module)
-    return ERR_INVALID_POINTER;
-  char valueName[settings::kNotifierNameSize];
-  settings::NotifierValueName(number, valueName);
-  return SetText(kManagerKey, valueName, module);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (!module)
+      return ERR_INVALID_POINTER;
+    char valueName[settings::kNotifierNameSize];
+    settings::NotifierValueName(number, valueName);
+    return SetText(kManagerKey, valueName, module);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetNotifierDll(int32_t number, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (int32_t rc = base::CheckTextOutput(buffer, size))
-    return rc;
-  char valueName[settings::kNotifierNameSize];
-  settings::NotifierValueName(number, valueName);
-  int32_t rc = settings::ReadText(kManagerKey, valueName, buffer, size);
-  // A missing or empty notifier names no module.
-  return *size == 1 ? ERR_INVALID_VALUE_NAME : rc;
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (int32_t rc = base::CheckTextOutput(buffer, size))
+      return rc;
+    char valueName[settings::kNotifierNameSize];
+    settings::NotifierValueName(number, valueName);
+    int32_t rc = settings::ReadText(kManagerKey, valueName, buffer, size);
+    // A missing or empty notifier names no module.
+    return *size == 1 ? ERR_INVALID_VALUE_NAME : rc;
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetPCIdentifier(uint32_t identifier) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return store::MapStoreResult(store::WriteDword(kManagerKey, settings::kPcIdentifierValue, identifier));
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    return store::MapStoreResult(store::WriteDword(kManagerKey, settings::kPcIdentifierValue, identifier));
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetPCIdentifier(uint32_t *identifier) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!identifier)
-    return ERR_INVALID_POINTER;
-  uint32_t value = 0;
-  int32_t rc = store::ReadDword(kManagerKey, settings::kPcIdentifierValue, &value, 0xFFFFFFFFu);
-  if (rc == store::STORE_OK)
-    *identifier = value;
-  return store::MapStoreResult(rc);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!identifier)
+      return ERR_INVALID_POINTER;
+    uint32_t value = 0;
+    int32_t rc = store::ReadDword(kManagerKey, settings::kPcIdentifierValue, &value, 0xFFFFFFFFu);
+    if (rc == store::STORE_OK)
+      *identifier = value;
+    return store::MapStoreResult(rc);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetCorePath(char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetText(kCoreKey, settings::kCorePathValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetText(kCoreKey, settings::kCorePathValue, buffer, size); });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetCorePath(const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(kCoreKey, settings::kCorePathValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetText(kCoreKey, settings::kCorePathValue, text); });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkGetZentrelExecPath(char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetText(kCoreKey, settings::kManagerPathValue, buffer, size);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    return GetText(kCoreKey, settings::kManagerPathValue, buffer, size);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API VkSetZentrelExecPath(const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(kCoreKey, settings::kManagerPathValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetText(kCoreKey, settings::kManagerPathValue, text); });
 }
 
 }  // extern "C"

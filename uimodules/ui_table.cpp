@@ -42,57 +42,63 @@ using uimodules::table;
 extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API UiGetCount(void) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!table)
-    return ERR_OUT_OF_MEMORY;
-  return table->Rescan();
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!table)
+      return ERR_OUT_OF_MEMORY;
+    return table->Rescan();
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorIDList(CreatorListRecord *list, int32_t *count) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!list || !count)
-    return ERR_INVALID_POINTER;
-  if (!table)
-    return ERR_OUT_OF_MEMORY;
-  return conduits::ListCreators(table->entries, table->Rescan(), list, count);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!list || !count)
+      return ERR_INVALID_POINTER;
+    if (!table)
+      return ERR_OUT_OF_MEMORY;
+    return conduits::ListCreators(table->entries, table->Rescan(), list, count);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorID(int32_t position, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!buffer || !size)
-    return ERR_INVALID_POINTER;
-  if (!table)
-    return ERR_OUT_OF_MEMORY;
-  if (position < 0 || position >= table->Rescan())
-    return ERR_INDEX_OUT_OF_RANGE;
-  return base::CreatorIdToText(table->entries[position].creator, buffer, size);
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!buffer || !size)
+      return ERR_INVALID_POINTER;
+    if (!table)
+      return ERR_OUT_OF_MEMORY;
+    if (position < 0 || position >= table->Rescan())
+      return ERR_INDEX_OUT_OF_RANGE;
+    return base::CreatorIdToText(table->entries[position].creator, buffer, size);
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API UiInstallCreator(const char *creator) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (!table)
-    return ERR_OUT_OF_MEMORY;
-  const int32_t found = table->ScanAndFind(creator);
-  if (found == ERR_INVALID_CREATOR_ID)
-    return found;
-  if (found >= 0)
-    return ERR_CREATOR_ALREADY_INSTALLED;
-  TextBuffer keyName;
-  if (int32_t rc = conduits::ConduitTable::NewNumberedKey(uimodules::kUiModulePrefix, table->count, &keyName))
-    return rc;
-  uint32_t id = 0;
-  base::TextToCreatorId(creator, &id);
-  return store::MapStoreResult(store::WriteDword(keyName.text, uimodules::kCreatorValue, id));
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (!table)
+      return ERR_OUT_OF_MEMORY;
+    const int32_t found = table->ScanAndFind(creator);
+    if (found == ERR_INVALID_CREATOR_ID)
+      return found;
+    if (found >= 0)
+      return ERR_CREATOR_ALREADY_INSTALLED;
+    TextBuffer keyName;
+    if (int32_t rc =
+            conduits::ConduitTable::NewNumberedKey(uimodules::kUiModulePrefix, table->count, &keyName))
+      return rc;
+    uint32_t id = 0;
+    base::TextToCreatorId(creator, &id);
+    return store::MapStoreResult(store::WriteDword(keyName.text, uimodules::kCreatorValue, id));
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API UiRemoveByCreatorID(const char *creator) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (!table)
-    return ERR_OUT_OF_MEMORY;
-  const int32_t position = table->ScanAndFind(creator);
-  if (position < 0)
-    return ERR_INVALID_CREATOR_ID;
-  return table->RemoveUiModule(table->entries[position]);
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    if (!table)
+      return ERR_OUT_OF_MEMORY;
+    const int32_t position = table->ScanAndFind(creator);
+    if (position < 0)
+      return ERR_INVALID_CREATOR_ID;
+    return table->RemoveUiModule(table->entries[position]);
+  });
 }
 
 }  // extern "C"

@@ -47,61 +47,63 @@ using namespace uimodules;  // the value names
 extern "C" {
 
 VELKOR_DECL int32_t VELKOR_API UiSetCreatorModule(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(creator, kModuleValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetText(creator, kModuleValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorModule(const char *creator, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetText(creator, kModuleValue, buffer, size, "");
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetText(creator, kModuleValue, buffer, size, ""); });
 }
 VELKOR_DECL int32_t VELKOR_API UiSetCreatorDirectory(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(creator, kDirectoryValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetText(creator, kDirectoryValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorDirectory(const char *creator, char *buffer,
                                                      int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetText(creator, kDirectoryValue, buffer, size, "");
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetText(creator, kDirectoryValue, buffer, size, ""); });
 }
 VELKOR_DECL int32_t VELKOR_API UiSetCreatorFile(const char *creator, const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(creator, kFileValue, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetText(creator, kFileValue, text); });
 }
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorFile(const char *creator, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetText(creator, kFileValue, buffer, size, "");
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetText(creator, kFileValue, buffer, size, ""); });
 }
 
 VELKOR_DECL int32_t VELKOR_API UiSetCreatorDword(const char *creator, const char *valueName,
                                                  uint32_t value) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return ByCreator(creator,
-                   [=](const char *section) { return store::WriteDword(section, valueName, value); });
+  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
+    return ByCreator(creator,
+                     [=](const char *section) { return store::WriteDword(section, valueName, value); });
+  });
 }
 
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorDword(const char *creator, const char *valueName, uint32_t *value,
                                                  uint32_t defaultValue) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!value)
-    return ERR_INVALID_POINTER;
-  return ByCreator(creator, [=](const char *section) {
-    uint32_t number = *value;
-    const int32_t rc = store::ReadDword(section, valueName, &number, defaultValue);
-    *value = number;
-    return rc;
+  return base::InUnit(base::CallAccess::kRead, [&]() -> int32_t {
+    if (!value)
+      return ERR_INVALID_POINTER;
+    return ByCreator(creator, [=](const char *section) {
+      uint32_t number = *value;
+      const int32_t rc = store::ReadDword(section, valueName, &number, defaultValue);
+      *value = number;
+      return rc;
+    });
   });
 }
 
 VELKOR_DECL int32_t VELKOR_API UiSetCreatorString(const char *creator, const char *valueName,
                                                   const char *text) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  return SetText(creator, valueName, text);
+  return base::InUnit(base::CallAccess::kWrite,
+                      [&]() -> int32_t { return SetText(creator, valueName, text); });
 }
 
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorString(const char *creator, const char *valueName, char *buffer,
                                                   int32_t *size, const char *defaultText) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  return GetText(creator, valueName, buffer, size, defaultText);
+  return base::InUnit(base::CallAccess::kRead,
+                      [&]() -> int32_t { return GetText(creator, valueName, buffer, size, defaultText); });
 }
 
 }  // extern "C"
