@@ -54,8 +54,8 @@ int32_t PlantedName(const char *planted, char *buffer, int32_t size) {
 #define VELKOR_FAULT_CALL(op)                     \
   if (long fault = faults::Check(faults::Op::op)) \
     return fault;
-#define VELKOR_FAULT_PATH(op, path)                     \
-  if (long fault = faults::Check(faults::Op::op, path)) \
+#define VELKOR_FAULT_PATH(op, parent, path)                     \
+  if (long fault = faults::Check(faults::Op::op, parent, path)) \
     return fault;
 #define VELKOR_FAULT_MEMORY(op)      \
   if (faults::Check(faults::Op::op)) \
@@ -66,23 +66,25 @@ int32_t PlantedName(const char *planted, char *buffer, int32_t size) {
 #define VELKOR_FAULT_UNIT_END       \
   if (long fault = FailedUnitEnd()) \
     return fault;
-#define VELKOR_COUNT_KEY_OPENED(call) faults::CountKeyOpened(call)
-#define VELKOR_COUNT_KEY_CLOSED(call) faults::CountKeyClosed(call)
+#define VELKOR_COUNT_KEY_OPENED(parent, path, key) faults::Opening(parent, path, key)
+#define VELKOR_COUNT_KEY_CLOSED(key) faults::Closing(key)
 #define VELKOR_COUNT_UNIT_BEGUN(call) UnitBegun(call)
 #else
 #define VELKOR_FAULT_CALL(op)
-#define VELKOR_FAULT_PATH(op, path)
+#define VELKOR_FAULT_PATH(op, parent, path)
 #define VELKOR_FAULT_MEMORY(op)
 #define VELKOR_FAULT_PLANTED_NAME(buffer, size)
 #define VELKOR_FAULT_UNIT_END
-#define VELKOR_COUNT_KEY_OPENED(call) call
-#define VELKOR_COUNT_KEY_CLOSED(call) call
+#define VELKOR_COUNT_KEY_OPENED(parent, path, key)
+#define VELKOR_COUNT_KEY_CLOSED(key)
 #define VELKOR_COUNT_UNIT_BEGUN(call) call
 #endif
 #define VELKOR_FAULT_NONE
 #define VELKOR_COUNT_AS_IS(call) call
 
-// A row as its forwarder.
+// A row as its forwarder. A count with arguments, KEY_OPENED(...), becomes
+// what is applied to the call's result (nothing but parentheses without
+// faults).
 #define VELKOR_SEAM(result, name, parameters, arguments, fault, count)      \
   result name parameters {                                                  \
     VELKOR_FAULT_##fault return VELKOR_COUNT_##count(impl::name arguments); \

@@ -52,6 +52,7 @@ const char *const kSqlText[] = {
     "SELECT count(*), coalesce(max(length(name)), 0) FROM vals WHERE key = ?1",
     "SELECT count(*), 0 FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name)",
     "SELECT count(*), 0 FROM vals WHERE key = ?1",
+    "SELECT name, id, epoch FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name) ORDER BY fold",
     "SELECT value FROM meta WHERE name = 'fold_code_page'",
     "SAVEPOINT registry_call",
     "RELEASE registry_call",

@@ -53,6 +53,7 @@ enum Sql {
   kValueInfo,
   kSubkeyCount,
   kValueCount,
+  kSubkeyList,
   kFoldPage,
   kSavepoint,
   kRelease,
@@ -170,6 +171,9 @@ class Statement {
   }
 
   int64_t IntAt(int column) { return sqlite3_column_int64(stmt_, column); }
+  // A blob column without a copy: valid until the next step or reset.
+  const void *BlobData(int column) { return sqlite3_column_blob(stmt_, column); }
+  size_t BlobSize(int column) { return static_cast<size_t>(sqlite3_column_bytes(stmt_, column)); }
   std::string BlobAt(int column) {
     const void *data = sqlite3_column_blob(stmt_, column);
     int size = sqlite3_column_bytes(stmt_, column);
