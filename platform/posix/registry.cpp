@@ -235,15 +235,25 @@ struct Walked {
   bool wrote = false;    // some key was made
 };
 
+// Keeps a subkey found or made by name for the rest of the unit.
+void Remember(Registry &registry, int64_t parent, const std::string &fold, int64_t child, int64_t epoch) {
+  Registry::Lookup &slot = registry.lookups[registry.nextLookup];
+  registry.nextLookup = (registry.nextLookup + 1) % Registry::kLookups;
+  slot = Registry::Lookup{registry.unit, registry.changes, registry.removals, parent, fold, child, epoch};
+}
+
 // The subkey of parent whose name folds to fold: SQLITE_ROW and its row,
 // SQLITE_DONE when there is none, or an error. Inside a unit, what was found
-// since its last change is found again without the database.
-int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int64_t *child, int64_t *epoch) {
+// since its last change is found again without the database; with anyEpoch
+// (*epoch is then not given), what was found or made since a key last may
+// have gone.
+int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int64_t *child, int64_t *epoch,
+               bool anyEpoch) {
   const bool cached = registry.callDepth > 0;
   if (cached) {
     for (const Registry::Lookup &lookup : registry.lookups) {
-      if (lookup.unit == registry.unit && lookup.changes == registry.changes && lookup.parent == parent &&
-          lookup.fold == fold) {
+      if (lookup.unit == registry.unit && lookup.parent == parent && lookup.fold == fold &&
+          (anyEpoch ? lookup.removals == registry.removals : lookup.changes == registry.changes)) {
         *child = lookup.child;
         *epoch = lookup.epoch;
         return SQLITE_ROW;
@@ -256,11 +266,8 @@ int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int6
     return rc;
   *child = find.IntAt(0);
   *epoch = find.IntAt(1);
-  if (cached) {
-    Registry::Lookup &slot = registry.lookups[registry.nextLookup];
-    registry.nextLookup = (registry.nextLookup + 1) % Registry::kLookups;
-    slot = Registry::Lookup{registry.unit, registry.changes, parent, fold, *child, *epoch};
-  }
+  if (cached)
+    Remember(registry, parent, fold, *child, *epoch);
   return rc;
 }
 
@@ -291,7 +298,7 @@ long Walk(Registry &registry, int64_t from, const char *path, bool create, Walke
     out->parent = out->key;
     out->created = false;
     int64_t found = 0;
-    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch);
+    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch, create);
     if (rc == SQLITE_ROW) {
       out->key = found;
     } else if (rc != SQLITE_DONE) {
@@ -307,6 +314,8 @@ long Walk(Registry &registry, int64_t from, const char *path, bool create, Walke
       out->key = sqlite3_last_insert_rowid(registry.db);
       out->created = true;
       out->wrote = true;
+      if (registry.callDepth > 0)
+        Remember(registry, out->parent, fold, out->key, 0);
     }
     p = end;
   }
@@ -660,6 +669,7 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
         (rc = Statement(registry, kDeleteKey).Int(walked.key).Run()) != kOk ||
         (rc = Touch(registry, walked.parent)) != kOk)
       return rc;
+    ++registry.removals;
     return live.txn.Commit();
   });
 }

@@ -86,11 +86,15 @@ struct Registry {
   int callDepth = 0;
   uint64_t unit = 0;     // grows with each outermost unit begun
   uint64_t changes = 0;  // grows with each registry call that may write
-  // Subkeys found by name in this unit since its last change: a walk of
-  // the tree opens many keys below the same few.
+  // grows whenever keys may have gone: a key deleted, a write taken back
+  uint64_t removals = 0;
+  // Subkeys found or made by name in this unit: with their epochs since its
+  // last change, their rows alone until a key may have gone. A walk of the
+  // tree opens many keys below the same few, and an import makes them.
   struct Lookup {
     uint64_t unit = 0;
     uint64_t changes = 0;
+    uint64_t removals = 0;
     int64_t parent = 0;
     std::string fold;
     int64_t child = 0;
@@ -210,6 +214,8 @@ class Transaction {
       ++registry_.changes;
     if (committed_)
       return;
+    if (write_)
+      ++registry_.removals;  // keys it made are gone
     if (joined_) {
       if (savepoint_ && begun_ == kOk) {
         Statement(registry_, kRollbackToSavepoint).Run();
