@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "base/call_unit.h"
 #include "defaults/factory.h"
 #include "include/velkor.h"
 #include "platform/files.h"
@@ -311,11 +310,3 @@ void Restore(int32_t mode, RestoreReport *report) {
 }
 
 }  // namespace defaults
-
-extern "C" VELKOR_DECL int32_t VELKOR_API VkRestoreZentrelSettings(int32_t mode) noexcept {
-  return base::InUnit(base::CallAccess::kWrite, [&]() -> int32_t {
-    defaults::RestoreReport report;
-    defaults::Restore(mode, &report);
-    return 0;
-  });
-}

@@ -7,12 +7,13 @@
 namespace notifiers {
 
 constexpr int32_t kMaxNotifiers = 100;
-// Value names and module names, terminator included.
-constexpr int32_t kNotifierNameSize = 256;
+// Room for a listed notifier's value name and for its module name, each with
+// its terminator.
+constexpr int32_t kNotifierTextSize = 256;
 
 struct NotifierEntry {
-  char valueName[kNotifierNameSize];   // the registry value, e.g. notifier2
-  char moduleName[kNotifierNameSize];  // its data
+  char valueName[kNotifierTextSize];   // the registry value, e.g. notifier2
+  char moduleName[kNotifierTextSize];  // its data
   int32_t position;                    // the entry's own index
 };
 
@@ -29,6 +30,12 @@ class NotifierList {
   bool IsRegistered(const char *module);
   // Position of the first entry holding module (case ignored), or -1021.
   int32_t FindByModule(const char *module) const;
+  // Rescans, then refuses a null argument of the call: 0, or -1013.
+  int32_t RescanRequiring(const void *argument);
+  // Registers module under the lowest free number ("notifier3"), unless it
+  // is registered already (-1019), too long (-1018) or the list is full
+  // (-1009); else the store's own result of the write.
+  int32_t Register(const char *module);
   // Rescans; 0 for a position in the list, else -1001.
   int32_t CheckIndex(int32_t position);
   // The smallest number from 0 to 99 no notifier value name carries; -1009

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "include/velkor.h"
+#include "platform/hive.h"
 #include "tool/cli.h"
 #include "tool/command_table.h"
 #include "tool/commands.h"
@@ -22,8 +23,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include "platform/posix/registry_file.h"
 #endif
 
 namespace {
@@ -39,7 +38,7 @@ bool OnlyReads(const std::vector<const CLI::App *> &chosen) {
 // can be opened, or, for a command that writes, a place where one can be
 // made.
 void CheckRegistryFile(bool onlyReads) {
-  const std::string path = plat::posix::RegistryPath();
+  const std::string path = plat::HiveFile();
   if (path.empty())
     tool::Refuse("no registry file: neither VELKOR_REGISTRY, XDG_CONFIG_HOME nor HOME names a place for it");
   std::string reason;
