@@ -23,27 +23,13 @@
 #include "support/child_process.h"
 #include "support/registry_fixture.h"
 #include "support/scoped_env.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using testsupport::ScopedEnv;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/velkor-hivetest-XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    path_ = dir ? dir : "";
-  }
-  ~ScratchDir() {
-    if (!path_.empty() && std::system(("rm -rf '" + path_ + "'").c_str()) != 0) {
-    }
-  }
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testsupport::ScratchDir;
 
 bool Exists(const std::string &path) {
   struct stat info {};
