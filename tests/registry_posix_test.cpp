@@ -271,20 +271,30 @@ TEST_F(RegistryPosixTest, AProgramThatEndsLeavesTheFileWhole) {
   const std::string path = plat::posix::RegistryPath();
   for (bool alone : {false, true}) {
     SCOPED_TRACE(alone ? "the file open nowhere else" : "the file open in this process too");
-    if (alone) {
-      plat::KeyClose(root_);
-      root_ = nullptr;
-      plat::posix::ReopenRegistry();
-    }
+    // The child opens its own connection, and this process its own after
+    // the fork or none.
+    plat::posix::ReopenRegistry();
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
     const std::string name = alone ? "EndedAlone" : "Ended";
     const pid_t pid = fork();
     if (pid == 0) {
+      close(go[1]);
+      char start;
+      if (read(go[0], &start, 1) != 1)
+        _exit(2);
       RegKey key = nullptr;
       const bool made =
           plat::KeyCreate(nullptr, (std::string(kRoot) + "\\" + name).c_str(), &key, nullptr) == plat::kOk;
       plat::KeyClose(key);
       std::exit(made ? 0 : 1);  // as a program ends, its exit work run
     }
+    close(go[0]);
+    if (!alone) {
+      EXPECT_TRUE(HasKey(nullptr, kRoot));
+    }
+    ASSERT_EQ(1, write(go[1], "g", 1));
+    close(go[1]);
     ASSERT_EQ(0, testsupport::ExitCode(pid));
     EXPECT_EQ(1, KeysNamedInTheFileAlone(path, name));
     if (alone) {
