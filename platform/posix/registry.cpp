@@ -177,7 +177,9 @@ struct Live {
   int64_t parent;  // the row of its parent
 };
 
-enum Access { kRead, kWrite };
+// kMayWrite: a write whose savepoint inside a unit is begun only when it
+// comes to writing (Transaction's lazy).
+enum Access { kRead, kWrite, kMayWrite };
 
 // Runs body(live) under the lock, with the database open, inside one
 // transaction (BEGIN IMMEDIATE for kWrite), once key is found to name a key
@@ -192,7 +194,7 @@ long OnKey(RegKey key, bool hiveAllowed, Access access, Body body) {
       if (!handle)
         return kInvalidHandle;
     }
-    Transaction txn(registry, access == kWrite);
+    Transaction txn(registry, access != kRead, access == kMayWrite);
     long rc = txn.Begun();
     if (rc != kOk)
       return rc;
@@ -272,10 +274,10 @@ int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int6
 }
 
 // Follows path from the key from, one indexed lookup per name; creates what is
-// missing when create is set. Empty names (doubled or trailing backslashes)
+// missing in the call's transaction create, when it is given. Empty names (doubled or trailing backslashes)
 // are skipped; a name too long fails with what was made before it kept, as
 // Wine does.
-long Walk(Registry &registry, int64_t from, const char *path, bool create, Walked *out) {
+long Walk(Registry &registry, int64_t from, const char *path, Transaction *create, Walked *out) {
   out->key = from;
   out->created = !path || !*path;  // Wine reports an empty path as created
   if (!path || !*path)
@@ -298,7 +300,7 @@ long Walk(Registry &registry, int64_t from, const char *path, bool create, Walke
     out->parent = out->key;
     out->created = false;
     int64_t found = 0;
-    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch, create);
+    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch, create != nullptr);
     if (rc == SQLITE_ROW) {
       out->key = found;
     } else if (rc != SQLITE_DONE) {
@@ -306,7 +308,9 @@ long Walk(Registry &registry, int64_t from, const char *path, bool create, Walke
     } else if (!create) {
       return kNotFound;
     } else {
-      long made = Statement(registry, kInsertKey).Int(out->key).Blob(p, length).Blob(fold).Run();
+      long made = create->Write();
+      if (made == kOk)
+        made = Statement(registry, kInsertKey).Int(out->key).Blob(p, length).Blob(fold).Run();
       if (made == kOk)
         made = Touch(registry, out->key);
       if (made != kOk)
@@ -453,7 +457,7 @@ long KeyOpen(RegKey parent, const char *path, RegKey *key) {
       walked.parent = live.id;
       walked.epoch = listed->epoch;
     } else {
-      rc = Walk(live.registry, live.id, path, false, &walked);
+      rc = Walk(live.registry, live.id, path, nullptr, &walked);
     }
     if (rc != kOk || (rc = live.txn.Commit()) != kOk)
       return rc;
@@ -480,9 +484,9 @@ long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
     *created = false;
   if (long rc = CheckPathLength(path); rc != kOk)
     return rc;
-  return OnKey(parent, true, kWrite, [&](Live &live) -> long {
+  return OnKey(parent, true, kMayWrite, [&](Live &live) -> long {
     Walked walked;
-    long rc = Walk(live.registry, live.id, path, true, &walked);
+    long rc = Walk(live.registry, live.id, path, &live.txn, &walked);
     if (rc == kInvalidParameter && walked.wrote) {  // the parents made stay
       long committed = live.txn.Commit();
       return committed == kOk ? rc : committed;
@@ -654,7 +658,7 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
     Registry &registry = live.registry;
     Walked walked;
     walked.parent = live.parent;
-    long rc = Walk(registry, live.id, path, false, &walked);
+    long rc = Walk(registry, live.id, path, nullptr, &walked);
     if (rc != kOk)
       return rc;
     if (walked.key == kHiveId)

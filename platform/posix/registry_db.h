@@ -199,25 +199,32 @@ long BeginTransaction(Registry &registry, bool write);
 // exported call's unit it is a savepoint of the unit's transaction.
 class Transaction {
  public:
-  Transaction(Registry &registry, bool write)
-      : registry_(registry), write_(write), joined_(registry.callDepth > 0), savepoint_(joined_ && write) {
+  // lazy: inside a unit, the savepoint is begun by the first Write(), so a
+  // call that finds it has nothing to write changes nothing.
+  Transaction(Registry &registry, bool write, bool lazy = false)
+      : registry_(registry),
+        write_(write),
+        joined_(registry.callDepth > 0),
+        savepoint_(joined_ && write),
+        lazy_(savepoint_ && lazy) {
     // A read inside a unit changes nothing it would have to take back.
     if (!joined_)
       begun_ = BeginTransaction(registry, write);
-    else
-      begun_ = savepoint_ ? Statement(registry, kSavepoint).Run() : kOk;
+    else if (savepoint_ && !lazy_)
+      begun_ = Write();
   }
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
   ~Transaction() {
-    if (write_)
+    const bool wrote = write_ && (!lazy_ || saved_);
+    if (wrote)
       ++registry_.changes;
     if (committed_)
       return;
-    if (write_)
+    if (wrote)
       ++registry_.removals;  // keys it made are gone
     if (joined_) {
-      if (savepoint_ && begun_ == kOk) {
+      if (saved_) {
         Statement(registry_, kRollbackToSavepoint).Run();
         Statement(registry_, kRelease).Run();
       }
@@ -226,8 +233,16 @@ class Transaction {
     }
   }
   long Begun() const { return begun_; }
+  // Before the first write: begins the savepoint inside a unit.
+  long Write() {
+    if (!savepoint_ || saved_)
+      return kOk;
+    long rc = Statement(registry_, kSavepoint).Run();
+    saved_ = rc == kOk;
+    return rc;
+  }
   long Commit() {
-    if (joined_ && !savepoint_) {
+    if (joined_ && !saved_) {
       committed_ = true;
       return kOk;
     }
@@ -241,7 +256,9 @@ class Transaction {
   const bool write_;
   const bool joined_;
   const bool savepoint_;
+  const bool lazy_;
   long begun_ = kOk;
+  bool saved_ = false;  // the savepoint begun
   bool committed_ = false;
 };
 
