@@ -496,6 +496,16 @@ long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
     rc = NewHandle(live.registry, walked.key, key);
     if (rc == kOk && created)
       *created = walked.created;
+    // Inside a unit the key is known alive as the walk found or made it, as
+    // of the change this call makes (counted as it ends); its epoch is not
+    // known here, and -1 matches no enumeration's.
+    if (rc == kOk && live.registry.callDepth > 0) {
+      Handle *handle = reinterpret_cast<Handle *>(*key);
+      handle->aliveUnit = live.registry.unit;
+      handle->aliveChanges = live.registry.changes + (live.txn.Wrote() ? 1 : 0);
+      handle->epoch = -1;
+      handle->parent = walked.key != live.id ? walked.parent : live.parent;
+    }
     return rc;
   });
 }

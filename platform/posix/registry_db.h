@@ -216,12 +216,11 @@ class Transaction {
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
   ~Transaction() {
-    const bool wrote = write_ && (!lazy_ || saved_);
-    if (wrote)
+    if (Wrote())
       ++registry_.changes;
     if (committed_)
       return;
-    if (wrote)
+    if (Wrote())
       ++registry_.removals;  // keys it made are gone
     if (joined_) {
       if (saved_) {
@@ -233,6 +232,8 @@ class Transaction {
     }
   }
   long Begun() const { return begun_; }
+  // Whether it counts as a change as it ends.
+  bool Wrote() const { return write_ && (!lazy_ || saved_); }
   // Before the first write: begins the savepoint inside a unit.
   long Write() {
     if (!savepoint_ || saved_)
