@@ -167,6 +167,13 @@ long Alive(Registry &registry, int64_t id, int64_t *epoch, int64_t *parent) {
   return kOk;
 }
 
+// The hive's row as last found alive, as a handle keeps its key's. Guarded
+// by the registry's mutex.
+Handle &HiveRow() {
+  static auto *hive = new Handle;  // never destroyed: usable until exit
+  return *hive;
+}
+
 // The key a call works on, inside the call's transaction.
 struct Live {
   Registry &registry;
@@ -199,20 +206,18 @@ long OnKey(RegKey key, bool hiveAllowed, Access access, Body body) {
     if (rc != kOk)
       return rc;
     Live live{registry, txn, handle ? handle->key : kHiveId, handle, 0, 0};
-    const bool known = handle && registry.callDepth > 0 && handle->aliveUnit == registry.unit &&
-                       handle->aliveChanges == registry.changes;
-    if (known) {
-      live.epoch = handle->epoch;
-      live.parent = handle->parent;
+    Handle *known = handle ? handle : &HiveRow();
+    if (registry.callDepth > 0 && known->aliveUnit == registry.unit &&
+        known->aliveChanges == registry.changes) {
+      live.epoch = known->epoch;
+      live.parent = known->parent;
     } else {
       if ((rc = Alive(registry, live.id, &live.epoch, &live.parent)) != kOk)
         return rc;
-      if (handle) {
-        handle->aliveUnit = registry.callDepth > 0 ? registry.unit : 0;
-        handle->aliveChanges = registry.changes;
-        handle->epoch = live.epoch;
-        handle->parent = live.parent;
-      }
+      known->aliveUnit = registry.callDepth > 0 ? registry.unit : 0;
+      known->aliveChanges = registry.changes;
+      known->epoch = live.epoch;
+      known->parent = live.parent;
     }
     return body(live);
   });
