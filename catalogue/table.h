@@ -2,7 +2,8 @@
 // begins with one of the catalogue's prefixes and that hold a non-zero
 // identifier in its identifying value, one entry per identifier. Conduits,
 // UI modules and install conduits are each one such table, rebuilt from the
-// registry by every operation that reads it.
+// registry by every operation that reads it (from the view of the keys kept
+// while it is current: catalogue/view.h).
 #pragma once
 #include <cstdint>
 
@@ -36,7 +37,6 @@ struct Layout {
   Prefix prefixes[2];
   int32_t prefixCount;
   const char *idValue;
-  bool scannedWhenMade;  // the table scans once as it is made
 };
 
 class Table {

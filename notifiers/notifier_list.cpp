@@ -109,9 +109,9 @@ bool ValueGone(const char *valueName) {
 
 NotifierList *list = nullptr;
 
-NotifierList::NotifierList() : entries(), count(0), listed(0) {
-  ScanNotifiers();
-}
+// Every operation scans before it reads the list: one made empty cannot be
+// told from one scanned as it was made.
+NotifierList::NotifierList() : entries(), count(0), listed(0) {}
 
 int32_t NotifierList::ScanNotifiers() {
   count = 0;
