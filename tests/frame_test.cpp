@@ -91,9 +91,8 @@ TEST_F(FrameRegistry, TheFirstAttachReadsNothingAndTheFirstCallsFindAll) {
   int32_t count = 0;
   EXPECT_EQ(0, NmGetCount(&count));
   EXPECT_EQ(1, count);
-  char name[16];
-  int32_t size = sizeof name;
-  EXPECT_EQ(0, ImGetName(7, name, &size));
+  EXPECT_EQ(0, ImSetMask(7, 1));
+  EXPECT_EQ(ERR_NOT_FOUND, ImSetMask(8, 1));
   for (int32_t i = 1; i < held; ++i)
     ASSERT_EQ(1, frame::ProcessAttach(module));
 }
