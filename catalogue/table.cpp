@@ -27,8 +27,8 @@ constexpr int32_t kKeyNumbers = 100;
 // The step of a pass for one key whose path has the pass's prefix: a key
 // with a readable, non-zero identifier updates that identifier's entry or
 // appends a new one while there is room.
-void TakeKey(const char *path, int32_t length, int32_t idResult, uint32_t creator, int32_t kind, Entry *entries,
-             int32_t *n, int32_t capacity) {
+void TakeKey(const char *path, int32_t length, int32_t idResult, uint32_t creator, int32_t kind,
+             Entry *entries, int32_t *n, int32_t capacity) {
   if (idResult != store::STORE_OK || creator == 0)
     return;
   int32_t position = Table::FindIn(creator, entries, *n);
@@ -96,8 +96,8 @@ int32_t ScanTwoPasses(const Layout &layout, Entry *entries, int32_t capacity) {
   if (!keeping)
     return ScanOnePass(second, layout.idValue, entries, n, capacity);
   for (const std::string &keyPath : kept)
-    ReadAndTakeKey(keyPath.c_str(), static_cast<int32_t>(keyPath.size()), layout.idValue, second.kind, entries,
-                   &n, capacity);
+    ReadAndTakeKey(keyPath.c_str(), static_cast<int32_t>(keyPath.size()), layout.idValue, second.kind,
+                   entries, &n, capacity);
   return n;
 }
 
@@ -112,7 +112,8 @@ int32_t ScanView(View &view, const Layout &layout, Entry *entries, int32_t capac
         continue;
       uint32_t creator = 0;
       const int32_t rc = view.ReadId(i, layout.idValue, &creator);
-      TakeKey(path.c_str(), static_cast<int32_t>(path.size()), rc, creator, prefix.kind, entries, &n, capacity);
+      TakeKey(path.c_str(), static_cast<int32_t>(path.size()), rc, creator, prefix.kind, entries, &n,
+              capacity);
     }
   }
   return n;

@@ -102,7 +102,10 @@ void WatchValues(bool (*watched)(const char *name)) {
 #endif
 #define VELKOR_FAULT_NONE
 #define VELKOR_COUNT_AS_IS(call) call
-#define VELKOR_COUNT_KEY_MADE(created) KeyMade{created}
+#define VELKOR_COUNT_KEY_MADE(created) \
+  KeyMade {                            \
+    created                            \
+  }
 #define VELKOR_COUNT_KEY_DELETED(call) (KeyDeleted(), call)
 #define VELKOR_COUNT_VALUE_WRITTEN(name) ValueWritten(name),
 

@@ -5,9 +5,9 @@
 #include <sqlite3.h>
 
 #include "../impl.h"
-#include "platform/proof.h"
 #include "platform/posix/registry_db.h"
 #include "platform/posix/registry_errors.h"
+#include "platform/proof.h"
 
 namespace plat::impl {
 
