@@ -53,7 +53,8 @@ long CountKeyOpenedHere(long result);
 // KeyCreate's count: a key made, or possibly made when the call failed or
 // does not tell.
 struct KeyMade {
-  bool *created;
+  explicit KeyMade(bool *made) : created(made) {}
+  bool *const created;
   long operator()(long result) const {
     ++allWrites;
     if (result != kOk || !created || *created)
@@ -102,10 +103,7 @@ void WatchValues(bool (*watched)(const char *name)) {
 #endif
 #define VELKOR_FAULT_NONE
 #define VELKOR_COUNT_AS_IS(call) call
-#define VELKOR_COUNT_KEY_MADE(created) \
-  KeyMade {                            \
-    created                            \
-  }
+#define VELKOR_COUNT_KEY_MADE(created) KeyMade(created)
 #define VELKOR_COUNT_KEY_DELETED(call) (KeyDeleted(), call)
 #define VELKOR_COUNT_VALUE_WRITTEN(name) ValueWritten(name),
 
