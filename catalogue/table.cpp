@@ -33,7 +33,8 @@ void TakeKey(const char *path, int32_t length, int32_t idResult, uint32_t creato
     return;
   int32_t position = Table::FindIn(creator, entries, *n);
   const bool fits = length < kKeyPathSize;
-  if (position < 0) {
+  const bool isNew = position < 0;
+  if (isNew) {
     if (*n >= capacity)
       return;
     position = (*n)++;
@@ -44,8 +45,11 @@ void TakeKey(const char *path, int32_t length, int32_t idResult, uint32_t creato
   }
   Entry &entry = entries[position];
   entry.creator = creator;
-  entry.kind = kind;
   entry.position = position;
+  // The kind goes with the path: a later key whose path the field cannot
+  // hold leaves the entry as the earlier key made it.
+  if (fits || isNew)
+    entry.kind = kind;
   if (fits)
     std::memcpy(entry.keyPath, path, static_cast<size_t>(length) + 1);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/creator_id.h"
+#include "base/decimal.h"
 #include "conduits/conduits.h"
 #include "conduits/record_texts.h"
 #include "include/velkor.h"
@@ -19,21 +20,23 @@ constexpr int32_t kDefaultPriority = 2;
 constexpr int32_t kTextReadSize = 512;
 constexpr int32_t kValueNameSize = 256;
 
+// A "Priority" kept as a text is read through a buffer of this size: a
+// text that does not fit is no number.
+constexpr int32_t kPriorityTextSize = 16;
+
 // What the values of one key add up to.
 struct Collected {
-  uint32_t creator = 0;
   int32_t priority = kDefaultPriority;
   int32_t textTotal = 0;
   bool found[kTextCount] = {};
   char texts[kTextCount][kTextReadSize];
 };
 
-enum class Known { kCreator, kPriority, kText, kOther };
+enum class Known { kPriority, kText, kOther };
 
-// Which of the record's values name is, without regard to case.
+// Which of the record's values name is, without regard to case. "Creator"
+// is not among them: the record takes the creator the scan found.
 Known Classify(const TextBuffer &name, int *slot) {
-  if (name.CompareNoCase(kCreatorValue) == 0)
-    return Known::kCreator;
   if (name.CompareNoCase(kPriorityValue) == 0)
     return Known::kPriority;
   for (int i = 0; i < kTextCount; ++i) {
@@ -45,37 +48,51 @@ Known Classify(const TextBuffer &name, int *slot) {
   return Known::kOther;
 }
 
-// Takes one value into what is collected; false ends the collection.
-bool CollectValue(const char *section, const char *valueName, Known known, int slot, Collected *out) {
-  if (known == Known::kCreator || known == Known::kPriority) {
-    // Read as the scan reads "Creator": a number, or a text in decimal.
-    uint32_t value = 0;
-    if (store::ReadDword(section, valueName, &value, 0) != store::STORE_OK)
-      return false;
-    if (known == Known::kCreator)
-      out->creator = value;
-    else
-      out->priority = static_cast<int32_t>(value);
-    return true;
+// Whether text holds a decimal number as ParseDecimal reads one: white
+// space, an optional sign, then at least one digit.
+bool HoldsNumber(const char *text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+    ++text;
+  if (*text == '-' || *text == '+')
+    ++text;
+  return *text >= '0' && *text <= '9';
+}
+
+// The priority a "Priority" value gives: a number, or a short text holding
+// a decimal number; anything else leaves the priority as it was.
+void CollectPriority(const char *section, const char *valueName, Collected *out) {
+  char text[kPriorityTextSize];
+  int32_t size = kPriorityTextSize;
+  const int32_t rc = store::ReadString(section, valueName, text, &size, "");
+  if (rc == store::STORE_OK) {
+    if (HoldsNumber(text))
+      out->priority = base::ParseDecimal(text);
+    return;
   }
+  uint32_t value = 0;
+  if (rc == store::STORE_ERR_WRONG_TYPE && store::ReadDword(section, valueName, &value, 0) == store::STORE_OK)
+    out->priority = static_cast<int32_t>(value);
+}
+
+// Takes one text value into what is collected. A value that cannot be read,
+// or is too long for the read buffer, is left out, as a missing one is.
+void CollectText(const char *section, const char *valueName, int slot, Collected *out) {
   char *text = out->texts[slot];
   int32_t size = kTextReadSize;
-  int32_t rc = store::ReadString(section, valueName, text, &size, "");
+  const int32_t rc = store::ReadString(section, valueName, text, &size, "");
   if (rc == store::STORE_ERR_WRONG_TYPE) {
     // Not a text: its four bytes stand for one.
     uint32_t value = 0;
     if (store::ReadDword(section, valueName, &value, 0) != store::STORE_OK)
-      return false;
+      return;
     std::memcpy(text, &value, sizeof value);
     text[sizeof value] = '\0';
     size = static_cast<int32_t>(sizeof value);
   } else if (rc != store::STORE_OK) {
-    // Unreadable, or longer than the read buffer: the value is not taken.
-    return false;
+    return;
   }
   out->found[slot] = true;
   out->textTotal += size + 2;
-  return true;
 }
 
 }  // namespace
@@ -145,26 +162,29 @@ int32_t ReadConduitInfo(Table &table, int32_t position, plat::MemHandle *record)
     int32_t rc = store::ValueNameByIndex(entry.keyPath, index, valueName, &size);
     if (rc == store::STORE_ERR_BUFFER_TOO_SMALL)
       continue;  // longer than any name the record takes
-    if (rc != store::STORE_OK)
+    if (rc == store::STORE_ERR_NO_SUCH_INDEX)
       break;
+    // A key whose values cannot be listed, or a path the store refuses,
+    // gives no record: it would miss values the key holds.
+    if (rc != store::STORE_OK)
+      return store::MapStoreResult(rc);
     name.Empty();
     name.SetString(valueName);
     if (name.GetLength() != static_cast<int32_t>(std::strlen(valueName)))
-      break;  // no room to compare it: as a value that cannot be read
+      return ERR_OUT_OF_MEMORY;  // no room to compare the name
     int slot = 0;
-    Known known = Classify(name, &slot);
-    if (known == Known::kOther)
-      continue;
-    if (!CollectValue(entry.keyPath, valueName, known, slot, &collected))
-      break;
+    const Known known = Classify(name, &slot);
+    if (known == Known::kPriority)
+      CollectPriority(entry.keyPath, valueName, &collected);
+    else if (known == Known::kText)
+      CollectText(entry.keyPath, valueName, slot, &collected);
   }
   const char *texts[kTextCount];
   for (int i = 0; i < kTextCount; ++i)
     texts[i] = collected.found[i] ? collected.texts[i] : nullptr;
-  return BuildConduitInfoRecord(record, entry.kind, collected.textTotal, collected.creator,
-                                collected.priority, texts[kTextConduit], texts[kTextDirectory],
-                                texts[kTextFile], texts[kTextRemote], texts[kTextUser], texts[kTextName],
-                                texts[kTextInfo]);
+  return BuildConduitInfoRecord(record, entry.kind, collected.textTotal, entry.creator, collected.priority,
+                                texts[kTextConduit], texts[kTextDirectory], texts[kTextFile],
+                                texts[kTextRemote], texts[kTextUser], texts[kTextName], texts[kTextInfo]);
 }
 
 int32_t GetConduitInfo(Table &table, const char *creatorText, plat::MemHandle *record) {

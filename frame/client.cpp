@@ -85,15 +85,32 @@ int32_t ReadValue(const std::string &section, const std::string &name, store::Ra
       kRead, [&] { return store::MapStoreResult(store::ReadRawValue(section, name, value, found)); });
 }
 
-int32_t ReadTree(std::vector<KeyValues> *keys, std::string *failed) {
+int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::string *failed) {
   return base::InUnit(kRead, [&] {
     bool exists = false;
-    if (int32_t rc = store::SectionExists("", &exists)) {
-      *failed = "";
+    if (int32_t rc = store::SectionExists(section, &exists)) {
+      *failed = section;
       return store::MapStoreResult(rc);
     }
-    return exists ? CollectKeys("", keys, failed) : 0;
+    return exists ? CollectKeys(section, keys, failed) : 0;
   });
+}
+
+int32_t DesktopRootExists(bool *exists) {
+  return base::InUnit(kRead, [&] { return store::MapStoreResult(store::SectionExists("", exists)); });
+}
+
+int32_t RemoveDesktopRoot() {
+  return base::InUnit(base::kWrite,
+                      [&] { return store::MapStoreResult(store::DeleteKeyOrValue(nullptr, nullptr)); });
+}
+
+long BeginCommand(CallAccess access) {
+  return plat::BeginCall(access);
+}
+
+long EndCommand(bool keep) {
+  return plat::EndCall(keep);
 }
 
 int32_t Restore(int32_t mode, defaults::RestoreReport *report) {

@@ -35,16 +35,14 @@ struct KeyValues {
 // the library names are below it.
 const char *DesktopRoot();
 
-// Runs body, which may call any exported function, as one unit: what it
-// reads is one state of the hive. 0, or the public code of a unit that
-// could not be had.
-template <class Body>
-int32_t AsOneUnit(CallAccess access, Body body) {
-  return base::InUnit(access, [&] {
-    body();
-    return 0;
-  });
-}
+// The unit of a whole command: every operation and exported function the
+// command calls joins it, so that it sees one state of the hive and, where
+// the unit can take back, does all it says or nothing. BeginCommand gives
+// kOk or the registry's error (a Windows error number), after which
+// EndCommand must not follow; EndCommand keeps what was done when keep is
+// true, and gives the result of the commit.
+long BeginCommand(CallAccess access);
+long EndCommand(bool keep);
 
 // Every install conduit, in the table's order.
 int32_t ListInstallConduits(std::vector<InstallConduitRow> *rows);
@@ -59,10 +57,15 @@ int32_t InstallConduitKey(uint32_t installId, std::string *key);
 int32_t ReadKeyValues(const std::string &section, std::vector<store::RawValue> *values);
 // One value of a key; *found is false when the key or the value is missing.
 int32_t ReadValue(const std::string &section, const std::string &name, store::RawValue *value, bool *found);
-// The desktop root and every key below it, each after its parent, subkeys
-// and values in the registry's order; none when the root is missing. On a
-// failure, *failed names the key that could not be read.
-int32_t ReadTree(std::vector<KeyValues> *keys, std::string *failed);
+// The key section ("" for the desktop root) and every key below it, each
+// after its parent, subkeys and values in the registry's order; none when
+// it does not exist. On a failure, *failed names the key that could not be
+// read.
+int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::string *failed);
+// Whether the desktop root exists.
+int32_t DesktopRootExists(bool *exists);
+// Deletes the desktop root with everything below it.
+int32_t RemoveDesktopRoot();
 
 // The factory restore (full for a non-zero mode, else a repair) as one
 // unit, with the report of every call of it that failed.

@@ -87,10 +87,14 @@ int32_t ForEachNotifierName(Visit visit) {
 }
 
 // Reads the module name of a notifier value into a buffer of
-// kNotifierTextSize bytes; false when it is no text of at most 255 characters.
-bool ReadModule(const char *valueName, char *module) {
+// kNotifierTextSize bytes; false when it is no text of at most 255
+// characters, and then *failed set when the registry failed the read.
+bool ReadModule(const char *valueName, char *module, bool *failed = nullptr) {
   int32_t size = kNotifierTextSize;
-  return store::ReadString(kManagerKey, valueName, module, &size, nullptr) == store::STORE_OK;
+  const int32_t rc = store::ReadString(kManagerKey, valueName, module, &size, nullptr);
+  if (failed && rc == store::STORE_ERR_REGISTRY)
+    *failed = true;
+  return rc == store::STORE_OK;
 }
 
 bool SameModule(const TextBuffer &wanted, const char *module) {
@@ -111,15 +115,16 @@ NotifierList *list = nullptr;
 
 // Every operation scans before it reads the list: one made empty cannot be
 // told from one scanned as it was made.
-NotifierList::NotifierList() : entries(), count(0), listed(0) {}
+NotifierList::NotifierList() : entries(), count(0), listed(0), whole(false) {}
 
 int32_t NotifierList::ScanNotifiers() {
   count = 0;
   listed = 0;
-  ForEachNotifierName([this](const char *name, int32_t length) {
+  bool failed = false;
+  const int32_t rc = ForEachNotifierName([&](const char *name, int32_t length) {
     char beyond[kNotifierTextSize];
     char *module = count < kMaxNotifiers ? entries[count].moduleName : beyond;
-    if (!ReadModule(name, module))
+    if (!ReadModule(name, module, &failed))
       return;
     ++listed;
     if (count >= kMaxNotifiers)
@@ -128,6 +133,7 @@ int32_t NotifierList::ScanNotifiers() {
     std::memcpy(entry.valueName, name, static_cast<size_t>(length) + 1);
     entry.position = count++;
   });
+  whole = rc == store::STORE_OK && !failed;
   return 0;
 }
 
@@ -181,6 +187,8 @@ int32_t NotifierList::FindFreeNotifierNumber() {
 int32_t NotifierList::RemoveAt(int32_t position) {
   if (int32_t rc = CheckIndex(position))
     return rc;
+  if (!whole)
+    return ERR_REGISTRY_ACCESS;
   const char *valueName = entries[position].valueName;
   // The store does not report a value it failed to delete: look again.
   if (store::DeleteKeyOrValue(kManagerKey, valueName) != store::STORE_OK || !ValueGone(valueName))
@@ -214,6 +222,8 @@ int32_t NotifierList::RenameAt(int32_t position, const char *module) {
     return rc;
   if (TooLong(module))
     return ERR_NAME_TOO_LONG;
+  if (!whole)
+    return ERR_REGISTRY_ACCESS;
   return store::WriteString(kManagerKey, entries[position].valueName, module);
 }
 

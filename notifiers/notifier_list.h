@@ -41,17 +41,20 @@ class NotifierList {
   // The smallest number from 0 to 99 no notifier value name carries; -1009
   // when all are taken, -1006 when not every value could be looked at.
   static int32_t FindFreeNotifierNumber();
-  // Deletes the entry's value (and the key once it is empty); -1001, -1002.
+  // Deletes the entry's value (and the key once it is empty); -1001, -1002,
+  // or -1006 when the registry kept the rescan from seeing every notifier
+  // (a position then may name another entry than the caller's).
   int32_t RemoveAt(int32_t position);
   // Copies the module name at position into buffer; -1001, -1010.
   int32_t GetModuleAt(int32_t position, char *buffer, const int32_t *size);
-  // Writes module as the data of the entry's value: -1001, -1018, or the
-  // store's own result of the write.
+  // Writes module as the data of the entry's value: -1001, -1018, -1006 as
+  // for RemoveAt, or the store's own result of the write.
   int32_t RenameAt(int32_t position, const char *module);
 
   NotifierEntry entries[kMaxNotifiers];
   int32_t count;   // valid entries, 0 to 100
   int32_t listed;  // notifiers the last scan met, those beyond the table's room too
+  bool whole;      // the last scan met no registry failure
 };
 
 // The process-wide list, made at the first attach; null while the library

@@ -5,7 +5,7 @@
 namespace faults {
 
 enum class Op {
-  Any,  // every registry call counts
+  Any,  // every registry call counts (a unit's end is not one)
   KeyOpen,
   KeyCreate,
   KeyQueryValue,
@@ -15,6 +15,7 @@ enum class Op {
   KeyQueryInfo,
   KeyDeleteValue,
   KeyDeleteSubkey,
+  CallEnd,  // the end of an exported call's unit: natively its commit
   MemAlloc,
   MemLock,
   MemReAlloc,
@@ -34,6 +35,9 @@ void FailPath(Op op, const char *path, long error = 31);
 void Reset();
 // Calls of op seen since the last Reset.
 int Calls(Op op);
+// Grows with every fault planned and every Reset: the hive may answer
+// otherwise from then on, so no scan kept before stands for a fresh one.
+int PlansMade();
 
 // From now on until Reset, the library's own module has this file name
 // (Windows form); nullptr gives it back its own.

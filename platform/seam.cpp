@@ -16,6 +16,27 @@ namespace plat {
 namespace {
 
 #ifdef VELKOR_FAULTS
+thread_local int unitDepth = 0;  // units begun and not ended on this thread
+
+// A unit begun counts towards the depth.
+long UnitBegun(long rc) {
+  if (rc == kOk)
+    ++unitDepth;
+  return rc;
+}
+
+// A failed end of the outermost unit is a commit that failed: the unit
+// ends, and natively what it did is taken back. An inner unit's end only
+// joins the outer one.
+long FailedUnitEnd() {
+  if (--unitDepth != 0)
+    return 0;
+  const long fault = faults::Check(faults::Op::CallEnd);
+  if (fault)
+    impl::EndCall(false);
+  return fault;
+}
+
 // The planted file name of the library's module into buffer, as
 // ModuleFileName gives a name.
 int32_t PlantedName(const char *planted, char *buffer, int32_t size) {
@@ -68,6 +89,9 @@ struct KeyMade {
 Writes WritesMade() {
   Writes writes;
   writes.keys = keyWrites.load();
+#ifdef VELKOR_FAULTS
+  writes.keys += static_cast<uint64_t>(faults::PlansMade());
+#endif
   writes.watched = watchedWrites.load();
   writes.all = allWrites.load();
   return writes;
@@ -91,15 +115,21 @@ void WatchValues(bool (*watched)(const char *name)) {
 #define VELKOR_FAULT_PLANTED_NAME(buffer, size)              \
   if (const char *planted = faults::PlantedModuleFileName()) \
     return PlantedName(planted, buffer, size);
+#define VELKOR_FAULT_UNIT_END       \
+  if (long fault = FailedUnitEnd()) \
+    return fault;
 #define VELKOR_COUNT_KEY_OPENED(call) faults::CountKeyOpened(call)
 #define VELKOR_COUNT_KEY_CLOSED(call) faults::CountKeyClosed(call)
+#define VELKOR_COUNT_UNIT_BEGUN(call) UnitBegun(call)
 #else
 #define VELKOR_FAULT_CALL(op)
 #define VELKOR_FAULT_PATH(op, path)
 #define VELKOR_FAULT_MEMORY(op)
 #define VELKOR_FAULT_PLANTED_NAME(buffer, size)
+#define VELKOR_FAULT_UNIT_END
 #define VELKOR_COUNT_KEY_OPENED(call) call
 #define VELKOR_COUNT_KEY_CLOSED(call) call
+#define VELKOR_COUNT_UNIT_BEGUN(call) call
 #endif
 #define VELKOR_FAULT_NONE
 #define VELKOR_COUNT_AS_IS(call) call

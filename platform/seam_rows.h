@@ -7,11 +7,13 @@
 // platform's own implementations' declarations (impl.h) and the forwarders
 // in front of them with their fault points (seam.cpp). fault is NONE,
 // CALL(op) (the call fails with the planned error), PATH(op, path) (also
-// by path), MEMORY(op) (the call gives nullptr) or PLANTED_NAME(buffer,
-// size) (a planted module file name); count is AS_IS, KEY_OPENED or
-// KEY_CLOSED (the test build counts the keys left open), or, for the calls
-// that may write, KEY_MADE(created), KEY_DELETED or VALUE_WRITTEN(name)
-// (every build counts the writes, for the scans kept: platform/proof.h).
+// by path), MEMORY(op) (the call gives nullptr), UNIT_END (the outermost
+// unit's end fails as a failed commit) or PLANTED_NAME(buffer, size) (a
+// planted module file name); count is AS_IS, KEY_OPENED or KEY_CLOSED (the
+// test build counts the keys left open) or UNIT_BEGUN (and the depth of
+// units), or, for the calls that may write, KEY_MADE(created), KEY_DELETED
+// or VALUE_WRITTEN(name) (every build counts the writes, for the scans
+// kept: platform/proof.h).
 #pragma once
 
 // A row as a declaration.

@@ -3,7 +3,9 @@
 # the native toolchain and libraries, the two header-only libraries of the
 # command-line tool (CLI11, nlohmann-json), clang with libFuzzer for the fuzz
 # harnesses, MinGW-w64 for the 32-bit DLL and Wine
-# (32-bit) to run its tests. Safe to run again: it installs only what is missing.
+# (32-bit) to run its tests, help2man and groff for the tool's man page, and
+# what scripts/package.sh needs for the Debian packages. Safe to run again: it
+# installs only what is missing.
 set -euo pipefail
 
 # libFuzzer's runtime comes with the clang it belongs to: the installed
@@ -23,12 +25,20 @@ native_pkgs=(build-essential cmake ninja-build pkg-config libsqlite3-dev
 # package lists, it is added after clang is installed.
 major=$(clang_major)
 [ -n "$major" ] && native_pkgs+=("libclang-rt-$major-dev")
+# The velkor man page: help2man makes it from the tool's help, groff formats
+# it (as text for the ZIP), man checks it in the tests.
+docs_pkgs=(help2man groff-base man-db)
 cross_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
-# dpkg-shlibdeps names the dependencies of the .deb that scripts/package.sh makes.
-package_pkgs=(dpkg-dev)
+# makensis builds the installer example of examples/installer, which the
+# win32 tests build and run under Wine.
+installer_pkgs=(nsis)
+# The Debian packages of scripts/package.sh: dpkg-dev's tools make their
+# control files (dpkg-shlibdeps their dependencies, dpkg-gensymbols the
+# library's symbols), lintian checks each package.
+package_pkgs=(dpkg-dev lintian)
 
 missing=()
-for p in "${native_pkgs[@]}" "${cross_pkgs[@]}" "${package_pkgs[@]}"; do
+for p in "${native_pkgs[@]}" "${docs_pkgs[@]}" "${cross_pkgs[@]}" "${installer_pkgs[@]}" "${package_pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: the native suite, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every fuzz corpus replayed once (the fuzz
-# preset: clang and libFuzzer), and the win32 build under Wine; and the static
-# checks of scripts/tidy.sh.
+# preset: clang and libFuzzer), and the win32 build under Wine; the static
+# checks of scripts/tidy.sh; and the packages of scripts/package.sh, checked
+# by lintian and by a caller built against them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,4 +17,6 @@ for preset in native asan fuzz win32; do
     scripts/tidy.sh || status=1
   fi
 done
+echo "== packages"
+scripts/package.sh || status=1
 exit $status

@@ -1,6 +1,7 @@
 // Conduit information records built from the values of a conduit's key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,24 +177,113 @@ TEST_F(ConduitRecord, ValuesOfTheOtherType) {
   EXPECT_EQ(52 + 4 + 2, record.header.totalSize);
 }
 
-TEST_F(ConduitRecord, TextTooLongForTheReadBufferEndsTheCollection) {
-  // Written in name order, so every registry lists them in this order.
+TEST_F(ConduitRecord, WhatCannotBeReadIsLeftOutAndTheRestIsKept) {
+  // A text too long for the read buffer, or a "Priority" that is no short
+  // number, is left out as a missing value is; every other value is read,
+  // whichever order the registry lists them in. Each case is written in its
+  // order and then backwards (Wine lists values by name whatever the order).
   const std::string fits(511, 'd');
   const std::string tooLong(512, 'i');
-  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Aaa", tooLong.c_str()));  // not carried
-  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Conduit", "c"));
+  struct Value {
+    const char *name;
+    std::string text;  // a number when the text is empty
+    uint32_t number;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Value> values;
+    int32_t priority;
+    std::vector<std::string> texts;  // in record order
+    int32_t total;
+  } cases[] = {
+      {"a long conduit text before the creator",
+       {{"Conduit", tooLong, 0}, {"Creator", "", CreatorOf("abcd")}, {"Name", "n", 0}, {"Priority", "", 5}},
+       5,
+       {"<absent>", "<absent>", "<absent>", "<absent>", "<absent>", "n", "<absent>"},
+       52 + (1 + 3)},
+      {"a long information text among the others",
+       {{"Directory", fits, 0},
+        {"Information", tooLong, 0},
+        {"Name", "n", 0},
+        {"Creator", "", CreatorOf("abcd")},
+        {"Remote0", "r", 0},
+        {"Username", "u", 0},
+        {"Priority", "", 4}},
+       4,
+       {"<absent>", fits, "<absent>", "r", "u", "n", "<absent>"},
+       52 + (511 + 3) + 3 * (1 + 3)},
+      {"a priority text of 16 characters",
+       {{"Creator", "", CreatorOf("abcd")},
+        {"Priority", "1234567890123456", 0},
+        {"Remote0", "r", 0},
+        {"Username", "u", 0}},
+       2,
+       {"<absent>", "<absent>", "<absent>", "r", "u", "<absent>", "<absent>"},
+       52 + 2 * (1 + 3)},
+      {"a priority text of 15 characters",
+       {{"Creator", "", CreatorOf("abcd")}, {"Priority", "   000000000007", 0}, {"Username", "u", 0}},
+       7,
+       {"<absent>", "<absent>", "<absent>", "<absent>", "u", "<absent>", "<absent>"},
+       52 + (1 + 3)},
+      {"a priority text without digits",
+       {{"Creator", "", CreatorOf("abcd")}, {"Priority", "high", 0}, {"Remote0", "r", 0}},
+       2,
+       {"<absent>", "<absent>", "<absent>", "r", "<absent>", "<absent>", "<absent>"},
+       52 + (1 + 3)},
+  };
+  for (const Case &c : cases) {
+    for (bool backwards : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (backwards ? ", written backwards" : ""));
+      testsupport::CleanRegistry();
+      std::vector<Value> values = c.values;
+      if (backwards)
+        std::reverse(values.begin(), values.end());
+      for (const Value &value : values) {
+        if (value.text.empty())
+          ASSERT_EQ(store::STORE_OK, store::WriteDword("Component0", value.name, value.number));
+        else
+          ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", value.name, value.text.c_str()));
+      }
+      Record record = Get("abcd");
+      ASSERT_EQ(0, record.result);
+      EXPECT_EQ(0, std::memcmp("abcd\0\0\0\0", record.header.creatorText, 8));
+      EXPECT_EQ(0, record.header.kind);
+      EXPECT_EQ(c.priority, record.header.priority);
+      std::vector<std::string> texts;
+      for (int32_t offset : OffsetsOf(record.header))
+        texts.push_back(record.TextAt(offset));
+      EXPECT_EQ(c.texts, texts);
+      EXPECT_EQ(c.total, record.header.totalSize);
+    }
+  }
+}
+
+TEST_F(ConduitRecord, RegistryFailuresWhileReading) {
   MakeConduit("Component0", "abcd");
-  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Directory", fits.c_str()));
-  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Information", tooLong.c_str()));
+  ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Conduit", "c"));
   ASSERT_EQ(store::STORE_OK, store::WriteString("Component0", "Name", "n"));
+  // The last query reads "Name", last in creation order and by name.
+  faults::Reset();
+  ASSERT_EQ(0, Get("abcd").result);
+  const int queries = faults::Calls(faults::Op::KeyQueryValue);
+
+  // A value whose read fails is left out; the others are kept.
+  faults::Reset();
+  faults::FailNth(faults::Op::KeyQueryValue, queries);
   Record record = Get("abcd");
+  faults::Reset();
   ASSERT_EQ(0, record.result);
-  EXPECT_EQ(0, std::memcmp("abcd", record.header.creatorText, 5));
   EXPECT_EQ("c", record.TextAt(record.header.conduitOffset));
-  EXPECT_EQ(fits, record.TextAt(record.header.directoryOffset));
-  EXPECT_EQ(-1, record.header.infoOffset);
   EXPECT_EQ(-1, record.header.nameOffset);
-  EXPECT_EQ(52 + (1 + 3) + (511 + 3), record.header.totalSize);
+  EXPECT_EQ(52 + 4, record.header.totalSize);
+
+  // Values that cannot be listed give no record: it would miss some.
+  faults::FailFrom(faults::Op::KeyEnumValue, 2);
+  void *untouched = reinterpret_cast<void *>(0x1234);
+  void *block = untouched;
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, VkGetConduitByCreator("abcd", &block));
+  faults::Reset();
+  EXPECT_EQ(untouched, block);
 }
 
 TEST_F(ConduitRecord, ArgumentsAndUnknownCreators) {

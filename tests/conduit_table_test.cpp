@@ -18,6 +18,8 @@
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "store/store.h"
+#include "support/code_page_932.h"
+#include "support/conduit_records.h"
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
 
@@ -141,7 +143,7 @@ TEST_F(ConduitTableTest, PathsTooLongForTheEntry) {
   const std::string longest = fits + std::string(5, 'g');           // 260
   MakeConduit("Component0", "abcd");
   MakeConduit("Component0\\" + std::string(245, 'a'), "abcd");    // later, but too long: path kept
-  MakeConduit("Application0\\" + std::string(243, 'b'), "abcd");  // too long: kind still 1
+  MakeConduit("Application0\\" + std::string(243, 'b'), "abcd");  // too long: path and kind kept
   MakeConduit(fits, "efgh");
   MakeConduit(tooLong, "ijkl");  // a new entry: empty path
   MakeConduit(longest, "mnop");
@@ -152,8 +154,16 @@ TEST_F(ConduitTableTest, PathsTooLongForTheEntry) {
   for (ConduitEntry &entry : table_->entries)
     std::memset(entry.keyPath, 'x', sizeof entry.keyPath - 1);
   EXPECT_EQ(
-      (std::vector<Found>{{"abcd", 1, "Component0"}, {"efgh", 0, fits}, {"ijkl", 0, ""}, {"mnop", 0, ""}}),
+      (std::vector<Found>{{"abcd", 0, "Component0"}, {"efgh", 0, fits}, {"ijkl", 0, ""}, {"mnop", 0, ""}}),
       Scan());
+  // The kind callers see is that of the key kept, and so is a record's.
+  EXPECT_EQ(0, VkGetCreatorType("abcd"));
+  VkMemHandle record = nullptr;
+  ASSERT_EQ(0, VkGetConduitByCreator("abcd", &record));
+  auto *header = static_cast<ConduitInfoRecord *>(testsupport::CallerLock(record));
+  EXPECT_EQ(0, header->kind);
+  testsupport::CallerUnlock(record);
+  testsupport::CallerFree(record);
 
   // Every registry call on such an entry is refused cleanly.
   char buffer[400];
@@ -162,6 +172,29 @@ TEST_F(ConduitTableTest, PathsTooLongForTheEntry) {
   EXPECT_EQ(ERR_REGISTRY_ACCESS, VkSetCreatorName("ijkl", "x"));
   EXPECT_EQ(ERR_REGISTRY_ACCESS, VkGetCreatorRegPath("mnop", buffer, &size));
   EXPECT_EQ(static_cast<int32_t>(sizeof buffer), size);
+  // No record either: it could hold none of the key's values.
+  record = reinterpret_cast<VkMemHandle>(0x1234);
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, VkGetConduitByCreator("ijkl", &record));
+  EXPECT_EQ(reinterpret_cast<VkMemHandle>(0x1234), record);
+}
+
+// Under code page 932 the keys of conduits compare and are listed as
+// Windows does it, so positions agree between the builds.
+TEST_F(ConduitTableTest, DoubleByteNamesAsWindowsComparesThem) {
+  testsupport::CodePage932 page;
+  VELKOR_REQUIRE_CODE_PAGE_932(page);
+  MakeConduit("Component\x82\x60", "abcd");  // full-width A
+  MakeConduit("Component\x82\x81", "efgh");  // full-width a: the same key
+  MakeConduit("Component\x82\xa0", "ijkl");  // hiragana a, listed before it
+  EXPECT_EQ(2, VkGetConduitCount());
+  std::vector<std::string> creators;
+  for (int32_t position = 0; position < 2; ++position) {
+    char text[8] = {};
+    int32_t size = sizeof text;
+    EXPECT_EQ(0, VkGetConduitCreatorID(position, text, &size));
+    creators.push_back(text);
+  }
+  EXPECT_EQ((std::vector<std::string>{"ijkl", "efgh"}), creators);
 }
 
 TEST_F(ConduitTableTest, AFullTablePassesOverFurtherCreators) {

@@ -31,6 +31,7 @@
 #include "support/hive_file.h"
 #include "support/registry_fixture.h"
 #include "support/scoped_env.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -56,23 +57,7 @@ class ScopedCodePage {
   std::optional<ScopedEnv> env_;
 };
 
-// A directory of its own, removed with all it holds at the end of the scope.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/velkor-regtest-XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    path_ = dir ? dir : "";
-  }
-  ~ScratchDir() {
-    if (!path_.empty() && std::system(("rm -rf '" + path_ + "'").c_str()) != 0) {
-    }
-  }
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testsupport::ScratchDir;
 
 // No umask bits for the scope: modes must be what the registry asks for.
 class NoUmask {
@@ -374,20 +359,22 @@ TEST_F(RegistryPosixTest, EnumerationSeesAnotherProcessesChanges) {
 }
 
 // Under code page 932 a double-byte character is one character: its second
-// byte is never folded as a letter.
+// byte is never folded as a letter. A lone lead byte ending a name is a
+// character of its own, never one that 932 has (0xF7 is no U+00F7, the
+// division sign 0x8180).
 TEST_F(RegistryPosixTest, DoubleByteNamesUnderCodePage932) {
   ScopedCodePage page("932");
   RegKey key = nullptr;
   ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, kRoot, &key, nullptr));
   RegKey made = nullptr;
   bool created = false;
-  for (const char *name : {"\x82\x61", "\x82\x41", "AB\x83\x61", "ab\x83\x61"}) {
+  for (const char *name : {"\x82\x61", "\x82\x41", "AB\x83\x61", "ab\x83\x61", "x\xf7", "x\x81\x80"}) {
     ASSERT_EQ(plat::kOk, plat::KeyCreate(key, name, &made, &created));
     plat::KeyClose(made);
   }
   uint32_t subkeys = 0;
   ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(key, &subkeys, nullptr, nullptr, nullptr));
-  EXPECT_EQ(3u, subkeys);
+  EXPECT_EQ(5u, subkeys);
   // 200 double-byte characters are a name of 200 characters: within the limits.
   std::string wide;
   for (int i = 0; i < 200; ++i)
@@ -495,6 +482,41 @@ TEST_F(RegistryPosixTest, NamesMadeUnderOneCodePageAreReachableUnderAnother) {
     EXPECT_TRUE(HasKey(key, "\xE9T\xC9"));
     EXPECT_TRUE(HasValue(key, "\xC9T\xC9", 0));
     plat::KeyClose(key);
+  }
+}
+
+// A file whose 932 names were folded by the rule before, which compared
+// double-byte characters by their bytes, is folded again when opened: its
+// full-width letters then compare without case. Two siblings that only the
+// old rule kept apart make the opening refuse the page, changing nothing.
+TEST_F(RegistryPosixTest, FilesOfTheEarlierDoubleByteFoldAreFoldedAgain) {
+  const std::string oneKey = std::string(kRoot) + "\\One", twoKeys = std::string(kRoot) + "\\Two";
+  {
+    ScopedCodePage page("932");
+    RegKey key = nullptr;
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, (oneKey + "\\\x82\x60\x82\x81").c_str(), &key, nullptr));
+    plat::KeyClose(key);
+    plat::posix::ReopenRegistry();
+    // As the earlier rule left it: each double-byte name folded as its bytes.
+    ExecSql(plat::posix::RegistryPath(),
+            "UPDATE keys SET fold = name WHERE name = x'82608281';"
+            "UPDATE meta SET value = 932 WHERE name = 'fold_code_page';");
+    EXPECT_TRUE(HasKey(nullptr, oneKey + "\\\x82\x81\x82\x60"));  // full-width aA for Aa
+
+    // Ａ and ａ as two keys, which the earlier rule allowed.
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, (twoKeys + "\\\x82\x60").c_str(), &key, nullptr));
+    plat::KeyClose(key);
+    plat::posix::ReopenRegistry();
+    ExecSql(plat::posix::RegistryPath(),
+            "INSERT INTO keys(parent, name, fold) SELECT parent, x'8281', x'8281' FROM keys "
+            "WHERE name = x'8260';"
+            "UPDATE keys SET fold = name WHERE name = x'8260';"
+            "UPDATE meta SET value = 932 WHERE name = 'fold_code_page';");
+    const std::string before = FileBytes(plat::posix::RegistryPath());
+    RegKey refused = nullptr;
+    EXPECT_EQ(plat::posix::kNamesCollide, plat::KeyOpen(nullptr, kRoot, &refused));
+    plat::posix::ReopenRegistry();
+    EXPECT_EQ(before, FileBytes(plat::posix::RegistryPath()));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "support/code_page_932.h"
 #include "support/registry_fixture.h"
 
 #ifdef _WIN32
@@ -188,6 +189,52 @@ TEST_F(RegistryServiceTest, LettersOfTheAnsiCodePageCompareWithoutCase) {
   for (const char *name : {"\x8a", "\xfe", "z", "\xe9t\xe9"})
     Make(name);
   EXPECT_EQ((Names{"z", "\xe9t\xe9", "\xfe", "\x8a"}), Subkeys(root_));
+}
+
+// Under code page 932 names compare through their Unicode form, upper-cased
+// as Windows does: full-width, Greek and Cyrillic letters without regard to
+// case, codes of one character as one, and a code without a character as
+// Windows reads it (U+30FB, the middle dot 0x8145).
+TEST_F(RegistryServiceTest, DoubleByteNamesCompareAsWindowsComparesThem) {
+  testsupport::CodePage932 page;
+  VELKOR_REQUIRE_CODE_PAGE_932(page);
+  struct Case {
+    const char *what, *made, *other;
+    bool same;
+  } cases[] = {
+      {"full-width A and a", "\x82\x60", "\x82\x81", true},
+      {"Greek alpha", "\x83\x9f", "\x83\xbf", true},
+      {"Cyrillic a", "\x84\x40", "\x84\x70", true},
+      {"Cyrillic io", "x\x84\x46y", "X\x84\x76Y", true},
+      {"roman numeral one, NEC and IBM's small form", "\x87\x54", "\xfa\x40", true},
+      {"roman numeral one, two codes of one character", "\x87\x54", "\xfa\x4a", true},
+      {"a code without a character and the middle dot", "\x85\x40", "\x81\x45", true},
+      {"full-width and ASCII A", "\x82\x60", "A", false},
+      {"half-width and full-width katakana a", "\xb1", "\x83\x41", false},
+      {"hiragana and katakana a", "\x82\xa0", "\x83\x41", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RegKey key = Make(c.made);
+    RegKey other = nullptr;
+    bool created = false;
+    ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, c.other, &other, &created));
+    EXPECT_EQ(!c.same, created);
+    plat::KeyClose(other);
+    ASSERT_EQ(plat::kOk, plat::KeySetDword(key, c.made, 1));
+    ASSERT_EQ(plat::kOk, plat::KeySetDword(key, c.other, 2));
+    EXPECT_EQ(c.same ? 1u : 2u, Values(key).size());
+    plat::KeyClose(key);
+    open_.pop_back();
+    DeleteTree(root_, c.made);
+    DeleteTree(root_, c.other);
+  }
+  // Listed by the upper-cased UTF-16 form: a, Alpha (U+0391), hiragana a
+  // (U+3042), a kanji (U+4E9C), full-width A (U+FF21), half-width katakana a
+  // (U+FF71). Wine's lower-case forms give the same order here.
+  for (const char *name : {"\x82\x60", "\xb1", "\x88\x9f", "\x82\xa0", "\x83\x9f", "a"})
+    Make(name);
+  EXPECT_EQ((Names{"a", "\x83\x9f", "\x82\xa0", "\x88\x9f", "\x82\x60", "\xb1"}), Subkeys(root_));
 }
 
 TEST_F(RegistryServiceTest, SubkeysAreListedInNameOrder) {

@@ -10,19 +10,26 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "include/velkor.h"
+#include "platform/codepage.h"
 #include "platform/registry.h"
 #include "store/raw_values.h"
 #include "support/registry_fixture.h"
+#include "support/scoped_env.h"
+#include "tool/regfile.h"
+#include "tool/transfer.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -64,28 +71,59 @@ std::string TempPath(const std::string &name) {
   return path;
 }
 
+// How a child runs: natively its standard output may go elsewhere, and its
+// files may be limited in size.
+struct SpawnOptions {
+  std::string out;      // the file of standard output; "" for one of the test's own
+  long fileLimit = -1;  // bytes, natively
+};
+
 // Runs program with args, its output caught in files.
-Result Spawn(const std::string &program, const std::vector<std::string> &args) {
-  const std::string out = TempPath("stdout"), err = TempPath("stderr");
+Result Spawn(const std::string &program, const std::vector<std::string> &args,
+             const SpawnOptions &options = {}) {
+  const std::string out = options.out.empty() ? TempPath("stdout") : options.out, err = TempPath("stderr");
   Result result;
 #ifdef _WIN32
-  std::string line = "\"" + program + "\"";
+  // The wide command line, as a user's shell passes it (arguments are UTF-8 here).
+  auto wide = [](const std::string &text) {
+    std::wstring w(text.size() + 1, L'\0');
+    w.resize(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &w[0],
+                                 static_cast<int>(w.size())));
+    return w;
+  };
+  // Quoted as the command line's splitter reads it back: backslashes before
+  // a quote doubled.
+  auto quoted = [](const std::wstring &arg) {
+    std::wstring out = L"\"";
+    size_t slashes = 0;
+    for (wchar_t c : arg) {
+      if (c == L'\\') {
+        ++slashes;
+        continue;
+      }
+      out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+      slashes = 0;
+      out += c;
+    }
+    return out.append(2 * slashes, L'\\') + L"\"";
+  };
+  std::wstring line = quoted(wide(program));
   for (const std::string &arg : args)
-    line += " \"" + arg + "\"";
+    line += L" " + quoted(wide(arg));
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE files[2];
   const std::string *paths[2] = {&out, &err};
   for (int i = 0; i < 2; ++i)
     files[i] = CreateFileA(paths[i]->c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = files[0];
   startup.hStdError = files[1];
   PROCESS_INFORMATION process{};
-  if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
@@ -100,6 +138,11 @@ Result Spawn(const std::string &program, const std::vector<std::string> &args) {
   if (pid == 0) {
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (options.fileLimit >= 0) {
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileLimit);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char *> argv{const_cast<char *>(program.c_str())};
     for (const std::string &arg : args)
       argv.push_back(const_cast<char *>(arg.c_str()));
@@ -111,10 +154,17 @@ Result Spawn(const std::string &program, const std::vector<std::string> &args) {
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
     result.status = WEXITSTATUS(status);
 #endif
-  result.out = ReadFile(out);
+  if (options.out.empty())
+    result.out = ReadFile(out);
   result.err = ReadFile(err);
   return result;
 }
+
+#ifdef _WIN32
+Result Regedit(const std::vector<std::string> &args) {
+  return Spawn("regedit.exe", args);
+}
+#endif
 
 std::string ToolPath() {
   std::string path = VELKOR_TOOL_FILE;
@@ -128,8 +178,8 @@ std::string ToolPath() {
   return path;
 }
 
-Result Velkor(const std::vector<std::string> &args) {
-  return Spawn(ToolPath(), args);
+Result Velkor(const std::vector<std::string> &args, const SpawnOptions &options = {}) {
+  return Spawn(ToolPath(), args, options);
 }
 
 // Runs the tool and expects success; its standard output.
@@ -146,6 +196,15 @@ std::string Ok(const std::vector<std::string> &args) {
 Json OkJson(std::vector<std::string> args) {
   args.insert(args.begin(), "--json");
   return Json::parse(Ok(args));
+}
+
+// The registry's code page as the tool names it.
+std::string PageName() {
+#ifdef _WIN32
+  return "code page " + std::to_string(GetACP());
+#else
+  return "code page " + std::to_string(plat::CodePage());
+#endif
 }
 
 // Every key below the desktop root with its values, as the registry holds
@@ -179,6 +238,13 @@ void Put(const std::string &section, const std::string &name, uint32_t type, con
 
 class ToolTest : public testsupport::RegistryTest {
  protected:
+  void SetUp() override {
+    testsupport::RegistryTest::SetUp();
+    // The registry exists, as a user's does once anything was written:
+    // commands that only read make none.
+    bool exists = false;
+    ASSERT_EQ(0, store::SectionExists("", &exists));
+  }
   void TearDown() override {
     for (const std::string &path : MadeFiles())
       for (const char *suffix : {"", "-wal", "-shm"})
@@ -256,7 +322,10 @@ TEST_F(ToolTest, ConduitsAndUiModules) {
        "velkor: value Missing of conduit abcd was not found (ERR_NOT_FOUND, -1003)\n"},
       {{"conduit", "show", "qrst"}, 1, "", "velkor: conduit qrst was not found (ERR_NOT_FOUND, -1003)\n"},
       {{"conduit", "remove", "wxyz"}, 0, "", ""},
-      {{"conduit", "remove", "wxyz"}, 1, "", "velkor: conduit wxyz was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"conduit", "remove", "wxyz"},
+       1,
+       "",
+       "velkor: conduit wxyz is not installed (ERR_NOT_FOUND, -1003)\n"},
       {{"conduit", "list"}, 0, "CREATOR  KIND       KEY\nabcd     component  Component0\n", ""},
 
       {{"ui", "install", "abcd", "--set", "Module=mail.dll"}, 0, "", ""},
@@ -353,7 +422,7 @@ TEST_F(ToolTest, InstallConduits) {
       {{"install-conduit", "register", "9", "--name", std::string(300, 'n')},
        1,
        "",
-       "velkor: install conduit 9 could not be installed (ERR_UNABLE_TO_INSTALL, -1009)\n"},
+       "velkor: install conduit 9 could not be installed (ERR_UNABLE_TO_INSTALL, -1009); nothing was kept\n"},
       {{"install-conduit", "list"},
        0,
        "ID          CREATOR  KEY\n"
@@ -450,15 +519,37 @@ TEST_F(ToolTest, NotifiersSettingsAndValues) {
 
 TEST_F(ToolTest, UsageErrorsAndHelp) {
   RunSteps({
-      {{}, 2, "", "velkor: A subcommand is required (see velkor --help)\n"},
-      {{"conduit"}, 2, "", "velkor: A subcommand is required (see velkor --help)\n"},
-      {{"conduit", "show"}, 2, "", "velkor: ID is required (see velkor --help)\n"},
+      {{},
+       2,
+       "",
+       "velkor: A subcommand is required\nUsage: velkor [OPTIONS] SUBCOMMAND\n(see velkor --help)\n"},
+      // A missing argument shows the command's own usage.
+      {{"conduit"},
+       2,
+       "",
+       "velkor: conduit: A subcommand is required\nUsage: velkor conduit [OPTIONS] SUBCOMMAND\n"
+       "(see velkor conduit --help)\n"},
+      {{"conduit", "show"},
+       2,
+       "",
+       "velkor: conduit show: ID is required\nUsage: velkor conduit show [OPTIONS] ID\n"
+       "(see velkor conduit show --help)\n"},
       {{"conduit", "list", "--colour"},
        2,
        "",
-       "velkor: The following argument was not expected: --colour (see velkor --help)\n"},
+       "velkor: conduit list: The following argument was not expected: --colour\n"
+       "Usage: velkor conduit list [OPTIONS]\n(see velkor conduit list --help)\n"},
       {{"notifier", "rename", "one", "x.dll"}, 2, "", "velkor: INDEX must be a signed 32-bit number: one\n"},
-      {{"help", "frobnicate"}, 2, "", "velkor: no command is named frobnicate\n"},
+      {{"help", "frobnicate"}, 2, "", "velkor: frobnicate: no such command (see velkor help)\n"},
+      // Words that name no command: the nearest one.
+      {{"condiut", "list"}, 2, "", "velkor: condiut: no such command; did you mean conduit?\n"},
+      {{"conduit", "lsit"}, 2, "", "velkor: conduit lsit: no such command; did you mean conduit list?\n"},
+      {{"--json", "ui", "remvoe", "abcd"},
+       2,
+       "",
+       "velkor: ui remvoe: no such command; did you mean ui remove?\n"},
+      {{"frobnicate"}, 2, "", "velkor: frobnicate: no such command (see velkor --help)\n"},
+      {{"notifier", "add", ""}, 2, "", "velkor: MODULE must name a module, not be empty\n"},
   });
   for (std::vector<std::string> args : {std::vector<std::string>{"help"},
                                         {"--help"},
@@ -469,6 +560,24 @@ TEST_F(ToolTest, UsageErrorsAndHelp) {
     EXPECT_NE(std::string::npos, r.out.find("Usage")) << args.back();
   }
   EXPECT_NE(std::string::npos, Ok({"help", "conduit", "install"}).find("--application"));
+  // velkor help lists the commands; every command's help has the global options.
+  const std::string commands = Ok({"help"});
+  for (const char *command : {"status", "notifier", "setting", "value", "conduit", "ui", "install-conduit",
+                              "export", "import", "restore"})
+    EXPECT_NE(std::string::npos, commands.find("\n  " + std::string(command) + " ")) << command;
+  EXPECT_EQ(commands, Ok({"--help"}));
+  EXPECT_EQ(commands, Ok({"/?"}));
+  for (std::vector<std::string> args : {std::vector<std::string>{"help", "conduit", "install"},
+                                        {"conduit", "install", "--help"},
+                                        {"value", "get", "/?"}}) {
+    const std::string help = Ok(args);
+    EXPECT_NE(std::string::npos, help.find("--json")) << args[1];
+  }
+  EXPECT_EQ(0u, Ok({"help", "value", "set"}).find("Sets one value\nUsage: velkor value set"));
+  const std::string version = Ok({"--version"});
+  EXPECT_EQ(0u, version.find("velkor " VELKOR_TOOL_VERSION "\nVELKOR library " VELKOR_TOOL_VERSION
+                             ", interface version 2\n"))
+      << version;
   // The restore: an unreadable sync manager path is reported and the run
   // fails; beside no factory file, with the path readable, nothing fails.
   Ok({"value", "set", "Core", "ZentrelPath", "7", "--number"});
@@ -498,9 +607,9 @@ TEST_F(ToolTest, UsageErrorsAndHelp) {
   WriteFile(foreign, "plain text, not a database of any kind\n");
   Result refused = Velkor({"--registry", foreign, "conduit", "install", "abcd"});
   EXPECT_EQ(1, refused.status);
-  EXPECT_NE(std::string::npos,
-            refused.err.find("(ERR_REGISTRY_ACCESS, -1006): " + foreign + ": not a VELKOR registry"))
-      << refused.err;
+  EXPECT_EQ("velkor: the registry file is refused: " + foreign + ": not a VELKOR registry\n", refused.err);
+  refused = Velkor({"--registry", foreign, "status"});
+  EXPECT_EQ("velkor: the registry file is refused: " + foreign + ": not a VELKOR registry\n", refused.err);
   EXPECT_EQ("plain text, not a database of any kind\n", ReadFile(foreign));
 #endif
 }
@@ -573,6 +682,8 @@ void FillEveryType() {
   Put("Typed", "unterminated", plat::kRegSz, "abc");
   Put("Typed", "two-lines", plat::kRegSz, "a\r\nb\0"s);
   Put("Typed", "short-dword", plat::kRegDword, "\x01\x02");
+  Put("Typed", "looks=hex", plat::kRegSz, "ends in a backslash\\\0"s);
+  Put("Typed", "  leading spaces and a trailing backslash\\", plat::kRegSz, "x\0"s);
   Put("Typed\\Deeper\\Deepest", "n", plat::kRegDword, "\x07\0\0\0"s);
   ASSERT_EQ(0, store::CreateRawSection("Empty"));
 }
@@ -690,6 +801,23 @@ TEST_F(ToolTest, ImportRefusesBadFilesAndWritesNothing) {
       {"REGEDIT4\n" + key +
            "\"n\"=hex:01,\\\n  02\n[-HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop]\n\"x\"=-\n",
        "7: a value outside a key"},
+      // A name holding NUL would be cut there, and overwrite another.
+      {"REGEDIT4\n" + key + "\"good\\0junk\"=dword:2\n", "4: a value's name holds a NUL character"},
+      {"REGEDIT4\n" + key + "\"good\0junk\"=dword:2\n"s, "4: a value's name holds a NUL character"},
+      {"REGEDIT4\n" + key + "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Fine\0junk]\n"s,
+       "4: a key name holds a NUL character"},
+      // Encodings the reader does not take are named.
+      {"\xFE\xFF\0W\0i\0n"s,
+       "1: the file is UTF-16 big-endian; it must be UTF-16 little-endian with a "
+       "byte-order mark, UTF-8 or the ANSI code page"},
+      {"W\0i\0n\0d\0"s,
+       "1: the file is UTF-16 little-endian without a byte-order mark; it must be UTF-16 "
+       "little-endian with a byte-order mark, UTF-8 or the ANSI code page"},
+      {"\0W\0i\0n\0d"s,
+       "1: the file is UTF-16 big-endian without a byte-order mark; it must be UTF-16 "
+       "little-endian with a byte-order mark, UTF-8 or the ANSI code page"},
+      {"\xEF\xBB\xBFWindows Registry Editor Version 5.00\n" + key + "\"smile \xF0\x9F\x98\x80\"=dword:1\n",
+       "4: the character U+1F600 has no form in " + PageName()},
   };
   const std::string file = TempPath("bad.reg");
   for (const auto &c : cases) {
@@ -707,7 +835,404 @@ TEST_F(ToolTest, ImportRefusesBadFilesAndWritesNothing) {
   }
   Result r = Velkor({"import", TempPath("missing.reg")});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ("velkor: cannot read " + TempPath("missing.reg") + "\n", r.err);
+  EXPECT_EQ("velkor: cannot read " + TempPath("missing.reg") + ": there is no such file\n", r.err);
+  r = Velkor({"import", testing::TempDir()});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("velkor: cannot read " + testing::TempDir() + ": it is a directory\n", r.err);
+}
+
+TEST_F(ToolTest, ImportReadsUtf8WithItsMark) {
+  WriteFile(TempPath("utf8.reg"),
+            "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Pr\xC3\xA9"
+            "fs]\r\n"
+            "\"\xC3\x89t\xC3\xA9\"=\"gr\xC3\xBCn\"\r\n");
+  Ok({"import", TempPath("utf8.reg")});
+  const std::map<std::string, std::string> expected = {{"[]", ""},
+                                                       {"[Pr\xE9"
+                                                        "fs]",
+                                                        ""},
+                                                       {"Pr\xE9"
+                                                        "fs|\xC9t\xE9",
+                                                        "1:gr\xFCn\0"s}};
+  EXPECT_EQ(expected, Snapshot());
+}
+
+// Texts are UTF-8 on the command line and in what the tool prints, the code
+// page's bytes in the registry; what the page cannot hold is refused.
+TEST_F(ToolTest, TextsCrossTheBoundaryConverted) {
+  const std::string refused = " has no form in " + PageName() + "; nothing was written\n";
+  RunSteps({
+      {{"value", "set", "Prefs", "Farbe", "grün"}, 0, "", ""},
+      {{"value", "get", "prefs", "FARBE"}, 0, "grün\n", ""},
+      {{"--json", "value", "get", "Prefs", "Farbe"}, 0, "\"grün\"\n", ""},
+      {{"value", "set", "Prëfs", "Nämé", "Été"}, 0, "", ""},
+      {{"value", "get", "prëfs", "NÄMÉ"}, 0, "Été\n", ""},
+      {{"conduit", "install", "abcd", "--set", "Nämé=Été"}, 0, "", ""},
+      {{"conduit", "get", "abcd", "NÄMÉ"}, 0, "Été\n", ""},
+      {{"conduit", "show", "abcd"},
+       0,
+       "creator  abcd\nkind     component\nkey      Component0\n\n"
+       "NAME     TYPE    VALUE\n"
+       "Creator  number  1633837924\n"
+       "Nämé     text    Été\n",
+       ""},
+      {{"value", "set", "Prefs", "Face", "smile \xF0\x9F\x98\x80"},
+       1,
+       "",
+       "velkor: VALUE: the character U+1F600" + refused},
+      {{"value", "set", "Prefs", "\xF0\x9F\x98\x80", "x"},
+       1,
+       "",
+       "velkor: NAME \xF0\x9F\x98\x80: the character U+1F600" + refused},
+      {{"conduit", "install", "wxyz", "--set", "Name=\xF0\x9F\x98\x80"},
+       1,
+       "",
+       "velkor: the value of Name: the character U+1F600" + refused},
+  });
+#ifndef _WIN32
+  // Natively the arguments are bytes, which must be UTF-8.
+  RunSteps({
+      {{"value", "set", "Prefs", "Face", "\xFF"},
+       1,
+       "",
+       "velkor: VALUE: not valid UTF-8 (the byte 0xFF at 0); nothing was written\n"},
+  });
+#endif
+  auto snapshot = Snapshot();
+  EXPECT_EQ("1:gr\xFCn\0"s, snapshot["Prefs|Farbe"]);
+  EXPECT_EQ("1:\xC9t\xE9\0"s, snapshot["Pr\xEB"
+                                       "fs|N\xE4m\xE9"]);
+  EXPECT_EQ(0u, snapshot.count("Prefs|Face"));
+  EXPECT_EQ(1u, OkJson({"conduit", "list"}).size());  // wxyz was never installed
+  const Json values = {{"Creator", 1633837924}, {"Nämé", "Été"}};
+  EXPECT_EQ(values, OkJson({"conduit", "show", "abcd"})["values"]);
+}
+
+#ifndef _WIN32
+TEST_F(ToolTest, TextsOfADoubleByteCodePage) {
+  testsupport::ScopedEnv page("VELKOR_CODEPAGE", "932");
+  RunSteps({
+      {{"value", "set", "設定", "名前", "値"}, 0, "", ""},
+      {{"value", "get", "設定", "名前"}, 0, "値\n", ""},
+      {{"value", "set", "設定", "名前", "grün"},
+       1,
+       "",
+       "velkor: VALUE: the character U+00FC has no form in code page 932; nothing was written\n"},
+  });
+  // The file holds the page's bytes: 設定, 名前 and 値 in Shift-JIS.
+  EXPECT_NE(std::string::npos, Ok({"export"}).find("\\\x90\xDD\x92\xE8]\r\n\"\x96\xBC\x91O\"=\"\x92l\"\r\n"));
+}
+#endif
+
+// Windows' own arguments: a word that starts with / is an argument.
+TEST_F(ToolTest, SlashWordsAreArguments) {
+  std::string dir = VELKOR_TOOL_FILE;
+  dir = dir.substr(0, dir.rfind('/'));
+  const std::string file = dir + "/slash-" + TempPath("x.reg").substr(testing::TempDir().size());
+  MadeFiles().insert(file);
+  RunSteps({
+      {{"value", "set", "Prefs", "a", "/b"}, 0, "", ""},
+      {{"value", "get", "Prefs", "a"}, 0, "/b\n", ""},
+      {{"notifier", "add", "/opt/x.dll"}, 0, "", ""},
+      {{"notifier", "list"}, 0, "INDEX  VALUE      MODULE\n0      notifier0  /opt/x.dll\n", ""},
+      {{"export", file}, 0, "", ""},
+  });
+  EXPECT_NE(std::string::npos, ReadFile(file).find("\"a\"=\"/b\"\r\n"));
+}
+
+// A command that fails part-way keeps nothing of what it did.
+TEST_F(ToolTest, InstallsAreAllOrNothing) {
+  const std::string longName(300, 'n');
+  const std::string shown = std::string(40, 'n') + "... (300 characters)";
+  RunSteps({
+      // The text Priority, then the number Priority over it, which the library refuses.
+      {{"conduit", "install", "abcd", "--set", "Name=Mail", "--set", "Priority=x", "--set-number",
+        "Priority=2"},
+       1,
+       "",
+       "velkor: value Priority of conduit abcd could not be read or written in the registry "
+       "(ERR_REGISTRY_ACCESS, -1006); nothing was kept\n"},
+      {{"ui", "install", "abcd", "--set", "Module=x", "--set-number", "Module=2"},
+       1,
+       "",
+       "velkor: value Module of UI module abcd could not be read or written in the registry "
+       "(ERR_REGISTRY_ACCESS, -1006); nothing was kept\n"},
+      // A name longer than the library takes is refused before the install.
+      {{"conduit", "install", "abcd", "--set", "Name=Mail", "--set", longName + "=x"},
+       1,
+       "",
+       "velkor: NAME " + shown + ": the name is 300 bytes long; a name has at most 260\n"},
+      {{"value", "set", longName, "x", "y"},
+       1,
+       "",
+       "velkor: SECTION " + shown + ": a key name is 300 characters long; a key name has at most 256\n"},
+      {{"value", "set", "a\\" + std::string(200, 'p') + "\\" + std::string(200, 'q'), "x", "y"},
+       1,
+       "",
+       "velkor: SECTION a\\" + std::string(38, 'p') +
+           "... (403 characters): the key path is 403 characters long; a path below the root has at most "
+           "260\n"},
+  });
+  EXPECT_EQ(0u, OkJson({"conduit", "list"}).size());
+  EXPECT_EQ(0u, OkJson({"ui", "list"}).size());
+  bool exists = true;
+  EXPECT_EQ(0, store::SectionExists("Component0", &exists));
+  EXPECT_FALSE(exists);
+
+  // A dry run refuses what the import would: a key longer than the registry takes.
+  const std::string file = TempPath("long.reg");
+  WriteFile(file,
+            "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Fine]\n\"a\"=\"b\"\n"
+            "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\" +
+                longName + "]\n");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"import", file, "--dry-run"}, {"import", file}}) {
+    Result r = Velkor(args);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("velkor: " + file + ":5: key " + shown +
+                  ": a key name is 300 characters long; a key name has at most 256; nothing was written\n",
+              r.err);
+  }
+  WriteFile(file, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Fine]\n\"a\"=\"b\"\n");
+  EXPECT_EQ(file + ": 2 changes, nothing written (dry run)\n", Ok({"import", "--dry-run", file}));
+  EXPECT_EQ((std::map<std::string, std::string>{}), Snapshot());
+}
+
+// Messages say what is wrong and how to do it right; listings show an odd
+// entry someone else wrote, marked, and go on.
+TEST_F(ToolTest, MessagesNameTheCause) {
+  Put("Zentrel Manager", "notifier0", plat::kRegSz, "\0"s);
+  RunSteps({
+      {{"notifier", "list"},
+       0,
+       "INDEX  VALUE      MODULE\n0      notifier0  (empty: it names no module)\n",
+       ""},
+      {{"ui", "install", "abcd"}, 0, "", ""},
+      {{"ui", "remove", "abcd"}, 0, "", ""},
+      {{"ui", "remove", "abcd"},
+       1,
+       "",
+       "velkor: UI module abcd is not installed (ERR_INVALID_CREATOR_ID, -1012)\n"},
+      {{"install-conduit", "unregister", "7"},
+       1,
+       "",
+       "velkor: install conduit 7 is not installed (ERR_NOT_FOUND, -1003)\n"},
+      {{"value", "get", "", "x"},
+       2,
+       "",
+       "velkor: SECTION names a key below the desktop root; the root's own values are not reachable by value "
+       "get and set (velkor export shows them, velkor import sets them)\n"},
+      {{"value", "set", "Prefs", "", "x"},
+       2,
+       "",
+       "velkor: NAME names a value; a key's default value is not reachable by value get and set (velkor "
+       "export shows it as @=, velkor import sets it)\n"},
+  });
+  const Json empty = {
+      {"index", 0}, {"value", "notifier0"}, {"module", ""}, {"problem", "empty: it names no module"}};
+  EXPECT_EQ(Json::array({empty}), OkJson({"notifier", "list"}));
+  const std::string marked =
+      "notifier0          (unreadable: has no valid value name (ERR_INVALID_VALUE_NAME, -1011))\n";
+  EXPECT_NE(std::string::npos, Ok({"status"}).find(marked));
+  EXPECT_NE(std::string::npos, Ok({"setting", "list"}).find(marked));
+  const Json odd = {{"name", "notifier0"},
+                    {"value", nullptr},
+                    {"problem", "unreadable: has no valid value name (ERR_INVALID_VALUE_NAME, -1011)"}};
+  EXPECT_EQ(odd, OkJson({"setting", "list"}).back());
+}
+
+// Keys and values of random trees, with names full of what a .reg file
+// escapes or must keep as it is.
+void FillRandomTree(std::mt19937 &random) {
+  const std::vector<std::string> keyPieces = {"a",    "Z",    "7",        " ",  "  lead", "trail  ", "]",
+                                              "[",    "\"",   "=",        "@",  ";x",     "#",       "-",
+                                              "hex:", "\xE9", "\xFC\xDF", "\t", "]x["};
+  std::vector<std::string> valuePieces = keyPieces;
+  for (const char *more : {"\\", "\n", "\r\n", "=hex", "\\\\", "x\\"})
+    valuePieces.push_back(more);
+  auto pick = [&](const std::vector<std::string> &pieces, size_t most) {
+    std::string name;
+    for (size_t n = 1 + random() % most; n > 0; --n)
+      name += pieces[random() % pieces.size()];
+    return name;
+  };
+  auto bytes = [&](size_t most) {
+    std::string data;
+    for (size_t n = random() % most; n > 0; --n)
+      data += static_cast<char>(random() % 256);
+    return data;
+  };
+  const uint32_t types[] = {plat::kRegSz,     plat::kRegSz,       plat::kRegDword,
+                            plat::kRegBinary, plat::kRegExpandSz, plat::kRegMultiSz,
+                            plat::kRegNone,   plat::kRegQword,    0x4242u};
+  for (int k = 1 + random() % 4; k > 0; --k) {
+    std::string section = pick(keyPieces, 3);
+    for (int depth = random() % 3; depth > 0; --depth)
+      section += "\\" + pick(keyPieces, 2);
+    ASSERT_EQ(0, store::CreateRawSection(section));
+    for (int v = random() % 5; v > 0; --v) {
+      store::RawValue value{random() % 6 ? pick(valuePieces, 4) : "", types[random() % 9], ""};
+      if (value.type == plat::kRegDword)
+        value.data = (bytes(2) + "abcd").substr(0, 4);
+      else if (value.type == plat::kRegSz)
+        value.data = pick(valuePieces, 5) + (random() % 4 ? "\0"s : "");
+      else
+        value.data = bytes(90);
+      ASSERT_EQ(0, store::WriteRawValue(section, value));
+    }
+  }
+}
+
+TEST_F(ToolTest, EveryExportImportsBackIdentical) {
+  std::mt19937 random(19);
+#ifdef _WIN32
+  const int trees = 3;  // each run of the tool under Wine is slow
+#else
+  const int trees = 40;
+#endif
+  const std::string file = TempPath("tree.reg");
+  for (int tree = 0; tree < trees; ++tree) {
+    testsupport::CleanRegistry();
+    FillRandomTree(random);
+    const auto before = Snapshot();
+    Ok({"export", file});
+    testsupport::CleanRegistry();
+    Ok({"import", file});
+    EXPECT_EQ(before, Snapshot()) << ReadFile(file);
+#ifdef _WIN32
+    // Wine's own regedit reads the same file to the same registry.
+    testsupport::CleanRegistry();
+    Result r = Regedit({"/S", file});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(before, Snapshot()) << ReadFile(file);
+#endif
+  }
+}
+
+// What a .reg file cannot carry is refused by name, and no file is left.
+TEST_F(ToolTest, ExportRefusesWhatTheFileCannotCarry) {
+  Put("Line\nBreak", "a", plat::kRegSz, "b\0"s);
+  const std::string file = TempPath("refused.reg");
+  for (std::vector<std::string> args : {std::vector<std::string>{"export", file}, {"export"}}) {
+    Result r = Velkor(args);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(
+        "velkor: cannot export: key Line\\nBreak: a key name with a line break cannot be written in a .reg "
+        "file" +
+            std::string(args.size() > 1 ? "; no file was written" : "") + "\n",
+        r.err);
+    EXPECT_EQ("", r.out);
+  }
+  std::ifstream written(file);
+  EXPECT_FALSE(written.good());
+}
+
+#ifndef _WIN32
+// A write of standard output or of a file that fails is a failure, and an
+// export never leaves half a file in place of the old one.
+TEST_F(ToolTest, FailedWritesAreFailures) {
+  Put("Big", "blob", plat::kRegBinary, std::string(65536, 'x'));
+  for (std::vector<std::string> args : {std::vector<std::string>{"export"},
+                                        {"conduit", "list"},
+                                        {"status"},
+                                        {"--json", "setting", "list"},
+                                        {"help"},
+                                        {"--version"}}) {
+    Result r = Velkor(args, {"/dev/full"});
+    EXPECT_EQ(1, r.status) << args[0];
+    EXPECT_EQ("velkor: cannot write standard output: No space left on device\n", r.err) << args[0];
+  }
+  Result r = Velkor({"export", "/dev/full"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("velkor: cannot write /dev/full: No space left on device\n", r.err);
+
+  const std::string file = TempPath("backup.reg");
+  WriteFile(file, "old backup\n");
+  r = Velkor({"export", file}, {"", 16384});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("velkor: cannot write " + file + ": File too large; the file is as it was\n", r.err);
+  EXPECT_EQ("old backup\n", ReadFile(file));
+  // No temporary file is left beside it.
+  Result listing = Spawn("/bin/sh", {"-c", "ls " + file + ".* 2>/dev/null"});
+  EXPECT_EQ("", listing.out);
+  Ok({"export", file});
+  EXPECT_EQ(Ok({"export"}), ReadFile(file));
+}
+
+// Commands that only read never make a registry; a place that is no
+// registry file is refused, saying why.
+TEST_F(ToolTest, TheRegistryFile) {
+  RunSteps({{{"--registry", "", "status"}, 2, "", "velkor: --registry takes a file, not an empty text\n"}});
+  const std::string base = TempPath("nowhere");
+  const std::string missing = base + "/deep/x.db";
+  for (std::vector<std::string> args : {std::vector<std::string>{"status"},
+                                        {"conduit", "list"},
+                                        {"ui", "show", "abcd"},
+                                        {"install-conduit", "get", "1", "Name"},
+                                        {"value", "get", "a", "b"},
+                                        {"setting", "list"},
+                                        {"export"}}) {
+    args.insert(args.begin(), {"--registry", missing});
+    Result r = Velkor(args);
+    EXPECT_EQ(1, r.status) << args[2];
+    EXPECT_EQ("velkor: no registry at " + missing + "\n", r.err) << args[2];
+    struct stat info {};
+    EXPECT_NE(0, stat(base.c_str(), &info)) << args[2] << " made " << base;
+  }
+  RunSteps({{{"--registry", testing::TempDir(), "status"},
+             1,
+             "",
+             "velkor: the registry " + testing::TempDir() + " is a directory, not a file\n"},
+            {{"--registry", "/dev/null", "conduit", "install", "abcd"},
+             1,
+             "",
+             "velkor: the registry /dev/null is not a regular file\n"}});
+  // A command that writes makes it.
+  Ok({"--registry", missing, "value", "set", "a", "b", "c"});
+  EXPECT_EQ("c\n", Ok({"--registry", missing, "value", "get", "a", "b"}));
+  if (geteuid() != 0) {  // root reads any file
+    chmod(missing.c_str(), 0);
+    Result r = Velkor({"--registry", missing, "status"});
+    EXPECT_EQ("velkor: the registry " + missing + " cannot be read: Permission denied\n", r.err);
+    chmod(missing.c_str(), 0600);
+  }
+  for (const char *suffix : {"", "-wal", "-shm"})
+    std::remove((missing + suffix).c_str());
+  rmdir((base + "/deep").c_str());
+  rmdir(base.c_str());
+}
+#endif
+
+// What an import on Windows runs when it fails part-way: each change, read
+// before it is made, is taken back, whatever its kind.
+TEST_F(ToolTest, AnImportsUndoTakesBackEveryChange) {
+  const std::string root = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop";
+  const std::string file = "REGEDIT4\n\n" + root + "\\New\\Deeper]\n\"n\"=dword:5\n" + root +
+                           "\\Old]\n\"x\"=\"changed\"\n" + "\"y\"=-\n\"fresh\"=hex:01\n\"missing\"=-\n[-" +
+                           root.substr(1) + "\\Tree]\n" + root + "\\Empty]\n@=\"default\"\n";
+  std::vector<regfile::Change> changes;
+  regfile::ParseError error;
+  ASSERT_TRUE(regfile::Parse(file, &changes, &error)) << error.line << ": " << error.message;
+  for (bool rootExists : {true, false}) {
+    testsupport::CleanRegistry();
+    if (rootExists) {
+      Put("Old", "x", plat::kRegSz, "was\0"s);
+      Put("Old", "y", plat::kRegDword, "abcd");
+      Put("Tree\\Branch", "leaf", plat::kRegBinary, "\x01\x02");
+      Put("Tree", "", plat::kRegSz, "top\0"s);
+      ASSERT_EQ(0, store::CreateRawSection("Empty"));
+    }
+    const auto before = Snapshot();
+    tool::Undo undo;
+    for (const regfile::Change &change : changes) {
+      tool::RememberUndo(change, &undo);
+      ASSERT_EQ(0, tool::Apply(change)) << change.line;
+    }
+    EXPECT_NE(before, Snapshot());
+    EXPECT_TRUE(undo.Run());
+    EXPECT_EQ(before, Snapshot()) << rootExists;
+  }
 }
 
 #ifdef _WIN32
@@ -723,10 +1248,6 @@ std::string Listing() {
                                         {"conduit", "show", "abcd"}})
     all += OkJson(args).dump() + "\n";
   return all;
-}
-
-Result Regedit(const std::vector<std::string> &args) {
-  return Spawn("regedit.exe", args);
 }
 
 TEST_F(ToolTest, WineRegeditReadsWhatTheToolWritesAndBack) {

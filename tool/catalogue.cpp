@@ -3,14 +3,17 @@
 // installs, removes and changes them through the library's functions.
 #include <cctype>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <vector>
 
 #include "frame/client.h"
 #include "include/velkor.h"
+#include "store/raw_values.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
+#include "tool/limits.h"
+#include "tool/text.h"
+#include "tool/unit.h"
 
 namespace tool {
 namespace {
@@ -21,8 +24,8 @@ using TextGetter = std::function<int32_t(char *, int32_t *)>;
 constexpr int32_t kComponentKind = 0;
 constexpr int32_t kApplicationKind = 1;
 
-// What the commands of one catalogue need of it; a member is named by the
-// ID given on the command line.
+// What the commands of one catalogue need of it; a member is named by its
+// ID in the registry's code page, as the library takes it.
 struct Family {
   std::string noun;  // "conduit"
   // The member's key below the desktop root; fails when there is none.
@@ -34,7 +37,11 @@ struct Family {
   std::function<int32_t(const std::string &id, const char *name, const char *text)> setText;
   std::function<int32_t(const std::string &id, const char *name, uint32_t value)> setNumber;
 
-  std::string Subject(const std::string &id) const { return noun + " " + id; }
+  // Undoes an install of the member, where the unit cannot take it back.
+  std::function<int32_t(const std::string &id)> remove;
+
+  // The member in messages, from the ID in the code page.
+  std::string Subject(const std::string &id) const { return noun + " " + Utf8(id); }
 };
 
 std::string CreatorText(const char *text) {
@@ -57,6 +64,26 @@ const char *KindName(int32_t kind) {
 // A member's ID as the by-creator functions take it.
 const char *CreatorArgument(const std::string &id) {
   return id.c_str();
+}
+
+// A value's name as the registry takes it.
+std::string ValueName(const std::string &name) {
+  const std::string ansi = Ansi(name, "NAME " + Brief(name));
+  CheckLibraryName(ansi, "NAME " + Brief(name));
+  return ansi;
+}
+
+// A removal's result: a well-formed ID that is not there is "not
+// installed" (the library says so with the code of a bad creator too).
+void Removed(int32_t rc, const std::string &subject, bool wellFormed) {
+  if (wellFormed && (rc == ERR_NOT_FOUND || rc == ERR_INVALID_CREATOR_ID || rc == ERR_INVALID_INSTALL_ID))
+    Refuse(subject + " is not installed (" + CodeName(rc) + ", " + std::to_string(rc) + ")");
+  Check(rc, subject);
+}
+
+bool IsCreator(const std::string &id) {
+  uint32_t creator = 0;
+  return VkConvertStringToCreatorID(id.c_str(), &creator) >= 0;
 }
 
 // The value functions of a catalogue: the library's four getters and
@@ -93,10 +120,11 @@ Family ConduitFamily() {
   };
   f.about = [](const std::string &id, const std::string &key) {
     int32_t kind = Check(VkGetCreatorType(id.c_str()), "conduit " + id);
-    return Json{{"creator", JsonText(id)}, {"kind", KindName(kind)}, {"key", JsonText(key)}};
+    return Json{{"creator", Utf8(id)}, {"kind", KindName(kind)}, {"key", Utf8(key)}};
   };
   ValueFunctions<VkGetCreatorValueString, VkGetCreatorValueDword, VkSetCreatorValueString,
                  VkSetCreatorValueDword>(&f, CreatorArgument);
+  f.remove = [](const std::string &id) { return VkRemoveConduitByCreatorID(id.c_str()); };
   return f;
 }
 
@@ -112,10 +140,11 @@ Family UiFamily() {
     return key;
   };
   f.about = [](const std::string &id, const std::string &key) {
-    return Json{{"creator", JsonText(id)}, {"key", JsonText(key)}};
+    return Json{{"creator", Utf8(id)}, {"key", Utf8(key)}};
   };
   ValueFunctions<UiGetCreatorString, UiGetCreatorDword, UiSetCreatorString, UiSetCreatorDword>(
       &f, CreatorArgument);
+  f.remove = [](const std::string &id) { return UiRemoveByCreatorID(id.c_str()); };
   return f;
 }
 
@@ -143,9 +172,10 @@ Family InstallFamily() {
   };
   f.about = [](const std::string &id, const std::string &key) {
     uint32_t installId = InstallId(id);
-    return Json{{"id", installId}, {"creator", JsonText(CreatorOf(installId))}, {"key", JsonText(key)}};
+    return Json{{"id", installId}, {"creator", Utf8(CreatorOf(installId))}, {"key", Utf8(key)}};
   };
   ValueFunctions<ImGetString, ImGetDWord, ImSetString, ImSetDWord>(&f, InstallId);
+  f.remove = [](const std::string &id) { return ImUnregisterID(InstallId(id)); };
   return f;
 }
 
@@ -159,28 +189,23 @@ void AddValueCommands(CLI::App *noun, const Family &family, const Context &conte
   CLI::App *show = noun->add_subcommand("show", "One " + family.noun + " with every value of its key");
   show->add_option("ID", *id, "the " + family.noun)->required();
   Bind(show, chosen, [=, &context] {
-    // The member and its values as one state of the hive.
-    Json about;
+    const std::string member = Ansi(*id, "ID");
+    std::string key = family.key(member);
     std::vector<store::RawValue> values;
-    Check(client::AsOneUnit(client::CallAccess::kRead,
-                            [&] {
-                              std::string key = family.key(*id);
-                              Check(client::ReadKeyValues(key, &values), family.Subject(*id));
-                              about = family.about(*id, key);
-                            }),
-          family.Subject(*id));
-    PrintValues(context, about, values);
+    Check(client::ReadKeyValues(key, &values), family.Subject(member));
+    PrintValues(context, family.about(member, key), values);
   });
 
   CLI::App *get = noun->add_subcommand("get", "A value of the " + family.noun + "'s key");
   get->add_option("ID", *id, "the " + family.noun)->required();
   get->add_option("NAME", *name, "the value's name")->required();
   Bind(get, chosen, [=, &context] {
-    std::string subject = "value " + *name + " of " + family.Subject(*id);
+    const std::string member = Ansi(*id, "ID"), valueName = ValueName(*name);
+    std::string subject = "value " + Brief(*name) + " of " + family.Subject(member);
     PrintValue(
-        context, family.key(*id), *name, subject,
-        [&](char *b, int32_t *s) { return family.getText(*id, name->c_str(), b, s); },
-        [&](uint32_t *v) { return family.getNumber(*id, name->c_str(), v); });
+        context, family.key(member), valueName, subject,
+        [&](char *b, int32_t *s) { return family.getText(member, valueName.c_str(), b, s); },
+        [&](uint32_t *v) { return family.getNumber(member, valueName.c_str(), v); });
   });
 
   CLI::App *set = noun->add_subcommand("set", "Sets a value of the " + family.noun + "'s key");
@@ -189,16 +214,19 @@ void AddValueCommands(CLI::App *noun, const Family &family, const Context &conte
   set->add_option("VALUE", *text, "the value")->required();
   set->add_flag("--number", *number, "store a 32-bit number, not a text");
   Bind(set, chosen, [=] {
-    std::string subject = "value " + *name + " of " + family.Subject(*id);
-    if (*number)
-      Check(family.setNumber(*id, name->c_str(), ParseNumber(*text, "VALUE")), subject);
-    else
-      Check(family.setText(*id, name->c_str(), text->c_str()), subject);
+    const std::string member = Ansi(*id, "ID"), valueName = ValueName(*name);
+    std::string subject = "value " + Brief(*name) + " of " + family.Subject(member);
+    if (*number) {
+      Check(family.setNumber(member, valueName.c_str(), ParseNumber(*text, "VALUE")), subject);
+    } else {
+      const std::string value = Ansi(*text, "VALUE");
+      Check(family.setText(member, valueName.c_str(), value.c_str()), subject);
+    }
   });
 }
 
-// NAME=VALUE pairs of an install's --set and --set-number, checked before
-// anything is installed.
+// NAME=VALUE pairs of an install's --set and --set-number, checked and
+// turned into the code page before anything is installed.
 struct Assignments {
   std::vector<std::string> texts;
   std::vector<std::string> numbers;
@@ -216,52 +244,70 @@ struct Assignments {
     return {assignment.substr(0, at), assignment.substr(at + 1)};
   }
 
-  void Check() const {
-    for (const auto &a : texts)
-      Split(a);
-    for (const auto &a : numbers)
-      ParseNumber(Split(a).second, Split(a).first);
-  }
+  struct Ready {
+    std::string shown;  // the name in messages
+    std::string name;
+    bool isNumber;
+    std::string text;
+    uint32_t number;
+  };
 
-  void Apply(const Family &family, const std::string &id) const {
+  std::vector<Ready> Prepare() const {
+    std::vector<Ready> ready;
     for (const auto &a : texts) {
       auto [name, value] = Split(a);
-      tool::Check(family.setText(id, name.c_str(), value.c_str()),
-                  "value " + name + " of " + family.Subject(id));
+      ready.push_back({name, ValueName(name), false, Ansi(value, "the value of " + Brief(name)), 0});
     }
     for (const auto &a : numbers) {
       auto [name, value] = Split(a);
-      tool::Check(family.setNumber(id, name.c_str(), ParseNumber(value, name)),
-                  "value " + name + " of " + family.Subject(id));
+      ready.push_back({name, ValueName(name), true, "", ParseNumber(value, Brief(name))});
+    }
+    return ready;
+  }
+
+  static void Apply(const Family &family, const std::string &id, const std::vector<Ready> &ready) {
+    for (const Ready &r : ready) {
+      const std::string subject = "value " + Brief(r.shown) + " of " + family.Subject(id);
+      if (r.isNumber)
+        tool::Check(family.setNumber(id, r.name.c_str(), r.number), subject);
+      else
+        tool::Check(family.setText(id, r.name.c_str(), r.text.c_str()), subject);
     }
   }
 };
 
+// Installs a member with install, then sets its values; all of it or,
+// when a value fails, nothing.
+void InstallWithValues(const Family &family, const std::string &shownId, const Assignments &assignments,
+                       const std::function<int32_t(const char *)> &install) {
+  const std::string id = Ansi(shownId, "ID");
+  const std::vector<Assignments::Ready> ready = assignments.Prepare();
+  AllOrNothing([&](Undo &undo) {
+    bool rootExisted = true;
+    Check(client::DesktopRootExists(&rootExisted), family.Subject(id));
+    Check(install(id.c_str()), family.Subject(id));
+    if (!rootExisted)  // the install made the desktop root: it goes too
+      undo.Add([] { return client::RemoveDesktopRoot() == 0; });
+    undo.Add([&family, id] { return family.remove(id) >= 0; });
+    Assignments::Apply(family, id, ready);
+  });
+}
+
 // The rows of a creator list as the library gives it, each with its key.
 template <class Count, class List>
-Json CreatorRowsNow(const Family &family, Count count, List list, bool withKind) {
+Json CreatorRows(const Family &family, Count count, List list, bool withKind) {
   int32_t n = Check(count(), family.noun + " list");
   std::vector<CreatorListRecord> records(static_cast<size_t>(n > 0 ? n : 1));
   Check(list(records.data(), &n), family.noun + " list");
   Json rows = Json::array();
   for (int32_t i = 0; i < n; ++i) {
     std::string creator = CreatorText(records[i].creatorText);
-    Json row{{"creator", JsonText(creator)}};
+    Json row{{"creator", Utf8(creator)}};
     if (withKind)
       row["kind"] = KindName(records[i].kind);
-    row["key"] = JsonText(family.key(creator));
+    row["key"] = Utf8(family.key(creator));
     rows.push_back(row);
   }
-  return rows;
-}
-
-// They are read as one state of the hive.
-template <class Count, class List>
-Json CreatorRows(const Family &family, Count count, List list, bool withKind) {
-  Json rows = Json::array();
-  Check(client::AsOneUnit(client::CallAccess::kRead,
-                          [&] { rows = CreatorRowsNow(family, count, list, withKind); }),
-        family.noun + " list");
   return rows;
 }
 
@@ -283,14 +329,15 @@ void AddConduit(CLI::App &app, const Context &context, Action *chosen) {
   install->add_flag("--application", *application, "an application's conduit, not a component's");
   assignments->AddOptions(install);
   Bind(install, chosen, [=] {
-    assignments->Check();
-    Check(VkInstallCreator(id->c_str(), *application ? kApplicationKind : kComponentKind),
-          family.Subject(*id));
-    assignments->Apply(family, *id);
+    const int32_t kind = *application ? kApplicationKind : kComponentKind;
+    InstallWithValues(family, *id, *assignments, [kind](const char *c) { return VkInstallCreator(c, kind); });
   });
   CLI::App *remove = noun->add_subcommand("remove", "Removes a conduit");
   remove->add_option("ID", *id, "the conduit's creator")->required();
-  Bind(remove, chosen, [=] { Check(VkRemoveConduitByCreatorID(id->c_str()), family.Subject(*id)); });
+  Bind(remove, chosen, [=] {
+    const std::string member = Ansi(*id, "ID");
+    Removed(VkRemoveConduitByCreatorID(member.c_str()), family.Subject(member), IsCreator(member));
+  });
   AddValueCommands(noun, family, context, chosen);
 }
 
@@ -310,13 +357,14 @@ void AddUi(CLI::App &app, const Context &context, Action *chosen) {
   install->add_option("ID", *id, "the UI module's creator")->required();
   assignments->AddOptions(install);
   Bind(install, chosen, [=] {
-    assignments->Check();
-    Check(UiInstallCreator(id->c_str()), family.Subject(*id));
-    assignments->Apply(family, *id);
+    InstallWithValues(family, *id, *assignments, [](const char *c) { return UiInstallCreator(c); });
   });
   CLI::App *remove = noun->add_subcommand("remove", "Removes a UI module");
   remove->add_option("ID", *id, "the UI module's creator")->required();
-  Bind(remove, chosen, [=] { Check(UiRemoveByCreatorID(id->c_str()), family.Subject(*id)); });
+  Bind(remove, chosen, [=] {
+    const std::string member = Ansi(*id, "ID");
+    Removed(UiRemoveByCreatorID(member.c_str()), family.Subject(member), IsCreator(member));
+  });
   AddValueCommands(noun, family, context, chosen);
 }
 
@@ -340,7 +388,7 @@ void AddInstallConduit(CLI::App &app, const Context &context, Action *chosen) {
     Check(client::ListInstallConduits(&found), "install conduit list");
     Json rows = Json::array();
     for (const client::InstallConduitRow &row : found)
-      rows.push_back({{"id", row.id}, {"creator", JsonText(CreatorOf(row.id))}, {"key", JsonText(row.key)}});
+      rows.push_back({{"id", row.id}, {"creator", Utf8(CreatorOf(row.id))}, {"key", Utf8(row.key)}});
     PrintRows(context, {"id", "creator", "key"}, rows);
   });
 
@@ -359,26 +407,37 @@ void AddInstallConduit(CLI::App &app, const Context &context, Action *chosen) {
       reg->add_option("--name", r->name, "its name"),
   };
   Bind(reg, chosen, [=] {
-    uint32_t installId = InstallId(r->id);
+    const std::string id = Ansi(r->id, "ID");
+    uint32_t installId = InstallId(id);
     bool any = false;
     for (CLI::Option *option : options)
       any = any || option->count() > 0;
-    if (!any) {
-      Check(ImRegisterID(installId), family.Subject(r->id));
-      return;
-    }
     InstallConduitRecord record{};
     record.creatorId = installId;
     record.mask = r->mask.empty() ? 0 : ParseNumber(r->mask, "--mask");
-    Field(record.directory, r->directory);
-    Field(record.extensions, r->extensions);
-    Field(record.module, r->module);
-    Field(record.name, r->name);
-    Check(ImRegister(record), family.Subject(r->id));
+    Field(record.directory, Ansi(r->directory, "--directory"));
+    Field(record.extensions, Ansi(r->extensions, "--extensions"));
+    Field(record.module, Ansi(r->module, "--module"));
+    Field(record.name, Ansi(r->name, "--name"));
+    // A registration the library refuses part-way is taken back: it was
+    // not there before.
+    AllOrNothing([&](Undo &undo) {
+      const int32_t rc = any ? ImRegister(record) : ImRegisterID(installId);
+      if (rc < 0 && rc != ERR_INSTALL_ID_IN_USE && rc != ERR_INVALID_INSTALL_ID)
+        undo.Add([installId] {
+          std::string key;
+          return client::InstallConduitKey(installId, &key) != 0 || ImUnregisterID(installId) >= 0;
+        });
+      Check(rc, family.Subject(id));
+    });
   });
   CLI::App *unregister = noun->add_subcommand("unregister", "Unregisters an install conduit");
   unregister->add_option("ID", r->id, "the install ID")->required();
-  Bind(unregister, chosen, [=] { Check(ImUnregisterID(InstallId(r->id)), family.Subject(r->id)); });
+  Bind(unregister, chosen, [=] {
+    const std::string id = Ansi(r->id, "ID");
+    const uint32_t installId = InstallId(id);
+    Removed(ImUnregisterID(installId), family.Subject(id), installId != 0);
+  });
   AddValueCommands(noun, family, context, chosen);
 }
 

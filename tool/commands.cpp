@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <iostream>
 #include <vector>
 
 #include "frame/client.h"
 #include "include/velkor.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
+#include "tool/streams.h"
 
 namespace tool {
 
@@ -110,7 +110,7 @@ void PrintValue(const Context &context, const std::string &section, const std::s
   if (context.json)
     PrintJson(ValueJson(value));
   else
-    std::cout << ValueText(value) << '\n';
+    Out() << ValueText(value) << '\n';
 }
 
 }  // namespace tool

@@ -35,7 +35,8 @@ int32_t ParseSigned(const std::string &text, const std::string &what);
 // headed by the fields' names in capitals.
 void PrintRows(const Context &context, const std::vector<std::string> &fields, const Json &rows);
 // Prints one value: the value's own type read from the registry, its
-// content through the library's getter of that type.
+// content through the library's getter of that type. section and name are
+// the registry's texts, subject the UTF-8 words for messages.
 void PrintValue(const Context &context, const std::string &section, const std::string &name,
                 const std::string &subject, const std::function<int32_t(char *, int32_t *)> &getText,
                 const std::function<int32_t(uint32_t *)> &getNumber);

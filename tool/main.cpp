@@ -1,21 +1,99 @@
 // velkor: the desktop's catalogue for people and scripts. Every operation
 // the library's exported functions offer goes through them.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
-#include <iostream>
+#include <set>
 
+#include "include/velkor.h"
+#include "platform/hive.h"
+#include "tool/cli.h"
+#include "tool/command_table.h"
 #include "tool/commands.h"
+#include "tool/disk.h"
 #include "tool/failure.h"
 #include "tool/process.h"
+#include "tool/streams.h"
+#include "tool/text.h"
+#include "tool/unit.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace {
 
+// Commands that only read: they never make a registry where there is none.
+bool OnlyReads(const std::vector<const CLI::App *> &chosen) {
+  static const std::set<std::string> reading = {"status", "list", "show", "get", "export", "check"};
+  return !chosen.empty() && reading.count(chosen.back()->get_name()) > 0;
+}
+
+#ifndef _WIN32
+// The registry file as the command may use it: a file of the user's that
+// can be opened, or, for a command that writes, a place where one can be
+// made.
+void CheckRegistryFile(bool onlyReads) {
+  const std::string path = plat::HiveFile();
+  if (path.empty())
+    tool::Refuse("no registry file: neither VELKOR_REGISTRY, XDG_CONFIG_HOME nor HOME names a place for it");
+  std::string reason;
+  switch (tool::KindOf(path, &reason)) {
+    case tool::PathKind::kMissing:
+      if (onlyReads)
+        tool::Refuse("no registry at " + path);
+      return;
+    case tool::PathKind::kDirectory:
+      tool::Refuse("the registry " + path + " is a directory, not a file");
+    case tool::PathKind::kOther:
+      tool::Refuse("the registry " + path + " is not a regular file");
+    case tool::PathKind::kUnreachable:
+      tool::Refuse("the registry " + path + " cannot be reached: " + reason);
+    case tool::PathKind::kFile:
+      break;
+  }
+  if (access(path.c_str(), onlyReads ? R_OK : R_OK | W_OK) != 0)
+    tool::Refuse("the registry " + path + " cannot be " + (onlyReads ? "read" : "written") + ": " +
+                 std::strerror(errno));
+}
+#endif
+
+constexpr char kGlobalOptions[] =
+    "Options of every command:\n"
+    "  --json            machine-readable output on standard output\n"
+#ifndef _WIN32
+    "  --registry FILE   the registry file (as VELKOR_REGISTRY)\n"
+#endif
+    "  -h,--help         this help";
+
 int Run(int argc, char **argv) {
   tool::BinaryStandardStreams();
+#ifndef _WIN32
+  // A file-size limit fails the write, which says so, instead of ending the run.
+  signal(SIGXFSZ, SIG_IGN);
+#endif
+  std::vector<std::string> args = tool::Arguments(argc, argv);
+  if (!args.empty())
+    args.erase(args.begin());
+  tool::TakeHelpWords(&args);
+  if (!args.empty() && args[0] == "--version") {
+    tool::Out() << "velkor " << VELKOR_TOOL_VERSION << "\n"
+                << "VELKOR library " << VELKOR_TOOL_VERSION << ", interface version " << VkGetLibVersion()
+                << "\n";
+    tool::FinishOutput();
+    return tool::kSuccess;
+  }
+
   CLI::App app(
       "The desktop's catalogue of conduits, UI modules, install conduits and notifiers, and the "
       "sync manager's settings, in the current user's registry.",
       "velkor");
+  // Only - and -- start options, on Windows too: /x is a path.
+  app.allow_windows_style_options(false);
   // Global options are taken after any command too.
   app.fallthrough();
   app.require_subcommand(1);
@@ -23,47 +101,86 @@ int Run(int argc, char **argv) {
   std::string registry;
   app.add_flag("--json", context.json, "machine-readable output on standard output");
 #ifndef _WIN32
-  app.add_option("--registry", registry, "the registry file (as VELKOR_REGISTRY)");
+  CLI::Option *registryOption =
+      app.add_option("--registry", registry, "the registry file (as VELKOR_REGISTRY)");
 #endif
+  app.add_flag("--version", "the tool's and the library's versions");
   tool::Action chosen;
-  CLI::App *help = app.add_subcommand("help", "This help, or a command's: velkor help COMMAND");
+  bool helpChosen = false;
+  CLI::App *help = app.add_subcommand("help", "The commands, or a command's help: velkor help COMMAND");
   std::vector<std::string> topic;
   help->add_option("COMMAND", topic, "a command, and its subcommand");
   help->callback([&] {
+    helpChosen = true;
     const CLI::App *about = &app;
-    for (const std::string &name : topic) {
-      try {
-        about = const_cast<CLI::App *>(about)->get_subcommand(name);
-      } catch (const CLI::OptionNotFound &) {
-        tool::Usage("no command is named " + name);
-      }
+    std::string name = "velkor";
+    for (const std::string &word : topic) {
+      const CLI::App *next = nullptr;
+      for (const CLI::App *command : about->get_subcommands([](const CLI::App *) { return true; }))
+        if (command->get_name() == word)
+          next = command;
+      if (!next)
+        tool::Usage(word + ": no such command (see velkor help)");
+      about = next;
+      name += " " + word;
     }
-    chosen = [about] { std::cout << about->help(); };
+    chosen = [&app, about, name] { tool::Out() << tool::HelpOf(app, about, name); };
   });
   tool::AddManagerCommands(app, context, &chosen);
   tool::AddCatalogueCommands(app, context, &chosen);
   tool::AddFileCommands(app, context, &chosen);
+  tool::AddGlobalFooter(app, kGlobalOptions);
+  tool::AddCommandTable(app);
 
+  tool::CheckCommandWords(app, args);
+  std::reverse(args.begin(), args.end());
   try {
-    app.parse(argc, argv);
+    app.parse(args);
+  } catch (const CLI::CallForHelp &) {
+    tool::Out() << app.help();
+    tool::FinishOutput();
+    return tool::kSuccess;
+  } catch (const CLI::CallForAllHelp &) {
+    tool::Out() << app.help("", CLI::AppFormatMode::All);
+    tool::FinishOutput();
+    return tool::kSuccess;
+  } catch (const CLI::Success &) {
+    // A command that did its whole work while the line was parsed.
+    return tool::kSuccess;
   } catch (const CLI::ParseError &e) {
-    if (e.get_exit_code() == 0)
-      return app.exit(e);
-    throw tool::Failure{tool::kUsage, std::string(e.what()) + " (see velkor --help)"};
+    throw tool::Failure{tool::kUsage, tool::UsageMessage(app, e)};
   }
-#ifndef _WIN32
-  if (!registry.empty())
-    setenv("VELKOR_REGISTRY", registry.c_str(), 1);
-#endif
   if (!chosen)
-    tool::Usage("a command is required (see velkor --help)");
+    tool::Usage("a command is required (see velkor help)");
+  if (helpChosen) {
+    chosen();
+    tool::FinishOutput();
+    return tool::kSuccess;
+  }
+  const std::vector<const CLI::App *> commands = tool::ChosenCommands(app);
+  const bool onlyReads = OnlyReads(commands);
+#ifndef _WIN32
+  if (registryOption->count() > 0) {
+    if (registry.empty())
+      tool::Usage("--registry takes a file, not an empty text");
+    setenv("VELKOR_REGISTRY", registry.c_str(), 1);
+  }
+  CheckRegistryFile(onlyReads);
+#endif
   if (!tool::AttachLibrary())
     tool::Refuse("the library could not be loaded");
   struct Detach {
     ~Detach() { tool::DetachLibrary(); }
   } detach;
-  chosen();
-  std::cout.flush();
+  tool::BeginUnit(!onlyReads);
+  try {
+    chosen();
+  } catch (...) {
+    tool::EndUnit(tool::KeepsWhatWasDone());
+    throw;
+  }
+  tool::EndUnit(true);
+  tool::FinishOutput();
   return tool::kSuccess;
 }
 
@@ -73,11 +190,12 @@ int main(int argc, char **argv) {
   try {
     return Run(argc, argv);
   } catch (const tool::Failure &failure) {
-    std::cout.flush();
-    std::cerr << "velkor: " << failure.message << '\n';
+    tool::AbandonOutput();
+    tool::ErrorLine("velkor: " + failure.message);
     return failure.status;
   } catch (const std::exception &e) {
-    std::cerr << "velkor: " << e.what() << '\n';
+    tool::AbandonOutput();
+    tool::ErrorLine(std::string("velkor: ") + e.what());
     return tool::kFailed;
   }
 }

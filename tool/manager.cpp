@@ -1,6 +1,5 @@
 // The sync manager's side: the notifier list, the settings by name, any
 // value below the desktop root, and the status of the whole.
-#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -9,19 +8,49 @@
 #include "platform/hive.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
+#include "tool/limits.h"
+#include "tool/streams.h"
+#include "tool/text.h"
 
 namespace tool {
 namespace {
 
-// The notifier list as rows: index, value name, module.
+// The words of a failure, for a row that shows an entry it cannot read.
+std::string Problem(const Failure &failure, const std::string &subject) {
+  const std::string &m = failure.message;
+  return "unreadable: " +
+         (m.compare(0, subject.size() + 1, subject + " ") == 0 ? m.substr(subject.size() + 1) : m);
+}
+
+// The notifier list as rows: index, value name, module. An entry that
+// cannot be read is shown with its problem, not a failure of the list.
 Json NotifierRows() {
   // The exports offer no value name of a notifier: the tool's interface does.
-  std::vector<client::NotifierRow> found;
-  Check(client::ListNotifiers(&found), "the notifier list");
+  std::vector<client::NotifierRow> listed;
+  Check(client::ListNotifiers(&listed), "the notifier list");
+  const int32_t count = static_cast<int32_t>(listed.size());
   Json rows = Json::array();
-  for (const client::NotifierRow &row : found)
-    rows.push_back(
-        {{"index", row.index}, {"value", JsonText(row.valueName)}, {"module", JsonText(row.module)}});
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string subject = "notifier " + std::to_string(i);
+    Json row{{"index", i}, {"value", Utf8(listed[i].valueName)}};
+    try {
+      row["module"] = Utf8(ReadText([i](char *b, int32_t *s) { return NmGetByIndex(i, b, s); }, subject));
+      if (row["module"].get<std::string>().empty())
+        row["problem"] = "empty: it names no module";
+    } catch (const Failure &failure) {
+      row["module"] = nullptr;
+      row["problem"] = Problem(failure, subject);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Rows for a table: a row with a problem shows it in place of its value.
+Json Marked(Json rows, const char *field) {
+  for (Json &row : rows)
+    if (row.contains("problem"))
+      row[field] = "(" + row["problem"].get<std::string>() + ")";
   return rows;
 }
 
@@ -29,21 +58,34 @@ void AddNotifier(CLI::App &app, const Context &context, Action *chosen) {
   CLI::App *noun = app.add_subcommand("notifier", "Notifiers of the sync manager: list, add, remove, rename");
   noun->require_subcommand(1);
   Bind(noun->add_subcommand("list", "The notifier list"), chosen, [&context] {
-    PrintRows(context, {"index", "value", "module"}, NotifierRows());
+    Json rows = NotifierRows();
+    PrintRows(context, {"index", "value", "module"}, context.json ? rows : Marked(rows, "module"));
   });
   auto module = std::make_shared<std::string>();
   auto index = std::make_shared<std::string>();
   CLI::App *add = noun->add_subcommand("add", "Registers a notifier module");
   add->add_option("MODULE", *module, "the module's file name or path")->required();
-  Bind(add, chosen, [=] { Check(NmRegister(module->c_str()), "notifier " + *module); });
+  Bind(add, chosen, [=] {
+    if (module->empty())
+      Usage("MODULE must name a module, not be empty");
+    Check(NmRegister(Ansi(*module, "MODULE").c_str()), "notifier " + *module);
+  });
   CLI::App *remove = noun->add_subcommand("remove", "Unregisters a notifier module");
   remove->add_option("MODULE", *module, "the module's file name or path")->required();
-  Bind(remove, chosen, [=] { Check(NmUnregister(module->c_str()), "notifier " + *module); });
+  Bind(remove, chosen, [=] {
+    if (module->empty())
+      Usage("MODULE must name a module, not be empty");
+    Check(NmUnregister(Ansi(*module, "MODULE").c_str()), "notifier " + *module);
+  });
   CLI::App *rename = noun->add_subcommand("rename", "Gives the notifier at INDEX another module");
   rename->add_option("INDEX", *index, "its index in the list")->required();
   rename->add_option("MODULE", *module, "the new module")->required();
-  Bind(rename, chosen,
-       [=] { Check(NmRenameByIndex(ParseSigned(*index, "INDEX"), module->c_str()), "notifier " + *index); });
+  Bind(rename, chosen, [=] {
+    const int32_t at = ParseSigned(*index, "INDEX");
+    if (module->empty())
+      Usage("MODULE must name a module, not be empty");
+    Check(NmRenameByIndex(at, Ansi(*module, "MODULE").c_str()), "notifier " + *index);
+  });
 }
 
 // One setting of the sync manager by the tool's name for it: a text or a
@@ -145,30 +187,34 @@ Setting FindSetting(const std::string &name) {
 Json SettingValue(const Setting &setting) {
   const std::string subject = "setting " + setting.name;
   if (setting.getText)
-    return JsonText(ReadText(setting.getText, subject));
+    return Utf8(ReadText(setting.getText, subject));
   uint32_t value = 0;
   Check(setting.getNumber(&value), subject);
   return value;
 }
 
-// Every fixed setting, then the notifier numbers the manager's values
-// carry, read as one state of the hive.
+// Every fixed setting, then the notifier numbers the manager's values carry;
+// a setting that cannot be read is shown with its problem.
 Json SettingRows() {
+  std::vector<Setting> settings = FixedSettings();
+  std::vector<client::NotifierRow> notifiers;
+  Check(client::ListNotifiers(&notifiers), "the notifier list");
+  for (const client::NotifierRow &notifier : notifiers) {
+    int32_t number = 0;
+    if (NotifierNumber(notifier.valueName, &number))
+      settings.push_back(NotifierSetting(number));
+  }
   Json rows = Json::array();
-  Check(client::AsOneUnit(client::CallAccess::kRead,
-                          [&] {
-                            std::vector<Setting> settings = FixedSettings();
-                            std::vector<client::NotifierRow> notifiers;
-                            Check(client::ListNotifiers(&notifiers), "the notifier list");
-                            for (const client::NotifierRow &notifier : notifiers) {
-                              int32_t number = 0;
-                              if (NotifierNumber(notifier.valueName, &number))
-                                settings.push_back(NotifierSetting(number));
-                            }
-                            for (const Setting &setting : settings)
-                              rows.push_back({{"name", setting.name}, {"value", SettingValue(setting)}});
-                          }),
-        "the settings");
+  for (const Setting &setting : settings) {
+    Json row{{"name", setting.name}};
+    try {
+      row["value"] = SettingValue(setting);
+    } catch (const Failure &failure) {
+      row["value"] = nullptr;
+      row["problem"] = Problem(failure, "setting " + setting.name);
+    }
+    rows.push_back(row);
+  }
   return rows;
 }
 
@@ -176,7 +222,8 @@ void AddSetting(CLI::App &app, const Context &context, Action *chosen) {
   CLI::App *noun = app.add_subcommand("setting", "Settings of the sync manager by name: list, get, set");
   noun->require_subcommand(1);
   Bind(noun->add_subcommand("list", "Every setting: " + SettingNames()), chosen, [&context] {
-    PrintRows(context, {"name", "value"}, SettingRows());
+    Json rows = SettingRows();
+    PrintRows(context, {"name", "value"}, context.json ? rows : Marked(rows, "value"));
   });
   auto name = std::make_shared<std::string>();
   auto value = std::make_shared<std::string>();
@@ -187,7 +234,7 @@ void AddSetting(CLI::App &app, const Context &context, Action *chosen) {
     if (context.json)
       PrintJson(value);
     else
-      std::cout << (value.is_string() ? value.get<std::string>() : value.dump()) << '\n';
+      Out() << (value.is_string() ? value.get<std::string>() : value.dump()) << '\n';
   });
   CLI::App *set = noun->add_subcommand("set", "Sets one setting");
   set->add_option("NAME", *name, SettingNames())->required();
@@ -196,10 +243,34 @@ void AddSetting(CLI::App &app, const Context &context, Action *chosen) {
     Setting setting = FindSetting(*name);
     const std::string subject = "setting " + setting.name;
     if (setting.setText)
-      Check(setting.setText(value->c_str()), subject);
+      Check(setting.setText(Ansi(*value, "VALUE").c_str()), subject);
     else
       Check(setting.setNumber(ParseNumber(*value, "VALUE")), subject);
   });
+}
+
+// A key below the desktop root, as the value commands take it: the root
+// itself and names longer than the registry takes are refused here, saying
+// why.
+std::string Section(const std::string &section) {
+  if (section.empty() || section == "\\")
+    Usage(
+        "SECTION names a key below the desktop root; the root's own values are not reachable by value "
+        "get and set (velkor export shows them, velkor import sets them)");
+  const std::string key = Ansi(section, "SECTION " + Brief(section));
+  CheckKeyPath(key, "SECTION " + Brief(section));
+  CheckLibraryName(key, "SECTION " + Brief(section));
+  return key;
+}
+
+std::string NameOfValue(const std::string &name) {
+  if (name.empty())
+    Usage(
+        "NAME names a value; a key's default value is not reachable by value get and set (velkor export "
+        "shows it as @=, velkor import sets it)");
+  const std::string ansi = Ansi(name, "NAME " + Brief(name));
+  CheckLibraryName(ansi, "NAME " + Brief(name));
+  return ansi;
 }
 
 void AddValue(CLI::App &app, const Context &context, Action *chosen) {
@@ -213,10 +284,11 @@ void AddValue(CLI::App &app, const Context &context, Action *chosen) {
   get->add_option("SECTION", *section, "its key, below the desktop root")->required();
   get->add_option("NAME", *name, "its name")->required();
   Bind(get, chosen, [=, &context] {
+    const std::string key = Section(*section), valueName = NameOfValue(*name);
     PrintValue(
-        context, *section, *name, "value " + *section + "\\" + *name,
-        [=](char *b, int32_t *s) { return OvGetValueString(section->c_str(), name->c_str(), b, s, ""); },
-        [=](uint32_t *v) { return OvGetValueDword(section->c_str(), name->c_str(), v, 0); });
+        context, key, valueName, "value " + Brief(*section) + "\\" + Brief(*name),
+        [=](char *b, int32_t *s) { return OvGetValueString(key.c_str(), valueName.c_str(), b, s, ""); },
+        [=](uint32_t *v) { return OvGetValueDword(key.c_str(), valueName.c_str(), v, 0); });
   });
   CLI::App *set = noun->add_subcommand("set", "Sets one value");
   set->add_option("SECTION", *section, "its key, below the desktop root")->required();
@@ -224,11 +296,14 @@ void AddValue(CLI::App &app, const Context &context, Action *chosen) {
   set->add_option("VALUE", *text, "the value")->required();
   set->add_flag("--number", *number, "store a 32-bit number, not a text");
   Bind(set, chosen, [=] {
-    const std::string subject = "value " + *section + "\\" + *name;
-    if (*number)
-      Check(OvSetValueDword(section->c_str(), name->c_str(), ParseNumber(*text, "VALUE")), subject);
-    else
-      Check(OvSetValueString(section->c_str(), name->c_str(), text->c_str()), subject);
+    const std::string key = Section(*section), valueName = NameOfValue(*name);
+    const std::string subject = "value " + Brief(*section) + "\\" + Brief(*name);
+    if (*number) {
+      Check(OvSetValueDword(key.c_str(), valueName.c_str(), ParseNumber(*text, "VALUE")), subject);
+    } else {
+      const std::string value = Ansi(*text, "VALUE");
+      Check(OvSetValueString(key.c_str(), valueName.c_str(), value.c_str()), subject);
+    }
   });
 }
 
@@ -245,23 +320,16 @@ void AddStatus(CLI::App &app, const Context &context, Action *chosen) {
   CLI::App *status = app.add_subcommand(
       "status", "Where the registry is, the size of each catalogue and the sync manager's settings");
   Bind(status, chosen, [&context] {
-    // The counts and the settings as one state of the hive.
-    Json about;
-    Json settings;
-    Check(client::AsOneUnit(client::CallAccess::kRead,
-                            [&] {
-                              int32_t notifierCount = 0;
-                              Check(NmGetCount(&notifierCount), "the notifier list");
-                              std::vector<client::InstallConduitRow> installConduits;
-                              Check(client::ListInstallConduits(&installConduits), "the install conduits");
-                              about = Json{{"registry", JsonText(RegistryPlace())},
-                                           {"conduits", Check(VkGetConduitCount(), "the conduit table")},
-                                           {"uiModules", Check(UiGetCount(), "the UI modules")},
-                                           {"installConduits", installConduits.size()},
-                                           {"notifiers", notifierCount}};
-                              settings = SettingRows();
-                            }),
-          "the registry");
+    int32_t notifierCount = 0;
+    Check(NmGetCount(&notifierCount), "the notifier list");
+    std::vector<client::InstallConduitRow> installConduits;
+    Check(client::ListInstallConduits(&installConduits), "the install conduits");
+    Json about{{"registry", RegistryPlace()},
+               {"conduits", Check(VkGetConduitCount(), "the conduit table")},
+               {"uiModules", Check(UiGetCount(), "the UI modules")},
+               {"installConduits", installConduits.size()},
+               {"notifiers", notifierCount}};
+    Json settings = SettingRows();
     if (context.json) {
       about["settings"] = settings;
       PrintJson(about);
@@ -273,8 +341,8 @@ void AddStatus(CLI::App &app, const Context &context, Action *chosen) {
     for (auto &[key, item] : about.items())
       table.Add({labels[i++], item.is_string() ? item.get<std::string>() : item.dump()});
     table.Print();
-    std::cout << '\n';
-    PrintRows(context, {"name", "value"}, settings);
+    Out() << '\n';
+    PrintRows(context, {"name", "value"}, Marked(settings, "value"));
   });
 }
 

@@ -1,37 +1,20 @@
 #include "tool/output.h"
 
 #include <cstdio>
-#include <iostream>
 
-#include "platform/codepage.h"
 #include "platform/registry.h"
+#include "tool/streams.h"
+#include "tool/text.h"
 
 namespace tool {
 namespace {
 
-std::string Utf8(const std::u16string &text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+// Characters of a UTF-8 text, as columns of a terminal.
+size_t Width(const std::string &text) {
+  size_t width = 0;
+  for (char c : text)
+    width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return width;
 }
 
 std::string Hex(const std::string &data, const char *separator) {
@@ -59,28 +42,21 @@ void Table::Print() const {
     for (size_t i = 0; i < row.size(); ++i) {
       if (widths.size() <= i)
         widths.push_back(0);
-      widths[i] = std::max(widths[i], row[i].size());
+      widths[i] = std::max(widths[i], Width(row[i]));
     }
   for (const auto &row : rows_) {
     std::string line;
     for (size_t i = 0; i < row.size(); ++i) {
       line += row[i];
       if (i + 1 < row.size())
-        line += std::string(widths[i] - row[i].size() + 2, ' ');
+        line += std::string(widths[i] - Width(row[i]) + 2, ' ');
     }
-    std::cout << line << '\n';
+    Out() << line << '\n';
   }
 }
 
 void PrintJson(const Json &value) {
-  std::cout << value.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-}
-
-Json JsonText(const std::string &ansi) {
-  std::u16string wide;
-  if (plat::AnsiToUtf16(ansi, &wide))
-    return Utf8(wide);
-  return ansi;  // bytes the page does not define are shown replaced
+  Out() << value.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
 bool IsText(const store::RawValue &value) {
@@ -114,7 +90,7 @@ std::string TypeName(uint32_t type) {
 
 std::string ValueText(const store::RawValue &value) {
   if (IsText(value))
-    return value.data.substr(0, value.data.find('\0'));
+    return Utf8(value.data.substr(0, value.data.find('\0')));
   if (IsNumber(value))
     return std::to_string(Number(value));
   return Hex(value.data, ",");
@@ -122,7 +98,7 @@ std::string ValueText(const store::RawValue &value) {
 
 Json ValueJson(const store::RawValue &value) {
   if (IsText(value))
-    return JsonText(ValueText(value));
+    return ValueText(value);
   if (IsNumber(value))
     return Number(value);
   return Json{{"type", value.type}, {"hex", Hex(value.data, "")}};
@@ -132,7 +108,7 @@ void PrintValues(const Context &context, Json object, const std::vector<store::R
   if (context.json) {
     Json all = Json::object();
     for (const store::RawValue &value : values)
-      all[JsonText(value.name).get<std::string>()] = ValueJson(value);
+      all[Utf8(value.name)] = ValueJson(value);
     object["values"] = all;
     PrintJson(object);
     return;
@@ -143,8 +119,8 @@ void PrintValues(const Context &context, Json object, const std::vector<store::R
   about.Print();
   Table table({"NAME", "TYPE", "VALUE"});
   for (const store::RawValue &value : values)
-    table.Add({value.name.empty() ? "(default)" : value.name, TypeName(value.type), ValueText(value)});
-  std::cout << '\n';
+    table.Add({value.name.empty() ? "(default)" : Utf8(value.name), TypeName(value.type), ValueText(value)});
+  Out() << '\n';
   table.Print();
 }
 

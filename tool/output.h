@@ -31,12 +31,10 @@ class Table {
 
 // Prints value on standard output as JSON, one document.
 void PrintJson(const Json &value);
-// A text of the ANSI code page as a JSON string (UTF-8).
-Json JsonText(const std::string &ansi);
 
 // A value's type as people read it: text, number, binary, ...
 std::string TypeName(uint32_t type);
-// A value for people: texts as they are, numbers in decimal, other types
+// A value for people: texts in UTF-8, numbers in decimal, other types
 // as their bytes in hexadecimal.
 std::string ValueText(const store::RawValue &value);
 // A value for scripts: texts as strings, numbers as numbers, other types as

@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 #include "platform/registry.h"
+#include "tool/text.h"
 
 namespace regfile {
 
@@ -108,28 +109,55 @@ std::vector<Text> SplitLines(const Text &text) {
   return lines;
 }
 
-// Splits the file into lines; a UTF-16 file's are turned into the ANSI
-// code page first.
+// Splits the file into lines; a UTF-16 or UTF-8 file's are turned into the
+// ANSI code page first. Encodings the reader does not take are refused by
+// name.
 bool ReadLines(const std::string &bytes, std::vector<Line> *lines, ParseError *error) {
   int number = 0;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  const auto byte = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100; };
+  if (byte(0) == 0xFE && byte(1) == 0xFF) {
+    *error = {1,
+              "the file is UTF-16 big-endian; it must be UTF-16 little-endian with a byte-order mark, "
+              "UTF-8 or the ANSI code page"};
+    return false;
+  }
+  if (bytes.size() >= 2 && (byte(0) == 0) != (byte(1) == 0)) {
+    *error = {1, std::string("the file is UTF-16 ") + (byte(0) == 0 ? "big-endian" : "little-endian") +
+                     " without a byte-order mark; it must be UTF-16 little-endian with a byte-order mark, "
+                     "UTF-8 or the ANSI code page"};
+    return false;
+  }
+  if (byte(0) == 0xFF && byte(1) == 0xFE) {
     std::u16string text;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                    static_cast<unsigned char>(bytes[i + 1]) << 8);
+      text += static_cast<char16_t>(byte(i) | byte(i + 1) << 8);
     for (const std::u16string &line : SplitLines(text)) {
-      std::string ansi;
-      if (!plat::Utf16ToAnsi(line, &ansi)) {
-        *error = {number + 1, "a character has no form in the ANSI code page"};
+      std::string ansi, problem;
+      if (!tool::ToAnsi(line, &ansi, &problem)) {
+        *error = {number + 1, problem};
         return false;
       }
       lines->push_back({++number, ansi});
     }
     return true;
   }
-  for (const std::string &line :
-       SplitLines(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes))
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    for (const std::string &line : SplitLines(bytes.substr(3))) {
+      std::u16string wide;
+      std::string ansi, problem;
+      if (!tool::Utf8ToUtf16(line, &wide)) {
+        *error = {number + 1, "the file begins as UTF-8 but this line is not UTF-8"};
+        return false;
+      }
+      if (!tool::ToAnsi(wide, &ansi, &problem)) {
+        *error = {number + 1, problem};
+        return false;
+      }
+      lines->push_back({++number, ansi});
+    }
+    return true;
+  }
+  for (const std::string &line : SplitLines(bytes))
     lines->push_back({++number, line});
   return true;
 }
@@ -212,7 +240,7 @@ class Parser {
       if (text[0] != '"' && text[0] != '@')
         return Fault(line_, "expected [KEY], \"NAME\"=VALUE or @=VALUE");
       // Hex data continues over lines that end in a backslash.
-      while (text.back() == '\\' && text.find("=hex") != std::string::npos && i + 1 < lines.size()) {
+      while (IsHex(text) && text.back() == '\\' && i + 1 < lines.size()) {
         text.pop_back();
         text += TrimRight(TrimLeft(lines[++i].text));
       }
@@ -229,9 +257,29 @@ class Parser {
     return false;
   }
 
+  // Whether the value line's data, after its name, is of a hex kind.
+  static bool IsHex(const std::string &text) {
+    size_t at = 1;
+    if (text[0] == '"') {
+      while (at < text.size() && text[at] != '"')
+        at += text[at] == '\\' ? 2 : 1;
+      ++at;
+    }
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+      ++at;
+    if (at >= text.size() || text[at] != '=')
+      return false;
+    ++at;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+      ++at;
+    return text.compare(at, 3, "hex") == 0;
+  }
+
   bool KeyLine(const std::string &text) {
     if (text.back() != ']')
       return Fault(line_, "a key line must end with ]");
+    if (text.find('\0') != std::string::npos)
+      return Fault(line_, "a key name holds a NUL character");
     std::string path = text.substr(1, text.size() - 2);
     bool remove = !path.empty() && path[0] == '-';
     if (remove)
@@ -297,6 +345,8 @@ class Parser {
       at = 1;
     } else if (!Quoted(text, &at, &change.value.name)) {
       return false;
+    } else if (change.value.name.find('\0') != std::string::npos) {
+      return Fault(line_, "a value's name holds a NUL character");
     }
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
       ++at;
@@ -392,15 +442,24 @@ class Parser {
 
 }  // namespace
 
-std::string Write(const std::vector<Key> &keys) {
+bool Write(const std::vector<Key> &keys, std::string *file, std::string *problem) {
   std::string out = std::string(kHeader4) + "\r\n\r\n";
   for (const Key &key : keys) {
+    // A key line has no escapes: a line break would end it.
+    if (key.section.find_first_of("\r\n") != std::string::npos) {
+      std::string shown;
+      for (char c : key.section)
+        shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+      *problem = "key " + shown + ": a key name with a line break cannot be written in a .reg file";
+      return false;
+    }
     out += std::string("[") + kRootPath + (key.section.empty() ? "" : "\\") + key.section + "]\r\n";
     for (const store::RawValue &value : key.values)
       WriteValue(value, &out);
     out += "\r\n";
   }
-  return out;
+  *file = std::move(out);
+  return true;
 }
 
 bool Parse(const std::string &bytes, std::vector<Change> *changes, ParseError *error) {

@@ -1,6 +1,7 @@
 // Registry files (.reg) as regedit reads and writes them: REGEDIT4 written,
-// REGEDIT4 and "Windows Registry Editor Version 5.00" (UTF-16LE with a
-// byte-order mark) read. Only keys at or below the desktop root are taken.
+// in the ANSI code page; REGEDIT4 and "Windows Registry Editor Version 5.00"
+// read, in the code page, in UTF-16LE with a byte-order mark or in UTF-8
+// with one. Only keys at or below the desktop root are taken.
 #pragma once
 #include <string>
 #include <vector>
@@ -20,8 +21,9 @@ struct Key {
 };
 
 // The file for keys, in the order given (each after its parent), with CRLF
-// line ends.
-std::string Write(const std::vector<Key> &keys);
+// line ends: true, or false with *problem naming the first key or value the
+// format cannot carry (a key name with a line break).
+bool Write(const std::vector<Key> &keys, std::string *file, std::string *problem);
 
 // One change a file asks for.
 struct Change {

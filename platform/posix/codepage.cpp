@@ -72,6 +72,12 @@ uint16_t Upper932(unsigned char byte) {
     return static_cast<uint16_t>(byte - 'a' + 'A');
   if (byte >= 0xA1 && byte <= 0xDF)
     return static_cast<uint16_t>(0xFF61 + (byte - 0xA1));  // half-width katakana
+  if (byte == 0xA0)
+    return 0xF8F0;  // 0xA0 and 0xFD-0xFF: private-use code points
+  if (byte >= 0xFD)
+    return static_cast<uint16_t>(0xF8F1 + (byte - 0xFD));
+  if (Lead932(byte))
+    return static_cast<uint16_t>(0xF700 + byte);  // alone: a code point no character reaches
   return byte;
 }
 
@@ -353,6 +359,16 @@ namespace plat::posix {
 
 uint16_t UpperCodePoint(unsigned char byte) {
   return DoubleByte() ? Upper932(byte) : Upper1252(byte);
+}
+
+uint16_t UpperCodePoint(unsigned char lead, unsigned char trail) {
+  uint16_t point = kNoCharacter932;
+  if (Lead932(lead) && ValidTrail(trail))
+    point = tables::kUnicode932[Ordinal(static_cast<unsigned int>(lead << 8 | trail))];
+  for (const tables::UpperRun &run : tables::kUpperRuns932)
+    if (point >= run.first && point - run.first < run.count)
+      return static_cast<uint16_t>(run.target + (point - run.first));
+  return point;
 }
 
 }  // namespace plat::posix

@@ -15,7 +15,7 @@ void ForEachChar(const char *text, size_t length, Emit emit) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
   for (size_t i = 0; i < length; ++i) {
     if (plat::IsLeadByte(bytes[i]) && i + 1 < length) {
-      emit(static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]));
+      emit(UpperCodePoint(bytes[i], bytes[i + 1]));
       ++i;
     } else {
       emit(UpperCodePoint(bytes[i]));
@@ -24,6 +24,10 @@ void ForEachChar(const char *text, size_t length, Emit emit) {
 }
 
 }  // namespace
+
+int FoldMark(int page) {
+  return page == 932 ? page + kRefolded932 : page;
+}
 
 std::string Fold(const char *name, size_t length) {
   std::string fold;

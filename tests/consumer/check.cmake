@@ -40,7 +40,10 @@ endif()
 if(EXPECTED_VERSION)
   list(APPEND options -DVELKOR_EXPECTED_VERSION=${EXPECTED_VERSION})
 endif()
-run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig
+# velkor.pc is in lib/pkgconfig, or in the multiarch folder below lib.
+file(GLOB pc_dirs LIST_DIRECTORIES true ${PREFIX}/lib/pkgconfig ${PREFIX}/lib/*/pkgconfig)
+string(REPLACE ";" ":" pc_path "${pc_dirs}")
+run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_path}
     ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${build} -G Ninja ${options})
 run(${CMAKE_COMMAND} --build ${build})
 # Under Wine the registry is the prefix's, shared with the tests before:

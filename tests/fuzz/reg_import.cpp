@@ -29,10 +29,10 @@ Values Result(const std::vector<regfile::Change> &changes) {
       case regfile::Change::kDeleteKey:
         for (auto it = values.begin(); it != values.end();) {
           const std::string &section = it->first.first;
-          const bool below = section == change.section ||
-                             (section.size() > change.section.size() &&
-                              section.compare(0, change.section.size(), change.section) == 0 &&
-                              section[change.section.size()] == '\\');
+          const bool below =
+              section == change.section || (section.size() > change.section.size() &&
+                                            section.compare(0, change.section.size(), change.section) == 0 &&
+                                            section[change.section.size()] == '\\');
           it = below ? values.erase(it) : std::next(it);
         }
         break;
@@ -77,8 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ordered.push_back(key);
   std::vector<regfile::Change> again;
   regfile::ParseError againError;
-  Check(regfile::Parse(regfile::Write(ordered), &again, &againError), "regfile::Write",
-        "its own file is refused at line", againError.line);
+  std::string file, problem;
+  if (!regfile::Write(ordered, &file, &problem)) {
+    // Only a key name with a line break is refused, and only a UTF-16 or
+    // UTF-8 file, turned into lines, can never hold one.
+    bool lineBreak = false;
+    for (const regfile::Key &key : ordered)
+      lineBreak = lineBreak || key.section.find_first_of("\r\n") != std::string::npos;
+    Check(lineBreak, "regfile::Write", "refused keys whose names hold no line break");
+    return 0;
+  }
+  Check(regfile::Parse(file, &again, &againError), "regfile::Write", "its own file is refused at line",
+        againError.line);
   Check(Result(again) == values, "regfile::Write", "its own file reads back other values",
         static_cast<long long>(values.size()));
   return 0;

@@ -1,0 +1,31 @@
+// The registry's limits on names, checked before anything is written so
+// that a refusal says which limit a name passes.
+#pragma once
+#include <string>
+
+namespace tool {
+
+// Characters, as the registry counts them (a double-byte character is one).
+constexpr size_t kMaxKeyNameChars = 256;
+constexpr size_t kMaxKeyPathChars = 260;  // a key's path below the desktop root
+constexpr size_t kMaxValueNameChars = 16383;
+// A key path or value name that the library's functions take, in bytes.
+constexpr size_t kMaxLibraryNameBytes = 260;
+
+// The characters of a text of the code page.
+size_t Characters(const std::string &ansi);
+// "" when section (in the code page; "" is the root) is a key path the
+// registry can hold, else why not.
+std::string KeyPathProblem(const std::string &section);
+std::string ValueNameProblem(const std::string &name);
+// Fail (exit 1) with "<what>: <problem>" when there is one.
+void CheckKeyPath(const std::string &section, const std::string &what);
+void CheckValueName(const std::string &name, const std::string &what);
+// Fails when name (in the code page) is longer than the library's functions
+// take.
+void CheckLibraryName(const std::string &name, const std::string &what);
+
+// A name for a message: a long one cut, with its length.
+std::string Brief(const std::string &utf8);
+
+}  // namespace tool
