@@ -260,6 +260,13 @@ int32_t Table::NewKey(const char *prefixText, int32_t scanned, TextBuffer *keyNa
   return 0;
 }
 
+int32_t Table::WriteNewKey(const char *keyName, uint32_t id) const {
+  View::Addition addition(keyName);
+  const int32_t rc = store::WriteDword(keyName, layout_->idValue, id);
+  addition.Done(rc);
+  return rc;
+}
+
 int32_t Table::Remove(const Entry &entry) {
   View::Removal removal(entry.keyPath);
   const int32_t rc = store::DeleteKeyOrValue(entry.keyPath, nullptr);

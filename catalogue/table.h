@@ -98,6 +98,9 @@ class Table {
   // begins with prefix (any depth, case ignored) carries after it; -1009
   // when all are taken, -1006 or -1004 when not every key could be seen.
   static int32_t FreeNumber(const TextBuffer &prefix);
+  // Writes the identifier into the new key made by NewKey, making it: the
+  // store's result.
+  int32_t WriteNewKey(const char *keyName, uint32_t id) const;
   // Deletes the entry's key with its values and subkeys; 0 or -1002. An
   // entry whose path did not fit has an empty one, which the store refuses:
   // the desktop root itself is never deleted.

@@ -1,8 +1,10 @@
 // The view of the catalogues' keys, kept while provably current.
 #include "catalogue/view.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/proof.h"
@@ -159,20 +161,95 @@ void View::Removal::Done(int32_t storeResult) {
   if (!view_ || storeResult != store::STORE_OK)
     return;
   std::vector<Key> &keys = view_->keys;
-  size_t at = 0;
-  while (at < keys.size() && keys[at].path != keyPath_)
-    ++at;
-  if (at == keys.size()) {
+  const std::string removed(keyPath_);
+  const auto below = [&removed](const Key &key) {
+    return key.path.size() >= removed.size() && key.path.compare(0, removed.size(), removed) == 0 &&
+           (key.path.size() == removed.size() || key.path[removed.size()] == '\\');
+  };
+  // A view the walk ended early may miss what a fresh walk would meet.
+  if (view_->walkResult != store::STORE_OK || std::find_if(keys.begin(), keys.end(), below) == keys.end()) {
     stamp.filled = false;
     return;
   }
-  // The keys below it follow it in the walk, their paths beginning with its.
-  const size_t length = keys[at].path.size();
-  size_t end = at + 1;
-  while (end < keys.size() && keys[end].path.size() > length && keys[end].path[length] == '\\' &&
-         keys[end].path.compare(0, length, keys[at].path) == 0)
-    ++end;
-  keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(at), keys.begin() + static_cast<std::ptrdiff_t>(end));
+  // The key goes from its parent's block, and every key below it with it.
+  keys.erase(std::remove_if(keys.begin(), keys.end(), below), keys.end());
+  stamp.writes = plat::WritesMade();
+}
+
+namespace {
+
+// Whether a name sorts among others alike whether the registry compares
+// upper-case or lower-case forms: printable ASCII without the characters
+// between the two alphabets ("[\\]^_`").
+bool PlainName(const char *name, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c > 0x7E || (c >= 0x5B && c <= 0x60))
+      return false;
+  }
+  return length > 0;
+}
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The order of two plain names: negative, 0 or positive.
+int ComparePlain(const char *a, size_t aLength, const char *b, size_t bLength) {
+  for (size_t i = 0; i < aLength && i < bLength; ++i) {
+    const char x = Upper(a[i]), y = Upper(b[i]);
+    if (x != y)
+      return x < y ? -1 : 1;
+  }
+  return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
+}
+
+}  // namespace
+
+View::Addition::Addition(const char *keyName) : keyName_(keyName), view_(nullptr) {
+  if (KeptInUnit(plat::OpenUnit()))
+    view_ = &view;
+}
+
+void View::Addition::Done(int32_t storeResult) {
+  if (!view_ || storeResult != store::STORE_OK)
+    return;
+  std::vector<Key> &keys = view_->keys;
+  const size_t length = std::strlen(keyName_);
+  bool ours = false;
+  for (int i = 0; i < heldCount && !ours; ++i)
+    ours = text::HasPrefixNoCase(keyName_, held[i].prefix);
+  // Anything else is left to the next walk.
+  if (!ours || view_->walkResult != store::STORE_OK || std::memchr(keyName_, '\\', length) ||
+      !PlainName(keyName_, length)) {
+    stamp.filled = false;
+    return;
+  }
+  // The root's own subkeys come first in the walk, in the registry's
+  // order; a new key with no subkeys takes its place among them.
+  size_t at = 0;
+  for (; at < keys.size() && keys[at].path.find('\\') == std::string::npos; ++at) {
+    const std::string &path = keys[at].path;
+    if (!PlainName(path.data(), path.size())) {
+      stamp.filled = false;
+      return;
+    }
+    const int order = ComparePlain(path.data(), path.size(), keyName_, length);
+    if (order == 0) {
+      stamp.filled = false;  // not a new key after all
+      return;
+    }
+    if (order > 0)
+      break;
+  }
+  try {
+    Key added;
+    added.path.assign(keyName_, length);
+    keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+  } catch (const std::bad_alloc &) {
+    stamp.filled = false;
+    return;
+  }
   stamp.writes = plat::WritesMade();
 }
 

@@ -2,8 +2,8 @@
 // root met them: every key whose path begins with a prefix of a table, in
 // the walk's order, with the identifier each holds once it was read. It is
 // kept and reused while it is provably current: inside one unit until the
-// unit writes a key or an identifying value (its own removal of a
-// catalogue key is taken out of it in place), and from one unit to the next
+// unit writes a key or an identifying value (its own removal or addition of
+// a catalogue key is made in it in place), and from one unit to the next
 // while the hive's mark proves that nobody wrote to the hive. No proof, no
 // reuse: what it gives is always what a fresh walk would.
 #pragma once
@@ -35,13 +35,29 @@ class View {
 
   // A key of the view and all below it deleted by the unit: taken out of a
   // view that was current just before. keyPath is the path as the walk
-  // gave it; the store's result of the deletion says whether it went.
+  // gave it; the store's result of the deletion says whether it went. (The
+  // walk hands out each key's subkeys as one block when it enters the key:
+  // the keys below one are not next to it.)
   struct Removal {
     explicit Removal(const char *keyPath);
     void Done(int32_t storeResult);
 
    private:
     const char *keyPath_;
+    View *view_;
+  };
+
+  // A key made by the unit directly below the root, with no subkeys: put
+  // in its place in a view that was current just before, when that place
+  // is certain (every name it is ordered against, and its own, made of
+  // characters that the registry orders alike in either letter case). The
+  // store's result of the write that made it says whether it was made.
+  struct Addition {
+    explicit Addition(const char *keyName);
+    void Done(int32_t storeResult);
+
+   private:
+    const char *keyName_;
     View *view_;
   };
 

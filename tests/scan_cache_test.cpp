@@ -13,10 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "base/call_unit.h"
+#include "base/creator_id.h"
 #include "catalogue/view.h"
+#include "conduits/conduits.h"
 #include "include/velkor.h"
 #include "platform/faults.h"
+#include "store/store.h"
 #include "support/registry_fixture.h"
+#include "text/key_names.h"
+#include "uimodules/ui_modules.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -104,8 +110,11 @@ std::string Call(uint32_t r) {
       const std::string section = (small % 2 ? "component" : "APPLICATION") + std::to_string(small % 3);
       return line + std::to_string(OvSetValueDword(section.c_str(), "CREATOR", 0x61616161u + small));
     }
-    case 18:
-      return line + std::to_string(OvSetValueString(creator, "Title", "t"));
+    case 18: {
+      // Keys among the catalogues' that sort otherwise in upper and lower case.
+      const std::string section = (small % 2 ? std::string("_") : std::string()) + creator;
+      return line + std::to_string(OvSetValueString(section.c_str(), "Title", "t"));
+    }
     case 19: {
       // A key of a catalogue made by hand below another.
       const std::string section = std::string("UiModule") + std::to_string(small) + "\\Component9";
@@ -400,6 +409,77 @@ TEST_F(ScanCache, KeptScansAnswerAsFreshOnes) {
     for (size_t i = 0; i < fresh.size(); ++i)
       ASSERT_EQ(fresh[i], kept[i]) << "seed " << seed << ", step " << i;
   }
+}
+
+// The paths a fresh walk gives of the keys the view holds.
+std::vector<std::string> WalkedPaths() {
+  std::vector<std::string> paths;
+  store::ForEachKeyPath(store::kNameBufferSize, [&](const char *path, int32_t length) {
+    for (const char *prefix : {"Component", "Application", "UiModule", "Zentrel Manager\\InstallConduit"})
+      if (text::HasPrefixNoCase(path, prefix)) {
+        paths.emplace_back(path, static_cast<size_t>(length));
+        break;
+      }
+    return true;
+  });
+  return paths;
+}
+
+std::vector<std::string> ViewPaths() {
+  std::vector<std::string> paths;
+  if (catalogue::View *view = catalogue::View::Current())
+    for (const catalogue::View::Key &key : view->keys)
+      paths.push_back(key.path);
+  return paths;
+}
+
+// Inside one unit, the view's keys after each install and removal are
+// those of a fresh walk, in its order, among keys whose names sort
+// otherwise in upper and lower case.
+TEST_F(ScanCache, AUnitsOwnInstallsAndRemovalsKeepItsViewAsAWalkWouldGiveIt) {
+  for (const char *other :
+       {"_a", "Zz", "b[c", "UiModule_1", "Component5\\Application1", "Ab", "Group3", "ui", "\xC4x"})
+    ASSERT_EQ(store::STORE_OK, store::WriteString(other, "Title", "t"));
+  std::mt19937 random(7);
+  int failures = 0;
+  int inPlace = 0;  // steps whose view was not walked again
+  base::InUnit(base::kWrite, [&] {
+    for (int step = 0; step < 60 && failures == 0; ++step) {
+      char creator[5];
+      std::snprintf(creator, sizeof creator, "c%03u", static_cast<unsigned>(random() % 12));
+      uint32_t id = 0;
+      base::TextToCreatorId(creator, &id);
+      const std::string digit = std::to_string(random() % 4);
+      switch (random() % 5) {
+        case 4:
+          // A key of one catalogue below a key of another.
+          store::WriteDword(("UiModule" + digit + "\\Component9").c_str(), "Creator", id);
+          store::WriteDword(("Component" + digit + "\\UiModule9").c_str(), "Creator", id + 1);
+          break;
+        case 0:
+          conduits::AddCreatorKey(*conduits::table, creator, static_cast<int32_t>(random() % 2));
+          break;
+        case 1:
+          conduits::RemoveCreator(*conduits::table, id);
+          break;
+        case 2:
+          uimodules::InstallCreator(*uimodules::table, creator);
+          break;
+        default:
+          uimodules::RemoveCreator(*uimodules::table, creator);
+          break;
+      }
+      const std::vector<std::string> walked = WalkedPaths();
+      const int before = faults::Calls(faults::Op::KeyEnumSubkey);
+      const std::vector<std::string> viewed = ViewPaths();
+      inPlace += faults::Calls(faults::Op::KeyEnumSubkey) == before;
+      EXPECT_EQ(walked, viewed) << "step " << step;
+      failures += walked != viewed;
+    }
+    return 0;
+  });
+  // Most steps are kept in place; some meet a name of uncertain order.
+  EXPECT_GT(inPlace, 30);
 }
 
 }  // namespace
