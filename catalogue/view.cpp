@@ -116,22 +116,33 @@ View *View::Current() {
     return &view;
   }
   stamp.filled = false;
-  try {
-    view.keys.clear();
-    view.walkResult = store::ForEachKeyPath(store::kNameBufferSize, [](const char *keyPath, int32_t length) {
-      for (int i = 0; i < heldCount; ++i) {
-        if (text::HasPrefixNoCase(keyPath, held[i].prefix)) {
-          view.keys.emplace_back();
-          view.keys.back().path.assign(keyPath, static_cast<size_t>(length));
-          break;
+  bool noRoom = false;
+  view.keys.clear();
+  view.walkResult =
+      store::ForEachKeyPath(store::kNameBufferSize, [&noRoom](const char *keyPath, int32_t length) {
+        for (int i = 0; i < heldCount; ++i) {
+          if (text::HasPrefixNoCase(keyPath, held[i].prefix)) {
+            try {
+              view.keys.emplace_back();
+              view.keys.back().path.assign(keyPath, static_cast<size_t>(length));
+            } catch (const std::bad_alloc &) {
+              noRoom = true;
+              return false;
+            }
+            break;
+          }
         }
-      }
-      return true;
-    });
-  } catch (const std::bad_alloc &) {
+        return true;
+      });
+  // Without room for the keys the caller walks itself.
+  if (noRoom) {
     std::vector<Key>().swap(view.keys);
     return nullptr;
   }
+  // A walk that failed answers this decision, as a fresh one would, but
+  // proves nothing for the next: the failure may pass.
+  if (view.walkResult != store::STORE_OK)
+    return &view;
   stamp.filled = true;
   stamp.unit = unit;
   stamp.mark = mark;
