@@ -298,10 +298,10 @@ TEST_F(ToolTest, ConduitsAndUiModules) {
       {{"conduit", "show", "abcd"},
        0,
        "creator  abcd\nkind     component\nkey      Component0\n\n"
-       "NAME      TYPE    VALUE\n"
-       "Creator   number  1633837924\n"
-       "Name      text    Mail\n"
-       "Priority  number  2\n",
+       "NAME      TYPE   VALUE\n"
+       "Creator   dword  1633837924\n"
+       "Name      sz     Mail\n"
+       "Priority  dword  2\n",
        ""},
       {{"conduit", "get", "abcd", "Name"}, 0, "Mail\n", ""},
       {{"conduit", "set", "abcd", "Priority", "0x10", "--number"}, 0, "", ""},
@@ -338,10 +338,10 @@ TEST_F(ToolTest, ConduitsAndUiModules) {
       {{"ui", "show", "abcd"},
        0,
        "creator  abcd\nkey      UiModule0\n\n"
-       "NAME     TYPE    VALUE\n"
-       "Creator  number  1633837924\n"
-       "Module   text    mail.dll\n"
-       "Width    number  640\n",
+       "NAME     TYPE   VALUE\n"
+       "Creator  dword  1633837924\n"
+       "Module   sz     mail.dll\n"
+       "Width    dword  640\n",
        ""},
       {{"ui", "get", "zzzz", "Module"},
        1,
@@ -444,24 +444,24 @@ TEST_F(ToolTest, NotifiersSettingsAndValues) {
        0,
        "NAME               VALUE\n"
        "direct-port        COM1\n"
-       "modem-port         \n"
-       "backup-conduit     \n"
+       "modem-port\n"
+       "backup-conduit\n"
        "pc-identifier      77\n"
-       "core-path          \n"
-       "sync-manager-path  \n"
+       "core-path\n"
+       "sync-manager-path\n"
        "notifier1          third.dll\n"
        "notifier7          seven.dll\n",
        ""},
 
       {{"value", "set", "Prefs", "Size", "12", "--number"}, 0, "", ""},
       {{"value", "set", "Prefs", "Face", "Sans"}, 0, "", ""},
-      {{"value", "get", "Prefs", "Size"}, 0, "12\n", ""},
-      {{"value", "get", "Prefs", "Face"}, 0, "Sans\n", ""},
+      {{"value", "get", "Prefs", "Size"}, 0, "dword  12\n", ""},
+      {{"value", "get", "Prefs", "Face"}, 0, "sz  Sans\n", ""},
       {{"value", "get", "Prefs", "None"},
        1,
        "",
-       "velkor: value Prefs\\None was not found (ERR_NOT_FOUND, -1003)\n"},
-      {{"value", "get", "Zentrel Manager", "PCIdentifier"}, 0, "77\n", ""},
+       "velkor: value None of key Prefs was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"value", "get", "Zentrel Manager", "PCIdentifier"}, 0, "dword  77\n", ""},
   });
   std::string status = Ok({"status"});
   EXPECT_NE(std::string::npos, status.find("conduits          0\n")) << status;
@@ -498,7 +498,7 @@ TEST_F(ToolTest, UsageErrorsAndHelp) {
       {{"conduit", "lsit"}, 2, "", "velkor: conduit lsit: no such command; did you mean conduit list?\n"},
       {{"--json", "ui", "remvoe", "abcd"},
        2,
-       "",
+       "*",
        "velkor: ui remvoe: no such command; did you mean ui remove?\n"},
       {{"frobnicate"}, 2, "", "velkor: frobnicate: no such command (see velkor --help)\n"},
       {{"notifier", "add", ""}, 2, "", "velkor: MODULE must name a module, not be empty\n"},
@@ -595,12 +595,12 @@ TEST_F(ToolTest, JsonShapes) {
 
   Json show = OkJson({"conduit", "show", "abcd"});
   EXPECT_EQ((Names{"creator:string", "kind:string", "key:string", "values:object"}), fields(show));
-  EXPECT_EQ(Json::parse(R"({"Creator": 1633837924, "Name": "Mail", "Blob": {"type": 3, "hex": "01ab"}})"),
+  EXPECT_EQ(Json::parse(R"({"Creator": {"type": "dword", "data": 1633837924}, "Name": {"type": "sz", "data": "Mail"}, "Blob": {"type": "binary", "data": "01ab"}})"),
             show["values"]);
   EXPECT_EQ((Names{"id:number", "creator:string", "key:string", "values:object"}),
             fields(OkJson({"install-conduit", "show", "abcd"})));
-  EXPECT_EQ("Mail", OkJson({"conduit", "get", "abcd", "Name"}));
-  EXPECT_EQ(1633837924, OkJson({"conduit", "get", "abcd", "Creator"}));
+  EXPECT_EQ(Json({{"type", "sz"}, {"data", "Mail"}}), OkJson({"conduit", "get", "abcd", "Name"}));
+  EXPECT_EQ(Json({{"type", "dword"}, {"data", 1633837924}}), OkJson({"conduit", "get", "abcd", "Creator"}));
 
   Json status = OkJson({"status"});
   EXPECT_EQ((Names{"registry:string", "conduits:number", "uiModules:number", "installConduits:number",
@@ -673,7 +673,11 @@ TEST_F(ToolTest, ExportAndImportLoseNothing) {
   testsupport::CleanRegistry();
   EXPECT_TRUE(Snapshot().empty());
   // One change for each key and each value.
-  EXPECT_EQ(file + ": " + std::to_string(before.size()) + " changes, nothing written (dry run)\n",
+  size_t keys = 0;
+  for (const auto &entry : before)
+    keys += entry.first[0] == '[';
+  EXPECT_EQ(file + ": " + std::to_string(keys) + " keys, " + std::to_string(before.size() - keys) +
+                " values to write (dry run: nothing was kept)\n",
             Ok({"import", file, "--dry-run"}));
   EXPECT_TRUE(Snapshot().empty());
   Ok({"import", file});
@@ -816,18 +820,18 @@ TEST_F(ToolTest, TextsCrossTheBoundaryConverted) {
   const std::string refused = " has no form in " + PageName() + "; nothing was written\n";
   RunSteps({
       {{"value", "set", "Prefs", "Farbe", "grün"}, 0, "", ""},
-      {{"value", "get", "prefs", "FARBE"}, 0, "grün\n", ""},
-      {{"--json", "value", "get", "Prefs", "Farbe"}, 0, "\"grün\"\n", ""},
+      {{"value", "get", "prefs", "FARBE"}, 0, "sz  grün\n", ""},
+      {{"--json", "value", "get", "Prefs", "Farbe"}, 0, "{\n  \"type\": \"sz\",\n  \"data\": \"grün\"\n}\n", ""},
       {{"value", "set", "Prëfs", "Nämé", "Été"}, 0, "", ""},
-      {{"value", "get", "prëfs", "NÄMÉ"}, 0, "Été\n", ""},
+      {{"value", "get", "prëfs", "NÄMÉ"}, 0, "sz  Été\n", ""},
       {{"conduit", "install", "abcd", "--set", "Nämé=Été"}, 0, "", ""},
       {{"conduit", "get", "abcd", "NÄMÉ"}, 0, "Été\n", ""},
       {{"conduit", "show", "abcd"},
        0,
        "creator  abcd\nkind     component\nkey      Component0\n\n"
-       "NAME     TYPE    VALUE\n"
-       "Creator  number  1633837924\n"
-       "Nämé     text    Été\n",
+       "NAME     TYPE   VALUE\n"
+       "Creator  dword  1633837924\n"
+       "Nämé     sz     Été\n",
        ""},
       {{"value", "set", "Prefs", "Face", "smile \xF0\x9F\x98\x80"},
        1,
@@ -857,7 +861,8 @@ TEST_F(ToolTest, TextsCrossTheBoundaryConverted) {
                                        "fs|N\xE4m\xE9"]);
   EXPECT_EQ(0u, snapshot.count("Prefs|Face"));
   EXPECT_EQ(1u, OkJson({"conduit", "list"}).size());  // wxyz was never installed
-  const Json values = {{"Creator", 1633837924}, {"Nämé", "Été"}};
+  const Json values = {{"Creator", {{"type", "dword"}, {"data", 1633837924}}},
+                       {"Nämé", {{"type", "sz"}, {"data", "Été"}}}};
   EXPECT_EQ(values, OkJson({"conduit", "show", "abcd"})["values"]);
 }
 
@@ -866,7 +871,7 @@ TEST_F(ToolTest, TextsOfADoubleByteCodePage) {
   testsupport::ScopedEnv page("VELKOR_CODEPAGE", "932");
   RunSteps({
       {{"value", "set", "設定", "名前", "値"}, 0, "", ""},
-      {{"value", "get", "設定", "名前"}, 0, "値\n", ""},
+      {{"value", "get", "設定", "名前"}, 0, "sz  値\n", ""},
       {{"value", "set", "設定", "名前", "grün"},
        1,
        "",
@@ -885,7 +890,7 @@ TEST_F(ToolTest, SlashWordsAreArguments) {
   MadeFiles().insert(file);
   RunSteps({
       {{"value", "set", "Prefs", "a", "/b"}, 0, "", ""},
-      {{"value", "get", "Prefs", "a"}, 0, "/b\n", ""},
+      {{"value", "get", "Prefs", "a"}, 0, "sz  /b\n", ""},
       {{"notifier", "add", "/opt/x.dll"}, 0, "", ""},
       {{"notifier", "list"}, 0, "INDEX  VALUE      MODULE\n0      notifier0  /opt/x.dll\n", ""},
       {{"export", file}, 0, "", ""},
@@ -918,11 +923,11 @@ TEST_F(ToolTest, InstallsAreAllOrNothing) {
       {{"value", "set", longName, "x", "y"},
        1,
        "",
-       "velkor: SECTION " + shown + ": a key name is 300 characters long; a key name has at most 256\n"},
+       "velkor: KEY " + shown + ": a key name is 300 characters long; a key name has at most 256\n"},
       {{"value", "set", "a\\" + std::string(200, 'p') + "\\" + std::string(200, 'q'), "x", "y"},
        1,
        "",
-       "velkor: SECTION a\\" + std::string(38, 'p') +
+       "velkor: KEY a\\" + std::string(38, 'p') +
            "... (403 characters): the key path is 403 characters long; a path below the root has at most "
            "260\n"},
   });
@@ -947,7 +952,7 @@ TEST_F(ToolTest, InstallsAreAllOrNothing) {
               r.err);
   }
   WriteFile(file, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Fine]\n\"a\"=\"b\"\n");
-  EXPECT_EQ(file + ": 2 changes, nothing written (dry run)\n", Ok({"import", "--dry-run", file}));
+  EXPECT_EQ(file + ": 1 key, 1 value to write (dry run: nothing was kept)\n", Ok({"import", "--dry-run", file}));
   EXPECT_EQ((std::map<std::string, std::string>{}), Snapshot());
 }
 
@@ -971,15 +976,12 @@ TEST_F(ToolTest, MessagesNameTheCause) {
        "",
        "velkor: install conduit 7 is not installed (ERR_NOT_FOUND, -1003)\n"},
       {{"value", "get", "", "x"},
-       2,
+       1,
        "",
-       "velkor: SECTION names a key below the desktop root; the root's own values are not reachable by value "
-       "get and set (velkor export shows them, velkor import sets them)\n"},
-      {{"value", "set", "Prefs", "", "x"},
-       2,
-       "",
-       "velkor: NAME names a value; a key's default value is not reachable by value get and set (velkor "
-       "export shows it as @=, velkor import sets it)\n"},
+       "velkor: value x of key HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop was not found "
+       "(ERR_NOT_FOUND, -1003)\n"},
+      {{"value", "set", "Prefs", "", "x"}, 2, "", "velkor: NAME names a value; @ names the key's default value\n"},
+      {{"key", "delete", "\\"}, 2, "", "velkor: KEY must name a key below the desktop root, not the root itself\n"},
   });
   const Json empty = {
       {"index", 0}, {"value", "notifier0"}, {"module", ""}, {"problem", "empty: it names no module"}};
@@ -1142,7 +1144,7 @@ TEST_F(ToolTest, TheRegistryFile) {
              "velkor: the registry /dev/null is not a regular file\n"}});
   // A command that writes makes it.
   Ok({"--registry", missing, "value", "set", "a", "b", "c"});
-  EXPECT_EQ("c\n", Ok({"--registry", missing, "value", "get", "a", "b"}));
+  EXPECT_EQ("sz  c\n", Ok({"--registry", missing, "value", "get", "a", "b"}));
   if (geteuid() != 0) {  // root reads any file
     chmod(missing.c_str(), 0);
     Result r = Velkor({"--registry", missing, "status"});

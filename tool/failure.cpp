@@ -65,7 +65,7 @@ void Fail(const std::string &subject, int32_t code) {
       message += ": " + refusal;
   }
 #endif
-  throw Failure{kFailed, message};
+  throw Failure{kFailed, message, code, ""};
 }
 
 int32_t Check(int32_t result, const std::string &subject) {
@@ -75,11 +75,11 @@ int32_t Check(int32_t result, const std::string &subject) {
 }
 
 void Refuse(const std::string &message) {
-  throw Failure{kFailed, message};
+  throw Failure{kFailed, message, 0, ""};
 }
 
 void Usage(const std::string &message) {
-  throw Failure{kUsage, message};
+  throw Failure{kUsage, message, 0, ""};
 }
 
 }  // namespace tool

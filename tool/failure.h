@@ -13,6 +13,8 @@ enum ExitStatus { kSuccess = 0, kFailed = 1, kUsage = 2 };
 struct Failure {
   int status;
   std::string message;
+  int32_t code = 0;  // the library's public code, 0 for a failure of the tool's own
+  std::string json;  // fields of a JSON object that say more, for --json (may be empty)
 };
 
 // The public code's name, or "" for a code the library does not define.

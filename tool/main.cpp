@@ -11,6 +11,7 @@
 #include "tool/commands.h"
 #include "tool/disk.h"
 #include "tool/failure.h"
+#include "tool/json_failure.h"
 #include "tool/process.h"
 #include "tool/streams.h"
 #include "tool/text.h"
@@ -129,6 +130,7 @@ int Run(int argc, char **argv) {
   });
   tool::AddManagerCommands(app, context, &chosen);
   tool::AddCatalogueCommands(app, context, &chosen);
+  tool::AddKeyCommands(app, context, &chosen);
   tool::AddFileCommands(app, context, &chosen);
   tool::AddGlobalFooter(app, kGlobalOptions);
   tool::AddCommandTable(app);
@@ -149,7 +151,7 @@ int Run(int argc, char **argv) {
     // A command that did its whole work while the line was parsed.
     return tool::kSuccess;
   } catch (const CLI::ParseError &e) {
-    throw tool::Failure{tool::kUsage, tool::UsageMessage(app, e)};
+    throw tool::Failure{tool::kUsage, tool::UsageMessage(app, e), 0, ""};
   }
   if (!chosen)
     tool::Usage("a command is required (see velkor help)");
@@ -191,12 +193,10 @@ int main(int argc, char **argv) {
   try {
     return Run(argc, argv);
   } catch (const tool::Failure &failure) {
-    tool::AbandonOutput();
-    tool::ErrorLine("velkor: " + failure.message);
+    tool::Fallen(argc, argv, failure);
     return failure.status;
   } catch (const std::exception &e) {
-    tool::AbandonOutput();
-    tool::ErrorLine(std::string("velkor: ") + e.what());
+    tool::Fallen(argc, argv, tool::Failure{tool::kFailed, e.what(), 0, ""});
     return tool::kFailed;
   }
 }

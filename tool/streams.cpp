@@ -163,6 +163,11 @@ void AbandonOutput() {
   WriteAll(&reason);
 }
 
+void DiscardOutput() {
+  Text().str("");
+  Pieces().clear();
+}
+
 void ErrorLine(const std::string &text) {
   std::string reason;
   Write(kErr, {false, text + "\n"}, &reason);

@@ -18,6 +18,8 @@ void OutBytes(const std::string &bytes);
 void FinishOutput();
 // Writes what was kept, ignoring failure: the run is failing already.
 void AbandonOutput();
+// Drops what was kept: a failure in JSON takes the output's place.
+void DiscardOutput();
 // One line on standard error.
 void ErrorLine(const std::string &text);
 
