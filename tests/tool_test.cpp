@@ -595,8 +595,10 @@ TEST_F(ToolTest, JsonShapes) {
 
   Json show = OkJson({"conduit", "show", "abcd"});
   EXPECT_EQ((Names{"creator:string", "kind:string", "key:string", "values:object"}), fields(show));
-  EXPECT_EQ(Json::parse(R"({"Creator": {"type": "dword", "data": 1633837924}, "Name": {"type": "sz", "data": "Mail"}, "Blob": {"type": "binary", "data": "01ab"}})"),
-            show["values"]);
+  EXPECT_EQ(
+      Json::parse(
+          R"({"Creator": {"type": "dword", "data": 1633837924}, "Name": {"type": "sz", "data": "Mail"}, "Blob": {"type": "binary", "data": "01ab"}})"),
+      show["values"]);
   EXPECT_EQ((Names{"id:number", "creator:string", "key:string", "values:object"}),
             fields(OkJson({"install-conduit", "show", "abcd"})));
   EXPECT_EQ(Json({{"type", "sz"}, {"data", "Mail"}}), OkJson({"conduit", "get", "abcd", "Name"}));
@@ -821,7 +823,10 @@ TEST_F(ToolTest, TextsCrossTheBoundaryConverted) {
   RunSteps({
       {{"value", "set", "Prefs", "Farbe", "grün"}, 0, "", ""},
       {{"value", "get", "prefs", "FARBE"}, 0, "sz  grün\n", ""},
-      {{"--json", "value", "get", "Prefs", "Farbe"}, 0, "{\n  \"type\": \"sz\",\n  \"data\": \"grün\"\n}\n", ""},
+      {{"--json", "value", "get", "Prefs", "Farbe"},
+       0,
+       "{\n  \"type\": \"sz\",\n  \"data\": \"grün\"\n}\n",
+       ""},
       {{"value", "set", "Prëfs", "Nämé", "Été"}, 0, "", ""},
       {{"value", "get", "prëfs", "NÄMÉ"}, 0, "sz  Été\n", ""},
       {{"conduit", "install", "abcd", "--set", "Nämé=Été"}, 0, "", ""},
@@ -952,7 +957,8 @@ TEST_F(ToolTest, InstallsAreAllOrNothing) {
               r.err);
   }
   WriteFile(file, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Fine]\n\"a\"=\"b\"\n");
-  EXPECT_EQ(file + ": 1 key, 1 value to write (dry run: nothing was kept)\n", Ok({"import", "--dry-run", file}));
+  EXPECT_EQ(file + ": 1 key, 1 value to write (dry run: nothing was kept)\n",
+            Ok({"import", "--dry-run", file}));
   EXPECT_EQ((std::map<std::string, std::string>{}), Snapshot());
 }
 
@@ -980,8 +986,14 @@ TEST_F(ToolTest, MessagesNameTheCause) {
        "",
        "velkor: value x of key HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop was not found "
        "(ERR_NOT_FOUND, -1003)\n"},
-      {{"value", "set", "Prefs", "", "x"}, 2, "", "velkor: NAME names a value; @ names the key's default value\n"},
-      {{"key", "delete", "\\"}, 2, "", "velkor: KEY must name a key below the desktop root, not the root itself\n"},
+      {{"value", "set", "Prefs", "", "x"},
+       2,
+       "",
+       "velkor: NAME names a value; @ names the key's default value\n"},
+      {{"key", "delete", "\\"},
+       2,
+       "",
+       "velkor: KEY must name a key below the desktop root, not the root itself\n"},
   });
   const Json empty = {
       {"index", 0}, {"value", "notifier0"}, {"module", ""}, {"problem", "empty: it names no module"}};

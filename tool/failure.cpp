@@ -78,6 +78,16 @@ void Refuse(const std::string &message) {
   throw Failure{kFailed, message, 0, ""};
 }
 
+static int exitStatus = kSuccess;
+
+void SetExitStatus(int status) {
+  exitStatus = status;
+}
+
+int ExitStatusOfRun() {
+  return exitStatus;
+}
+
 void Usage(const std::string &message) {
   throw Failure{kUsage, message, 0, ""};
 }

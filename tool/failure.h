@@ -29,4 +29,9 @@ int32_t Check(int32_t result, const std::string &subject);
 // A usage error.
 [[noreturn]] void Usage(const std::string &message);
 
+// The exit status of a run that succeeds: a check with findings ends with 1
+// without failing.
+void SetExitStatus(int status);
+int ExitStatusOfRun();
+
 }  // namespace tool

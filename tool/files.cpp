@@ -69,9 +69,8 @@ void PrintSummary(const Context &context, const Json &summary) {
     return;
   }
   const bool dryRun = summary["dryRun"];
-  std::string line = summary["file"].get<std::string>() + ": " +
-                     Count(summary["keys"], "key", "keys") + ", " + Count(summary["values"], "value", "values") +
-                     (dryRun ? " to write" : " written");
+  std::string line = summary["file"].get<std::string>() + ": " + Count(summary["keys"], "key", "keys") +
+                     ", " + Count(summary["values"], "value", "values") + (dryRun ? " to write" : " written");
   if (summary["deletedKeys"] > 0 || summary["deletedValues"] > 0)
     line += ", " + Count(summary["deletedKeys"], "key", "keys") + ", " +
             Count(summary["deletedValues"], "value", "values") + (dryRun ? " to delete" : " deleted");

@@ -153,10 +153,11 @@ void GetValue(const Context &context, const std::string &section, const std::str
   const std::string subject = ValueWords(section, name);
   // The library's getters read what they offer, as callers see it.
   if (LibraryTakes(section, name) && IsText(value)) {
-    value.data = ReadText(
-                     [&](char *b, int32_t *s) { return OvGetValueString(section.c_str(), name.c_str(), b, s, ""); },
-                     subject) +
-                 '\0';
+    value.data =
+        ReadText(
+            [&](char *b, int32_t *s) { return OvGetValueString(section.c_str(), name.c_str(), b, s, ""); },
+            subject) +
+        '\0';
   } else if (LibraryTakes(section, name) && IsNumber(value)) {
     uint32_t number = 0;
     Check(OvGetValueDword(section.c_str(), name.c_str(), &number, 0), subject);
@@ -185,14 +186,15 @@ uint64_t ParseQword(const std::string &text) {
   const std::string digits = hex ? text.substr(2) : text;
   if (digits.empty() || digits.size() > (hex ? 16u : 20u) ||
       digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
-    Usage(what + " must be a number from 0 to 18446744073709551615 (decimal, or hexadecimal after 0x): " + text);
+    Usage(what +
+          " must be a number from 0 to 18446744073709551615 (decimal, or hexadecimal after 0x): " + text);
   uint64_t value = 0;
   for (char c : digits) {
     const uint64_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
     const uint64_t base = hex ? 16 : 10;
     if (value > (UINT64_MAX - digit) / base)
-      Usage(what + " must be a number from 0 to 18446744073709551615 (decimal, or hexadecimal after 0x): " +
-            text);
+      Usage(what +
+            " must be a number from 0 to 18446744073709551615 (decimal, or hexadecimal after 0x): " + text);
     value = value * base + digit;
   }
   return value;
@@ -325,9 +327,8 @@ void SetValue(const SetArguments &a) {
 void DeleteValue(const std::string &section, const std::string &name) {
   ReadValue(section, name);  // it must be there
   if (int32_t rc = store::DeleteRawValue(section, name))
-    Fail(ValueWords(section, name), store::MapStoreResult(rc) == ERR_REGISTRY_ACCESS
-                                        ? ERR_UNABLE_TO_DELETE
-                                        : store::MapStoreResult(rc));
+    Fail(ValueWords(section, name),
+         store::MapStoreResult(rc) == ERR_REGISTRY_ACCESS ? ERR_UNABLE_TO_DELETE : store::MapStoreResult(rc));
 }
 
 void AddKey(CLI::App &app, const Context &context, Action *chosen) {
@@ -368,8 +369,9 @@ void AddValue(CLI::App &app, const Context &context, Action *chosen) {
   put->add_option("VALUE", set->values, "the data: a text, a number, hex bytes; each string of a multi_sz");
   put->add_option("--type,-t", set->type, "sz (the default), expand_sz, multi_sz, dword, qword or binary")
       ->type_name("TYPE");
-  put->add_option("--file,-f", set->file, "the data from FILE (- is standard input): binary its bytes, "
-                                          "multi_sz one string a line")
+  put->add_option("--file,-f", set->file,
+                  "the data from FILE (- is standard input): binary its bytes, "
+                  "multi_sz one string a line")
       ->type_name("FILE");
   put->add_flag("--number", set->number, "the same as --type dword");
   Bind(put, chosen, [=] { SetValue(*set); });

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "include/velkor.h"
+#include "tool/check.h"
 #include "tool/cli.h"
 #include "tool/command_table.h"
 #include "tool/commands.h"
@@ -31,8 +32,9 @@ namespace {
 
 // Commands that only read: they never make a registry where there is none.
 bool OnlyReads(const std::vector<const CLI::App *> &chosen) {
-  static const std::set<std::string> reading = {"status", "list", "show", "get", "export", "check"};
-  return !chosen.empty() && reading.count(chosen.back()->get_name()) > 0;
+  static const std::set<std::string> reading = {"status", "list", "show", "get", "export", "check", "watch"};
+  return !chosen.empty() && reading.count(chosen.back()->get_name()) > 0 &&
+         !tool::CheckWrites(*chosen.back());
 }
 
 #ifndef _WIN32
@@ -132,6 +134,7 @@ int Run(int argc, char **argv) {
   tool::AddCatalogueCommands(app, context, &chosen);
   tool::AddKeyCommands(app, context, &chosen);
   tool::AddFileCommands(app, context, &chosen);
+  tool::AddCheckCommand(app, context, &chosen);
   tool::AddGlobalFooter(app, kGlobalOptions);
   tool::AddCommandTable(app);
 
@@ -184,7 +187,7 @@ int Run(int argc, char **argv) {
   }
   tool::EndUnit(true);
   tool::FinishOutput();
-  return tool::kSuccess;
+  return tool::ExitStatusOfRun();
 }
 
 }  // namespace
