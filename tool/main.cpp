@@ -17,6 +17,7 @@
 #include "tool/streams.h"
 #include "tool/text.h"
 #include "tool/unit.h"
+#include "tool/watch.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -135,6 +136,7 @@ int Run(int argc, char **argv) {
   tool::AddKeyCommands(app, context, &chosen);
   tool::AddFileCommands(app, context, &chosen);
   tool::AddCheckCommand(app, context, &chosen);
+  tool::AddWatchCommand(app, context, &chosen);
   tool::AddGlobalFooter(app, kGlobalOptions);
   tool::AddCommandTable(app);
 

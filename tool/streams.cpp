@@ -163,6 +163,12 @@ void AbandonOutput() {
   WriteAll(&reason);
 }
 
+void FlushOutput() {
+  std::string reason;
+  if (!WriteAll(&reason))
+    Refuse("cannot write standard output: " + reason);
+}
+
 void DiscardOutput() {
   Text().str("");
   Pieces().clear();
