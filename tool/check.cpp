@@ -86,6 +86,12 @@ std::string Shown(const std::string &ansi) {
 // order: the order of the catalogues' walk.
 void ReadTree(const std::string &section, std::vector<KeyData> *keys, Progress *progress) {
   KeyData key{section, {}, false};
+  // A path longer than the registry's calls take is where the walk ends;
+  // what is below it cannot be read by path either.
+  if (Characters(section) > kWalkPathChars) {
+    keys->push_back(std::move(key));
+    return;
+  }
   std::vector<std::string> subkeys;
   if (int32_t rc = store::ReadSection(section, &subkeys, &key.values))
     Fail(KeyWords(section), store::MapStoreResult(rc));
@@ -186,7 +192,7 @@ class Checker {
                         "",
                         false,
                         "a numbered " + catalogue->noun + " key without a readable \"" + catalogue->idValue +
-                            "\": callers do not see it as a " + catalogue->noun,
+                            "\": callers do not see this " + catalogue->noun,
                         Finding::kNone};
         if (key.values.empty() && !key.hasSubkeys) {
           finding.message += "; it holds nothing";
@@ -339,7 +345,7 @@ class Checker {
 };
 
 std::string Where(const Finding &finding) {
-  std::string where = finding.key.empty() ? std::string("(root)") : Shown(finding.key);
+  std::string where = finding.key.empty() ? std::string("(root)") : Brief(Shown(finding.key));
   if (finding.valueMeant)
     where += " (value " + (finding.value.empty() ? std::string("@") : Shown(finding.value)) + ")";
   return where;

@@ -3,6 +3,7 @@
 // something changed (natively the database's change counter, on Windows a
 // change notification on the key) and only then reads the key's subtree
 // again, comparing it with what it read before.
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -213,6 +214,18 @@ Snapshot Read(const std::string &section) {
   return snapshot;
 }
 
+bool Same(const Tree &a, const Tree &b) {
+  auto sameValue = [](const std::pair<const std::string, store::RawValue> &x,
+                      const std::pair<const std::string, store::RawValue> &y) {
+    return x.first == y.first && x.second.type == y.second.type && x.second.data == y.second.data;
+  };
+  auto sameKey = [&](const Tree::value_type &x, const Tree::value_type &y) {
+    return x.first == y.first && x.second.size() == y.second.size() &&
+           std::equal(x.second.begin(), x.second.end(), y.second.begin(), sameValue);
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameKey);
+}
+
 std::string KeyText(const std::string &section) {
   return section.empty() ? std::string("\\") : Utf8(section);
 }
@@ -289,7 +302,9 @@ void Watch(const Context &context, const std::string &key) {
         continue;
       signal.Arm();
       Snapshot now = Read(section);
-      Compare(context, last, now);
+      // Entries that came or went by a change elsewhere are not this key's.
+      if (!Same(now.tree, last.tree))
+        Compare(context, last, now);
       last = std::move(now);
     }
   } catch (...) {
