@@ -1484,9 +1484,9 @@ TEST_F(ToolTest, CheckFindsWhatNoTableHolds) {
 // Columns line up by the width a terminal gives each character; no line
 // ends in a space.
 TEST_F(ToolTest, TablesAlignByDisplayWidth) {
-  Put("T", "ab", plat::kRegSz, "x\0"s);
   Put("T", "", plat::kRegSz, "\0"s);
-  EXPECT_EQ("NAME  TYPE  DATA\nab    sz    x\n@     sz\n", Ok({"value", "list", "T"}));
+  Put("T", "ab", plat::kRegSz, "x\0"s);
+  EXPECT_EQ("NAME  TYPE  DATA\n@     sz\nab    sz    x\n", Ok({"value", "list", "T"}));
 #ifndef _WIN32
   // Wide characters take two columns each, half-width ones one.
   testsupport::ScopedEnv page("VELKOR_CODEPAGE", "932");
@@ -1495,7 +1495,7 @@ TEST_F(ToolTest, TablesAlignByDisplayWidth) {
       {{"value", "set", "T", "ｱ", "y"}, 0, "", ""},
       {{"value", "list", "T"},
        0,
-       "NAME  TYPE  DATA\nab    sz    x\n@     sz\n名前  sz    x\nｱ     sz    y\n",
+       "NAME  TYPE  DATA\n@     sz\nab    sz    x\n名前  sz    x\nｱ     sz    y\n",
        ""},
   });
 #endif
@@ -1670,7 +1670,8 @@ std::vector<std::string> RegQuery(const std::string &key, bool subkeys) {
       std::string fields, rest = line.substr(4);
       for (size_t cut; (cut = rest.find("    ")) != std::string::npos; rest = rest.substr(cut + 4))
         fields += rest.substr(0, cut) + "|";
-      found.push_back(fields + rest);
+      // Wine's reg shows no data of a qword.
+      found.push_back(fields.find("|REG_QWORD|") != std::string::npos ? fields : fields + rest);
     }
   }
   std::sort(found.begin(), found.end());
@@ -1707,7 +1708,8 @@ TEST_F(ToolTest, KeyAndValueListsMatchWineReg) {
         data = hex;
       }
       const std::string name = value["name"];
-      values.push_back((name.empty() ? "(Default)" : name) + "|REG_" + type + "|" + data);
+      values.push_back((name.empty() ? "(Default)" : name) + "|REG_" + type + "|" +
+                       (type == "QWORD" ? "" : data));
     }
     std::sort(values.begin(), values.end());
     EXPECT_EQ(RegQuery(key, false), values) << key;
