@@ -1,5 +1,6 @@
-// The conduit catalogue over registries of growing size: every call walks all
-// keys below the root, so the cost per call should grow linearly with them.
+// The install-conduit catalogue over registries of growing size: every call
+// walks all keys below the root, so the cost per call should grow linearly
+// with them.
 #include <benchmark/benchmark.h>
 
 #include "bench_registry.h"
@@ -8,30 +9,6 @@
 namespace {
 
 constexpr int32_t kConduits = 40;
-
-void BM_GetConduitCount(benchmark::State &state) {
-  bench::UseRegistry(static_cast<int32_t>(state.range(0)), kConduits);
-  int32_t count = 0;
-  for (auto _ : state)
-    count = VkGetConduitCount();
-  if (count != kConduits)
-    state.SkipWithError("unexpected number of conduits");
-  state.counters["keys"] = static_cast<double>(state.range(0));
-}
-BENCHMARK(BM_GetConduitCount)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-void BM_InstallAndRemove(benchmark::State &state) {
-  bench::UseRegistry(static_cast<int32_t>(state.range(0)), kConduits);
-  bool ok = true;
-  for (auto _ : state) {
-    ok = ok && VkInstallCreator("zzzz", 0) == 0;
-    ok = ok && VkRemoveConduitByCreatorID("zzzz") == 1;
-  }
-  if (!ok)
-    state.SkipWithError("install or removal failed");
-  state.counters["keys"] = static_cast<double>(state.range(0));
-}
-BENCHMARK(BM_InstallAndRemove)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Install conduits: a registration and its removal, and one getter, with
 // ten install conduits among the keys.

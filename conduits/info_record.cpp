@@ -3,10 +3,9 @@
 #include <climits>
 #include <cstring>
 
-#include "base/call_unit.h"
 #include "base/creator_id.h"
 #include "base/decimal.h"
-#include "conduits/conduit_table.h"
+#include "conduits/conduits.h"
 #include "conduits/record_texts.h"
 #include "include/velkor.h"
 #include "store/store.h"
@@ -151,10 +150,10 @@ int32_t BuildConduitInfoRecord(plat::MemHandle *record, int32_t kind, int32_t te
   return 0;
 }
 
-int32_t ConduitTable::ReadConduitInfo(int32_t position, plat::MemHandle *record) {
-  if (int32_t rc = CheckPosition(position, entries, kMaxEntries))
+int32_t ReadConduitInfo(Table &table, int32_t position, plat::MemHandle *record) {
+  if (int32_t rc = table.CheckPosition(position, table.entries, catalogue::kMaxEntries))
     return rc;
-  const ConduitEntry &entry = entries[position];
+  const Entry &entry = table.entries[position];
   Collected collected;
   TextBuffer name;
   for (int32_t index = 0;; ++index) {
@@ -188,26 +187,11 @@ int32_t ConduitTable::ReadConduitInfo(int32_t position, plat::MemHandle *record)
                                 texts[kTextRemote], texts[kTextUser], texts[kTextName], texts[kTextInfo]);
 }
 
-int32_t ConduitTable::GetConduitInfo(const char *creatorText, plat::MemHandle *record) {
-  const int32_t position = ScanAndFind(entries, creatorText);
+int32_t GetConduitInfo(Table &table, const char *creatorText, plat::MemHandle *record) {
+  const int32_t position = table.ScanAndFind(table.entries, creatorText);
   if (position < 0)
     return ERR_INVALID_CREATOR_ID;
-  return ReadConduitInfo(position, record);
+  return ReadConduitInfo(table, position, record);
 }
 
 }  // namespace conduits
-
-extern "C" VELKOR_DECL int32_t VELKOR_API VkGetConduitByCreator(const char *creator,
-                                                                VkMemHandle *record) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!creator)
-    return ERR_INVALID_CREATOR_ID;
-  if (!record)
-    return ERR_INVALID_POINTER;
-  if (!conduits::table)
-    return ERR_OUT_OF_MEMORY;
-  plat::MemHandle built = static_cast<plat::MemHandle>(*record);  // kept when nothing is built
-  const int32_t rc = conduits::table->GetConduitInfo(creator, &built);
-  *record = built;
-  return rc;
-}

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "base/call_unit.h"
 #include "defaults/factory.h"
 #include "include/velkor.h"
 #include "platform/files.h"
@@ -48,22 +47,28 @@ class Restorer {
   void Run() {
     LibraryDirectory();
     ManagerAndCorePaths();
-    if (!DetectFactoryFiles()) {
+    // Without the library's directory the stored path may be stale: which
+    // factory files exist is not known (the report holds the failure), and
+    // no application or notifier is touched.
+    if (libraryKnown_ && !DetectFactoryFiles())
       report_->filesUnknown = true;
-    } else {
-      for (const Application &application : kApplications) {
-        if (application.ui)
-          RestoreUiModule(*application.ui);
-        else
-          RestoreConduit(*application.conduit);
-      }
-      BackupConduit();
-      Notifiers();
-    }
+    else if (libraryKnown_)
+      Applications();
     Preferences();
   }
 
  private:
+  void Applications() {
+    for (const Application &application : kApplications) {
+      if (application.ui)
+        RestoreUiModule(*application.ui);
+      else
+        RestoreConduit(*application.conduit);
+    }
+    BackupConduit();
+    Notifiers();
+  }
+
   // Keeps the result of a call unless it succeeded or is one of expected.
   int32_t Check(int32_t result, const char *call, const char *subject, int32_t expected = 0) {
     if (result < 0 && result != expected) {
@@ -270,6 +275,9 @@ class Restorer {
 
   void TextPreference(const Preference &preference) {
     TextBuffer factory(preference.text);
+    // The tutorial lies beside the library: not written when that is unknown.
+    if (preference.kind == PreferenceKind::kTutorialPath && !libraryKnown_)
+      return;
     if (preference.kind == PreferenceKind::kTutorialPath &&
         !Joined(&factory, libraryDirectory_, kTutorialProgram)) {
       Check(ERR_OUT_OF_MEMORY, "WriteString", preference.valueName);
@@ -302,10 +310,3 @@ void Restore(int32_t mode, RestoreReport *report) {
 }
 
 }  // namespace defaults
-
-extern "C" VELKOR_DECL int32_t VELKOR_API VkRestoreZentrelSettings(int32_t mode) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  defaults::RestoreReport report;
-  defaults::Restore(mode, &report);
-  return 0;
-}

@@ -1,10 +1,13 @@
 #include "frame/lifetime.h"
 
-#include "conduits/conduit_table.h"
+#include "conduits/conduit_names.h"
+#include "conduits/conduits.h"
 #include "include/velkor.h"
-#include "install/install_table.h"
+#include "install/install_conduits.h"
+#include "install/install_names.h"
 #include "notifiers/notifier_list.h"
-#include "uimodules/ui_table.h"
+#include "uimodules/ui_modules.h"
+#include "uimodules/ui_names.h"
 
 namespace frame {
 namespace {
@@ -13,10 +16,10 @@ int32_t loadCount = 0;
 
 // The catalogue objects, in the order they are made and destroyed.
 const CatalogueStep kSteps[] = {
-    ObjectStep<conduits::ConduitTable, &conduits::table>(),
-    ObjectStep<install::InstallConduitTable, &install::table>(),
+    ObjectStep<catalogue::Table, &conduits::table, &conduits::kLayout>(),
+    ObjectStep<catalogue::Table, &install::table, &install::kLayout>(),
     ObjectStep<notifiers::NotifierList, &notifiers::list>(),
-    ObjectStep<uimodules::UiModuleTable, &uimodules::table>(),
+    ObjectStep<catalogue::Table, &uimodules::table, &uimodules::kLayout>(),
 };
 constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
 

@@ -22,15 +22,15 @@ struct CatalogueStep {
 bool CreateAll(const CatalogueStep *steps, int count);
 void DestroyAll(const CatalogueStep *steps, int count);
 
-// A step that keeps a T, allocated from the platform, in *slot (the
-// catalogue's own pointer to its object).
-template <class T, T **slot>
+// A step that keeps a T, allocated from the platform and made from args,
+// in *slot (the catalogue's own pointer to its object).
+template <class T, T **slot, auto... args>
 constexpr CatalogueStep ObjectStep() {
   return CatalogueStep{[] {
                          void *memory = plat::ObjectAlloc(sizeof(T));
                          if (!memory)
                            return false;
-                         *slot = new (memory) T();
+                         *slot = new (memory) T(args...);
                          return true;
                        },
                        [] {

@@ -1,6 +1,7 @@
 // The names the install-conduit catalogue uses in the registry.
 #pragma once
-#include "conduits/conduit_names.h"
+#include "catalogue/table.h"
+#include "catalogue/values.h"
 
 namespace install {
 
@@ -10,11 +11,14 @@ constexpr char kInstallPrefix[] = "Zentrel Manager\\InstallConduit";
 // Values of an install conduit's key.
 constexpr char kCreatorIdValue[] = "CreatorID";
 constexpr char kExtensionsValue[] = "Extensions";
-// Named as a conduit's.
-using conduits::kDirectoryValue;
-using conduits::kModuleValue;
-using conduits::kNameValue;
+using catalogue::kDirectoryValue;
+using catalogue::kModuleValue;
+using catalogue::kNameValue;
 constexpr char kMaskValue[] = "Mask";
 constexpr char kPrerequisitesValue[] = "Prerequisites";
+
+// The install-conduit table: every key whose path begins with the prefix
+// and holds a non-zero "CreatorID", read once as the library loads too.
+constexpr catalogue::Layout kLayout = {{{kInstallPrefix, 0}}, 1, kCreatorIdValue, true};
 
 }  // namespace install

@@ -1,15 +1,14 @@
 // The notifier list: the text values of the sync manager's key whose names
-// contain "notifier", and the six functions that register, unregister,
-// count, find, read and rename them.
+// contain "notifier".
 #include "notifiers/notifier_list.h"
 
 #include <cstring>
 
-#include "base/call_unit.h"
 #include "base/decimal.h"
+#include "catalogue/keys.h"
+#include "catalogue/numbers.h"
 #include "include/velkor.h"
 #include "notifiers/notifier_names.h"
-#include "settings/settings_names.h"
 #include "store/store.h"
 #include "text/key_names.h"
 #include "text/text_buffer.h"
@@ -17,7 +16,7 @@
 namespace notifiers {
 namespace {
 
-using settings::kManagerKey;
+using catalogue::kManagerKey;
 
 constexpr int32_t kNotifierNumbers = 100;
 
@@ -62,8 +61,8 @@ int32_t ForEachNotifierName(Visit visit) {
   int32_t result = store::STORE_OK;
   TextBuffer lower;
   for (int32_t i = 0; i < values; ++i) {
-    char name[kNotifierNameSize];
-    int32_t length = kNotifierNameSize;
+    char name[kNotifierTextSize];
+    int32_t length = kNotifierTextSize;
     int32_t rc = store::ValueNameByIndex(kManagerKey, i, name, &length);
     if (rc == store::STORE_ERR_BUFFER_TOO_SMALL)
       continue;
@@ -88,10 +87,14 @@ int32_t ForEachNotifierName(Visit visit) {
 }
 
 // Reads the module name of a notifier value into a buffer of
-// kNotifierNameSize bytes; false when it is no text of at most 255 characters.
-bool ReadModule(const char *valueName, char *module) {
-  int32_t size = kNotifierNameSize;
-  return store::ReadString(kManagerKey, valueName, module, &size, nullptr) == store::STORE_OK;
+// kNotifierTextSize bytes; false when it is no text of at most 255
+// characters, and then *failed set when the registry failed the read.
+bool ReadModule(const char *valueName, char *module, bool *failed = nullptr) {
+  int32_t size = kNotifierTextSize;
+  const int32_t rc = store::ReadString(kManagerKey, valueName, module, &size, nullptr);
+  if (failed && rc == store::STORE_ERR_REGISTRY)
+    *failed = true;
+  return rc == store::STORE_OK;
 }
 
 bool SameModule(const TextBuffer &wanted, const char *module) {
@@ -110,17 +113,18 @@ bool ValueGone(const char *valueName) {
 
 NotifierList *list = nullptr;
 
-NotifierList::NotifierList() : entries(), count(0), listed(0) {
+NotifierList::NotifierList() : entries(), count(0), listed(0), whole(false) {
   ScanNotifiers();
 }
 
 int32_t NotifierList::ScanNotifiers() {
   count = 0;
   listed = 0;
-  ForEachNotifierName([this](const char *name, int32_t length) {
-    char beyond[kNotifierNameSize];
+  bool failed = false;
+  const int32_t rc = ForEachNotifierName([&](const char *name, int32_t length) {
+    char beyond[kNotifierTextSize];
     char *module = count < kMaxNotifiers ? entries[count].moduleName : beyond;
-    if (!ReadModule(name, module))
+    if (!ReadModule(name, module, &failed))
       return;
     ++listed;
     if (count >= kMaxNotifiers)
@@ -129,6 +133,7 @@ int32_t NotifierList::ScanNotifiers() {
     std::memcpy(entry.valueName, name, static_cast<size_t>(length) + 1);
     entry.position = count++;
   });
+  whole = rc == store::STORE_OK && !failed;
   return 0;
 }
 
@@ -141,7 +146,7 @@ bool NotifierList::IsRegistered(const char *module) {
   const TextBuffer wanted(module);
   bool found = false;
   ForEachNotifierName([&](const char *name, int32_t) {
-    char data[kNotifierNameSize];
+    char data[kNotifierTextSize];
     if (!found && ReadModule(name, data) && SameModule(wanted, data))
       found = true;
   });
@@ -176,12 +181,14 @@ int32_t NotifierList::FindFreeNotifierNumber() {
   // A value that was not looked at may hold any number: no choice is safe.
   if (rc != store::STORE_OK)
     return ERR_REGISTRY_ACCESS;
-  return text::LowestFreeNumber(used, kNotifierNumbers);
+  return catalogue::LowestFreeNumber(used, kNotifierNumbers);
 }
 
 int32_t NotifierList::RemoveAt(int32_t position) {
   if (int32_t rc = CheckIndex(position))
     return rc;
+  if (!whole)
+    return ERR_REGISTRY_ACCESS;
   const char *valueName = entries[position].valueName;
   // The store does not report a value it failed to delete: look again.
   if (store::DeleteKeyOrValue(kManagerKey, valueName) != store::STORE_OK || !ValueGone(valueName))
@@ -205,7 +212,7 @@ namespace {
 // Whether a module name fills the room of a listed one or more; the name is
 // read no further than that room.
 bool TooLong(const char *module) {
-  return std::memchr(module, '\0', static_cast<size_t>(kNotifierNameSize)) == nullptr;
+  return std::memchr(module, '\0', static_cast<size_t>(kNotifierTextSize)) == nullptr;
 }
 
 }  // namespace
@@ -215,90 +222,32 @@ int32_t NotifierList::RenameAt(int32_t position, const char *module) {
     return rc;
   if (TooLong(module))
     return ERR_NAME_TOO_LONG;
+  if (!whole)
+    return ERR_REGISTRY_ACCESS;
   return store::WriteString(kManagerKey, entries[position].valueName, module);
 }
 
-}  // namespace notifiers
-
-using notifiers::list;
-
-namespace {
-
-// The list scanned afresh for a call whose argument must not be null: 0, or
-// the refusal.
-int32_t Rescanned(const void *argument) {
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  list->ScanNotifiers();
+int32_t NotifierList::RescanRequiring(const void *argument) {
+  ScanNotifiers();
   return argument ? 0 : ERR_INVALID_POINTER;
 }
 
-}  // namespace
-
-extern "C" {
-
-VELKOR_DECL int32_t VELKOR_API NmRegister(const char *module) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (int32_t rc = Rescanned(module))
-    return rc;
-  if (list->IsRegistered(module))
+int32_t NotifierList::Register(const char *module) {
+  if (IsRegistered(module))
     return ERR_NOTIFIER_ALREADY_REGISTERED;
-  if (notifiers::TooLong(module))
+  if (TooLong(module))
     return ERR_NAME_TOO_LONG;
   // The list never grows past its room.
-  if (list->listed >= notifiers::kMaxNotifiers)
+  if (listed >= kMaxNotifiers)
     return ERR_UNABLE_TO_INSTALL;
-  const int32_t number = notifiers::NotifierList::FindFreeNotifierNumber();
+  const int32_t number = FindFreeNotifierNumber();
   if (number < 0)
     return number;
   TextBuffer valueName;
-  if (!text::NumberedName(&valueName, notifiers::kNotifierWord, number))
+  if (!text::NumberedName(&valueName, kNotifierWord, number))
     return ERR_OUT_OF_MEMORY;
   // The store's own result: callers tell its failures from the public codes.
-  return store::WriteString(settings::kManagerKey, valueName.text, module);
+  return store::WriteString(kManagerKey, valueName.text, module);
 }
 
-VELKOR_DECL int32_t VELKOR_API NmUnregister(const char *module) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (int32_t rc = Rescanned(module))
-    return rc;
-  const int32_t position = list->FindByModule(module);
-  if (position < 0)
-    return position;
-  return list->RemoveAt(position);
-}
-
-VELKOR_DECL int32_t VELKOR_API NmGetCount(int32_t *count) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (int32_t rc = Rescanned(count))
-    return rc;
-  *count = list->count;
-  return 0;
-}
-
-VELKOR_DECL int32_t VELKOR_API NmFind(const char *module) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (int32_t rc = Rescanned(module))
-    return rc;
-  return list->FindByModule(module);
-}
-
-VELKOR_DECL int32_t VELKOR_API NmGetByIndex(int32_t position, char *buffer, int32_t *size) noexcept {
-  VELKOR_CALL_UNIT(kRead);
-  if (!buffer || !size)
-    return ERR_INVALID_POINTER;
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  return list->GetModuleAt(position, buffer, size);
-}
-
-VELKOR_DECL int32_t VELKOR_API NmRenameByIndex(int32_t position, const char *module) noexcept {
-  VELKOR_CALL_UNIT(kWrite);
-  if (!module || !*module)
-    return ERR_INVALID_POINTER;
-  if (!list)
-    return ERR_OUT_OF_MEMORY;
-  return list->RenameAt(position, module);
-}
-
-}  // extern "C"
+}  // namespace notifiers

@@ -7,12 +7,13 @@
 namespace notifiers {
 
 constexpr int32_t kMaxNotifiers = 100;
-// Value names and module names, terminator included.
-constexpr int32_t kNotifierNameSize = 256;
+// Room for a listed notifier's value name and for its module name, each with
+// its terminator.
+constexpr int32_t kNotifierTextSize = 256;
 
 struct NotifierEntry {
-  char valueName[kNotifierNameSize];   // the registry value, e.g. notifier2
-  char moduleName[kNotifierNameSize];  // its data
+  char valueName[kNotifierTextSize];   // the registry value, e.g. notifier2
+  char moduleName[kNotifierTextSize];  // its data
   int32_t position;                    // the entry's own index
 };
 
@@ -29,22 +30,31 @@ class NotifierList {
   bool IsRegistered(const char *module);
   // Position of the first entry holding module (case ignored), or -1021.
   int32_t FindByModule(const char *module) const;
+  // Rescans, then refuses a null argument of the call: 0, or -1013.
+  int32_t RescanRequiring(const void *argument);
+  // Registers module under the lowest free number ("notifier3"), unless it
+  // is registered already (-1019), too long (-1018) or the list is full
+  // (-1009); else the store's own result of the write.
+  int32_t Register(const char *module);
   // Rescans; 0 for a position in the list, else -1001.
   int32_t CheckIndex(int32_t position);
   // The smallest number from 0 to 99 no notifier value name carries; -1009
   // when all are taken, -1006 when not every value could be looked at.
   static int32_t FindFreeNotifierNumber();
-  // Deletes the entry's value (and the key once it is empty); -1001, -1002.
+  // Deletes the entry's value (and the key once it is empty); -1001, -1002,
+  // or -1006 when the registry kept the rescan from seeing every notifier
+  // (a position then may name another entry than the caller's).
   int32_t RemoveAt(int32_t position);
   // Copies the module name at position into buffer; -1001, -1010.
   int32_t GetModuleAt(int32_t position, char *buffer, const int32_t *size);
-  // Writes module as the data of the entry's value: -1001, -1018, or the
-  // store's own result of the write.
+  // Writes module as the data of the entry's value: -1001, -1018, -1006 as
+  // for RemoveAt, or the store's own result of the write.
   int32_t RenameAt(int32_t position, const char *module);
 
   NotifierEntry entries[kMaxNotifiers];
   int32_t count;   // valid entries, 0 to 100
   int32_t listed;  // notifiers the last scan met, those beyond the table's room too
+  bool whole;      // the last scan met no registry failure
 };
 
 // The process-wide list, made at the first attach; null while the library

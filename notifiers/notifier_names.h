@@ -1,5 +1,5 @@
 // The names the notifier list uses in the registry. Notifiers are values of
-// the sync manager's key (settings::kManagerKey).
+// the sync manager's key (catalogue::kManagerKey).
 #pragma once
 
 namespace notifiers {

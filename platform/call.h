@@ -4,16 +4,19 @@
 // on Windows a named mutex of the user's logon session. Units nest: an inner
 // one joins the outer.
 #pragma once
+#include "platform/seam_rows.h"
 
 namespace plat {
 
 enum class CallAccess { kRead, kWrite };
 
-// kOk, or a Windows error when the unit cannot be had (the hive does not
-// open, another process holds it too long); then EndCall must not follow.
-long BeginCall(CallAccess access);
-// Ends the unit. The outermost one keeps what was done in it, or, natively,
-// when keep is false, takes it all back; the result is the commit's.
-long EndCall(bool keep = true);
+#define VELKOR_SEAM VELKOR_SEAM_DECLARATION
+#include "platform/call_calls.inc"
+#undef VELKOR_SEAM
+
+// Ends the unit, keeping what was done in it.
+inline long EndCall() {
+  return EndCall(true);
+}
 
 }  // namespace plat

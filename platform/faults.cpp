@@ -42,8 +42,9 @@ std::string &PlantedName() {
 }
 bool planted = false;
 
+// The calls Op::Any counts: a unit's end is planned on its own.
 bool IsRegistryOp(Op op) {
-  return op > Op::Any && op < Op::MemAlloc;
+  return op > Op::Any && op < Op::CallEnd;
 }
 
 long Step(Plan &plan) {

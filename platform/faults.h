@@ -5,7 +5,7 @@
 namespace faults {
 
 enum class Op {
-  Any,  // every registry call counts
+  Any,  // every registry call counts (a unit's end is not one)
   KeyOpen,
   KeyCreate,
   KeyQueryValue,
@@ -15,6 +15,7 @@ enum class Op {
   KeyQueryInfo,
   KeyDeleteValue,
   KeyDeleteSubkey,
+  CallEnd,  // the end of an exported call's unit: natively its commit
   MemAlloc,
   MemLock,
   MemReAlloc,

@@ -3,19 +3,13 @@
 #pragma once
 #include <cstdint>
 
-#include "module.h"
+#include "platform/module.h"
+#include "platform/seam_rows.h"
 
 namespace plat {
 
-// The full file name of module into buffer (size bytes with the
-// terminator): its length, or 0 when it cannot be had or does not fit.
-int32_t ModuleFileName(ModuleHandle module, char *buffer, int32_t size);
-// The process's current directory, likewise.
-int32_t CurrentDirectory(char *buffer, int32_t size);
-// Whether anything (a file or a directory) exists at path.
-bool ObjectExists(const char *path);
-// Whether a file that is no directory exists at path. A name without a
-// directory is looked for in the current directory.
-bool FileExists(const char *path);
+#define VELKOR_SEAM VELKOR_SEAM_DECLARATION
+#include "platform/files_calls.inc"
+#undef VELKOR_SEAM
 
 }  // namespace plat

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/seam_rows.h"
+
 namespace plat {
 
 // An open key; nullptr as a parent names the hive itself. Its own type, so
@@ -19,6 +21,7 @@ enum : long {
   kOutOfMemory = 14,
   kInvalidParameter = 87,
   kBadPathName = 161,
+  kBusy = 170,  // another process held the hive too long
   kMoreData = 234,
   kNoMoreItems = 259,
   kKeyDeleted = 1018,
@@ -40,30 +43,8 @@ enum : uint32_t {
   kRegQword = 11,
 };
 
-// Opens parent\path with full access (parent nullptr: the hive).
-long KeyOpen(RegKey parent, const char *path, RegKey *key);
-// Opens or creates parent\path with its missing parents; *created tells
-// whether this call made the key.
-long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created);
-// Type and data of a value. data may be null to ask for type and size only.
-// *size is the capacity in; the bytes stored or needed out (kMoreData when
-// the data does not fit).
-long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uint32_t *size);
-// Stores text with its terminator as a plain string.
-long KeySetString(RegKey key, const char *name, const char *text);
-long KeySetDword(RegKey key, const char *name, uint32_t value);
-// Stores size bytes of data, as they are, as a value of any type.
-long KeySetValue(RegKey key, const char *name, uint32_t type, const void *data, uint32_t size);
-// Name of the subkey or value at index in the registry's order. *size is the
-// capacity in characters (terminator included) in, the name's length out.
-long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size);
-long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size);
-// Numbers of subkeys and values and the longest names; any pointer may be null.
-long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
-                  uint32_t *maxValueNameLen);
-long KeyDeleteValue(RegKey key, const char *name);
-// Deletes the subkey path of key (which must have no subkeys of its own).
-long KeyDeleteSubkey(RegKey key, const char *path);
-long KeyClose(RegKey key);
+#define VELKOR_SEAM VELKOR_SEAM_DECLARATION
+#include "platform/registry_calls.inc"
+#undef VELKOR_SEAM
 
 }  // namespace plat

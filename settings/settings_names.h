@@ -1,11 +1,12 @@
 // The names the sync manager's settings use in the registry.
 #pragma once
+#include "catalogue/keys.h"
 
 namespace settings {
 
 // Keys below the desktop root.
-constexpr char kManagerKey[] = "Zentrel Manager";
-constexpr char kCoreKey[] = "Core";
+using catalogue::kCoreKey;
+using catalogue::kManagerKey;
 
 // Values of the manager's key.
 constexpr char kDirectPortValue[] = "DirectComPort";

@@ -114,6 +114,13 @@ TEST_P(CodePageTest, CaseConversionAndReversal) {
     EXPECT_EQ(upper, Pick(c.upper1252, c.upper932));
     EXPECT_EQ(lower, Pick(c.lower1252, c.lower932));
   }
+  // A lone lead byte takes the terminator for its trail: what lies after the
+  // terminator is not the text's, and stays as it was.
+  char beyond[] = {'a', '\x81', '\0', 'q', 'Q', '\0'};
+  plat::MbsUpr(beyond);
+  EXPECT_EQ(std::string("A\x81\0qQ", 5), std::string(beyond, 5));
+  plat::MbsLwr(beyond);
+  EXPECT_EQ(std::string("a\x81\0qQ", 5), std::string(beyond, 5));
 
   struct Reversal {
     const char *text, *in1252, *in932;

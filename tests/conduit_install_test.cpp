@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "conduits/conduit_table.h"
+#include "catalogue/table.h"
+#include "conduits/conduits.h"
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "store/store.h"
@@ -41,7 +42,7 @@ class ConduitInstall : public testsupport::RegistryTest {
  protected:
   static int32_t FreeNumber(const char *prefix) {
     TextBuffer text(prefix);
-    return conduits::table->FindFreeConduitNumber(text);
+    return catalogue::Table::FreeNumber(text);
   }
 };
 
@@ -124,12 +125,12 @@ TEST_F(ConduitInstall, Arguments) {
   EXPECT_EQ(ERR_NOT_FOUND, VkRemoveConduitByCreatorID("zzzz"));
   EXPECT_EQ(ERR_NOT_SUPPORTED, VkRemoveConduitByName(nullptr));
   EXPECT_EQ(ERR_NOT_SUPPORTED, VkRemoveConduitByName("Component0"));
-  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::table->RemoveConduitAt(0));
+  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::RemoveConduitAt(*conduits::table, 0));
   EXPECT_TRUE(RegistryListing().empty());
 
   MakeConduit("Component0", "abcd");
-  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::table->RemoveConduitAt(-1));
-  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::table->RemoveConduitAt(1));
+  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::RemoveConduitAt(*conduits::table, -1));
+  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::RemoveConduitAt(*conduits::table, 1));
   EXPECT_EQ(kAbcd, CreatorAt("Component0"));
 }
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "conduits/conduit_table.h"
+#include "conduits/conduits.h"
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "store/store.h"

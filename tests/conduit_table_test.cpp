@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "base/creator_id.h"
-#include "conduits/conduit_table.h"
+#include "catalogue/table.h"
+#include "conduits/conduit_names.h"
+#include "conduits/conduits.h"
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "store/store.h"
@@ -21,9 +23,9 @@
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
 
-using conduits::ConduitEntry;
-using conduits::ConduitTable;
-using conduits::kMaxEntries;
+using catalogue::kMaxEntries;
+using ConduitEntry = catalogue::Entry;
+using ConduitTable = catalogue::Table;
 
 namespace {
 
@@ -63,12 +65,12 @@ class ConduitTableTest : public testsupport::RegistryTest {
     return Entries(table_->entries, n);
   }
 
-  std::unique_ptr<ConduitTable> table_ = std::make_unique<ConduitTable>();
+  std::unique_ptr<ConduitTable> table_ = std::make_unique<ConduitTable>(&conduits::kLayout);
 };
 
 TEST_F(ConduitTableTest, ConstructedEmpty) {
   EXPECT_EQ(0, table_->count);
-  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(CreatorOf("abcd")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->Find(CreatorOf("abcd")));
 }
 
 TEST_F(ConduitTableTest, NoConduits) {
@@ -212,8 +214,8 @@ TEST_F(ConduitTableTest, AFullTablePassesOverFurtherCreators) {
   EXPECT_EQ((Found{"c000", 0, "Component000"}), found[0]);
   EXPECT_EQ((Found{"c042", 1, "Application1"}), found[42]);
   EXPECT_EQ((Found{"c099", 0, "Component099"}), found[99]);
-  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(CreatorOf("over")));
-  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(CreatorOf("also")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->Find(CreatorOf("over")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->Find(CreatorOf("also")));
 }
 
 TEST_F(ConduitTableTest, TheScanEndsWhereTheRunningIndexEnds) {
@@ -258,7 +260,7 @@ std::vector<Found> ReferenceScan() {
       uint32_t creator = 0;
       if (!match || store::ReadDword(path, "Creator", &creator, 0) != store::STORE_OK || creator == 0)
         continue;
-      int32_t at = ConduitTable::FindCreatorInEntries(creator, entries, n);
+      int32_t at = ConduitTable::FindIn(creator, entries, n);
       if (at < 0) {
         if (n == kMaxEntries)
           continue;
@@ -297,27 +299,27 @@ TEST_F(ConduitTableTest, Lookups) {
   MakeConduit("Application0", "efgh");
   table_->Rescan();
   EXPECT_EQ(2, table_->count);
-  EXPECT_EQ(1, table_->FindByCreator(CreatorOf("efgh")));
-  EXPECT_EQ(0, table_->FindByCreatorText("abcd"));
-  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreatorText("zzzz"));
-  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(0));
+  EXPECT_EQ(1, table_->Find(CreatorOf("efgh")));
+  EXPECT_EQ(0, table_->Find("abcd"));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->Find("zzzz"));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->Find(0u));
   for (const char *malformed : {"abc", "abcde", "", static_cast<const char *>(nullptr)}) {
-    EXPECT_EQ(ERR_INVALID_CREATOR_ID, table_->FindByCreatorText(malformed));
-    EXPECT_EQ(ERR_INVALID_CREATOR_ID, ConduitTable::FindCreatorTextInEntries(malformed, table_->entries, 2));
+    EXPECT_EQ(ERR_INVALID_CREATOR_ID, table_->Find(malformed));
+    EXPECT_EQ(ERR_INVALID_CREATOR_ID, ConduitTable::FindIn(malformed, table_->entries, 2));
   }
-  EXPECT_EQ(1, ConduitTable::FindCreatorTextInEntries("efgh", table_->entries, 2));
-  EXPECT_EQ(ERR_NOT_FOUND, ConduitTable::FindCreatorTextInEntries("efgh", table_->entries, 1));
-  EXPECT_EQ(ERR_NOT_FOUND, ConduitTable::FindCreatorInEntries(CreatorOf("abcd"), table_->entries, 0));
+  EXPECT_EQ(1, ConduitTable::FindIn("efgh", table_->entries, 2));
+  EXPECT_EQ(ERR_NOT_FOUND, ConduitTable::FindIn("efgh", table_->entries, 1));
+  EXPECT_EQ(ERR_NOT_FOUND, ConduitTable::FindIn(CreatorOf("abcd"), table_->entries, 0));
 
   // Only Rescan sets the count; the other scans leave it.
   MakeConduit("Application1", "ijkl");
-  EXPECT_EQ(2, table_->RescanAndFind(CreatorOf("ijkl")));
-  EXPECT_EQ(ERR_NOT_FOUND, table_->RescanAndFind(CreatorOf("zzzz")));
-  EXPECT_EQ(3, ConduitTable::ScanConduitKeys(table_->entries, kMaxEntries));
+  EXPECT_EQ(2, table_->ScanAndFind(table_->entries, CreatorOf("ijkl")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->ScanAndFind(table_->entries, CreatorOf("zzzz")));
+  EXPECT_EQ(3, table_->Scan(table_->entries, kMaxEntries));
   EXPECT_EQ(2, table_->count);
-  EXPECT_EQ(ERR_NOT_FOUND, table_->FindByCreator(CreatorOf("ijkl")));
+  EXPECT_EQ(ERR_NOT_FOUND, table_->Find(CreatorOf("ijkl")));
   EXPECT_EQ(3, table_->Rescan());
-  EXPECT_EQ(2, table_->FindByCreator(CreatorOf("ijkl")));
+  EXPECT_EQ(2, table_->Find(CreatorOf("ijkl")));
 }
 
 TEST_F(ConduitTableTest, CheckPosition) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "conduits/conduit_table.h"
+#include "conduits/conduits.h"
 #include "include/velkor.h"
 #include "store/store.h"
 #include "support/creator_texts.h"
@@ -284,24 +284,24 @@ TEST_F(ConduitValuesTest, CreatorAtPosition) {
 }
 
 TEST_F(ConduitValuesTest, ByPosition) {
-  conduits::ConduitTable &table = *conduits::table;
-  ASSERT_EQ(0, table.WriteEntryString(1, "Text", "t"));
-  ASSERT_EQ(0, table.WriteEntryDword(0, "Number", 6));
+  catalogue::Table &table = *conduits::table;
+  ASSERT_EQ(0, conduits::WriteEntryString(table, 1, "Text", "t"));
+  ASSERT_EQ(0, conduits::WriteEntryDword(table, 0, "Number", 6));
   EXPECT_EQ("t", StoredText("Application0", "Text"));
   char buffer[8];
   int32_t size = sizeof buffer;
-  EXPECT_EQ(0, table.ReadEntryString(1, "Text", buffer, &size, nullptr));
+  EXPECT_EQ(0, conduits::ReadEntryString(table, 1, "Text", buffer, &size, nullptr));
   EXPECT_STREQ("t", buffer);
   uint32_t value = 0;
-  EXPECT_EQ(0, table.ReadEntryDword(0, "Number", &value, 0));
+  EXPECT_EQ(0, conduits::ReadEntryDword(table, 0, "Number", &value, 0));
   EXPECT_EQ(6u, value);
-  EXPECT_EQ(ERR_INVALID_POINTER, table.ReadEntryString(0, "Missing", buffer, &size, nullptr));
+  EXPECT_EQ(ERR_INVALID_POINTER, conduits::ReadEntryString(table, 0, "Missing", buffer, &size, nullptr));
 
   for (int32_t position : {2, -1}) {
-    EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, table.WriteEntryString(position, "Text", "t"));
-    EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, table.WriteEntryDword(position, "Number", 1));
-    EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, table.ReadEntryString(position, "Text", buffer, &size, ""));
-    EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, table.ReadEntryDword(position, "Number", &value, 0));
+    EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::WriteEntryString(table, position, "Text", "t"));
+    EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::WriteEntryDword(table, position, "Number", 1));
+    EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::ReadEntryString(table, position, "Text", buffer, &size, ""));
+    EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, conduits::ReadEntryDword(table, position, "Number", &value, 0));
   }
   EXPECT_EQ("<missing>", StoredText("Component3", "Text"));
 }

@@ -1,9 +1,10 @@
 // Every exported function that uses the registry, with its 1st, 2nd, ...
 // registry call failing, and separately its 1st, 2nd, ... allocation and
-// lock, until it runs without meeting the fault: each time no key is left
-// open, and the registry is as it was unless the call reported success or
-// its contract keeps the work done before a failure. Natively, where the
-// sanitizers also see every leak and stray access.
+// lock, until it runs without meeting the fault, and with its unit's commit
+// failing: each time no key is left open, the registry is as it was unless
+// the call reported success or its contract keeps the work done before a
+// failure, and a call that reports success did all it does without the
+// fault. Natively, where the sanitizers also see every leak and stray access.
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "platform/faults.h"
 #include "store/raw_values.h"
 #include "store/store.h"
+#include "support/child_process.h"
 #include "support/registry_fixture.h"
 
 namespace {
@@ -107,6 +109,8 @@ struct Row {
   std::function<int32_t()> call;
   // The contract keeps what the call did before a failure.
   bool keepsPartialWork = false;
+  // The contract reports success whatever failed (the restore).
+  bool reportsFailures = true;
 };
 
 char text[300];
@@ -203,7 +207,7 @@ const std::vector<Row> &Rows() {
       {"OvSetZentrelValueString", [] { return OvSetZentrelValueString("Sub", "s2", "t"); }},
       {"OvGetZentrelValueString",
        [] { return Sized([] { return OvGetZentrelValueString("Sub", "s", text, &size, ""); }); }},
-      {"VkRestoreZentrelSettings", [] { return VkRestoreZentrelSettings(0); }, true},
+      {"VkRestoreZentrelSettings", [] { return VkRestoreZentrelSettings(0); }, true, false},
       // UI modules.
       {"UiGetCount", [] { return UiGetCount(); }},
       {"UiGetCreatorIDList",
@@ -260,50 +264,113 @@ const std::vector<Row> &Rows() {
   return rows;
 }
 
-class FaultLoops : public testsupport::RegistryTest {
+// The hive as a fresh connection of another process finds it in the file:
+// true when it is expected.
+bool FileHolds(const std::map<std::string, std::string> &expected) {
+  const pid_t child = testsupport::Spawn([&] { return Hive() == expected ? 0 : 1; });
+  return testsupport::ExitCode(child) == 0;
+}
+
+// What a row does without a fault, from the hive MakeHive makes.
+struct Outcome {
+  int32_t rc = 0;
+  std::map<std::string, std::string> hive;
+};
+
+// One test of each kind per row, so that a parallel run spreads the loops.
+class FaultLoops : public testsupport::RegistryTest, public ::testing::WithParamInterface<size_t> {
  protected:
-  // Runs row with the nth call of op failing, on a fresh hive; false once
-  // the call ran without reaching its nth call of op.
-  static bool RunWithFault(const Row &row, faults::Op op, int nth) {
+  const Row &row() const { return Rows()[GetParam()]; }
+
+  const Outcome &FaultFree() {
+    if (!faultFree_) {
+      testsupport::CleanRegistry();
+      MakeHive();
+      faultFree_ = true;
+      outcome_.rc = row().call();
+      outcome_.hive = Hive();
+    }
+    return outcome_;
+  }
+
+  // Runs the row with the nth call of op failing, on a fresh hive; false
+  // once the call ran without reaching its nth call of op. A call that
+  // fails leaves the hive as it was unless its contract keeps partial work;
+  // one that succeeds has done exactly what it does without the fault.
+  bool RunWithFault(faults::Op op, int nth) {
+    const Outcome &expected = FaultFree();
     testsupport::CleanRegistry();
     MakeHive();
     const std::map<std::string, std::string> before = Hive();
     const int openBefore = faults::OpenKeys();
     faults::Reset();
     faults::FailNth(op, nth);
-    const int32_t rc = row.call();
+    const int32_t rc = row().call();
     const bool reached = faults::Calls(op) >= nth;
     faults::Reset();
-    EXPECT_EQ(openBefore, faults::OpenKeys()) << row.name << ": a key left open, fault " << nth;
-    if (rc < 0 && reached && !row.keepsPartialWork) {
-      EXPECT_EQ(before, Hive()) << row.name << " failed with " << rc << " at fault " << nth
+    EXPECT_EQ(openBefore, faults::OpenKeys()) << row().name << ": a key left open, fault " << nth;
+    if (!reached)
+      return false;
+    if (rc < 0 && !row().keepsPartialWork) {
+      EXPECT_EQ(before, Hive()) << row().name << " failed with " << rc << " at fault " << nth
                                 << " and changed the hive";
+    } else if (rc >= 0 && row().reportsFailures) {
+      EXPECT_EQ(expected.hive, Hive()) << row().name << " returned " << rc << " at fault " << nth
+                                       << " but did not do what it does without it";
     }
-    return reached;
+    return true;
   }
 
-  static void Loop(faults::Op op) {
-    for (const Row &row : Rows()) {
-      int nth = 1;
-      while (RunWithFault(row, op, nth) && nth < 5000)
-        ++nth;
-      EXPECT_LT(nth, 5000) << row.name << " never ran without the fault";
-    }
+  void Loop(faults::Op op) {
+    int nth = 1;
+    while (RunWithFault(op, nth) && nth < 5000)
+      ++nth;
+    EXPECT_LT(nth, 5000) << row().name << " never ran without the fault";
   }
+
+ private:
+  bool faultFree_ = false;
+  Outcome outcome_;
 };
 
-TEST_F(FaultLoops, EveryRegistryCallFailingInTurn) {
+TEST_P(FaultLoops, EveryRegistryCallFailingInTurn) {
   Loop(faults::Op::Any);
 }
 
-TEST_F(FaultLoops, EveryAllocationFailingInTurn) {
+TEST_P(FaultLoops, EveryAllocationFailingInTurn) {
   Loop(faults::Op::MemAlloc);
   Loop(faults::Op::MemReAlloc);
 }
 
-TEST_F(FaultLoops, EveryLockFailingInTurn) {
+TEST_P(FaultLoops, EveryLockFailingInTurn) {
   Loop(faults::Op::MemLock);
 }
+
+// The unit's commit failing: a call that may write reports -1006 and the
+// file, as another process reads it, holds none of its work; a call that
+// only reads keeps its result.
+TEST_P(FaultLoops, CommitFailing) {
+  const Outcome &expected = FaultFree();
+  testsupport::CleanRegistry();
+  MakeHive();
+  const std::map<std::string, std::string> before = Hive();
+  faults::Reset();
+  faults::FailNth(faults::Op::CallEnd, 1);
+  const int32_t rc = row().call();
+  ASSERT_EQ(1, faults::Calls(faults::Op::CallEnd)) << row().name << " is not one outermost unit";
+  faults::Reset();
+  if (expected.hive == before) {
+    EXPECT_EQ(expected.rc, rc) << row().name << " only reads";
+  } else {
+    EXPECT_EQ(ERR_REGISTRY_ACCESS, rc) << row().name << " acknowledged work its commit lost";
+    EXPECT_TRUE(FileHolds(before)) << row().name << ": the file holds work of a failed commit";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, FaultLoops, ::testing::Range<size_t>(0, Rows().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                           return std::string(Rows()[info.param].name);
+                         });
 
 }  // namespace
 #endif

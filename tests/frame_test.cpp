@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "conduits/conduit_table.h"
+#include "conduits/conduits.h"
 #include "frame/lifetime.h"
 #include "include/velkor.h"
-#include "install/install_table.h"
+#include "install/install_conduits.h"
 #include "notifiers/notifier_list.h"
 #include "platform/faults.h"
 #include "support/registry_fixture.h"
-#include "uimodules/ui_table.h"
+#include "uimodules/ui_modules.h"
 
 namespace {
 

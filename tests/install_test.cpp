@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "include/velkor.h"
-#include "install/install_table.h"
+#include "install/install_conduits.h"
 #include "platform/faults.h"
 #include "store/store.h"
 #include "support/conduit_records.h"
@@ -51,10 +51,10 @@ class Install : public testsupport::RegistryTest {
  protected:
   // The table after a scan: "path=id" for each entry, in table order.
   static std::vector<std::string> Scanned() {
-    EXPECT_EQ(0, install::table->ScanInstallConduits());
+    install::table->Rescan();
     std::vector<std::string> listed;
     for (int32_t i = 0; i < install::table->count; ++i) {
-      const conduits::ConduitEntry &entry = install::table->entries[i];
+      const catalogue::Entry &entry = install::table->entries[i];
       EXPECT_EQ(i, entry.position);
       EXPECT_EQ(0, entry.kind);
       listed.push_back(std::string(entry.keyPath) + "=" + std::to_string(entry.creator));
@@ -82,12 +82,12 @@ TEST_F(Install, ScanTakesKeysByPrefixAndNonZeroId) {
   EXPECT_EQ(expected, Scanned());
   EXPECT_EQ(expected, Scanned());  // the same again
   int32_t position = -1;
-  EXPECT_EQ(0, install::table->FindByInstallId(1234, &position));
+  EXPECT_EQ(0, install::FindByInstallId(*install::table, 1234, &position));
   EXPECT_EQ(2, position);
-  EXPECT_EQ(ERR_NOT_FOUND, install::table->FindByInstallId(9, &position));
-  EXPECT_EQ(ERR_INVALID_POINTER, install::table->FindByInstallId(5, nullptr));
-  EXPECT_EQ(0, install::table->CheckInstallPosition(3));
-  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, install::table->CheckInstallPosition(4));
+  EXPECT_EQ(ERR_NOT_FOUND, install::FindByInstallId(*install::table, 9, &position));
+  EXPECT_EQ(ERR_INVALID_POINTER, install::FindByInstallId(*install::table, 5, nullptr));
+  EXPECT_EQ(0, install::CheckInstallPosition(*install::table, 3));
+  EXPECT_EQ(ERR_INDEX_OUT_OF_RANGE, install::CheckInstallPosition(*install::table, 4));
 }
 
 TEST_F(Install, LetterCaseAndTheLaterKeyOfOneId) {
@@ -123,7 +123,7 @@ TEST_F(Install, FreeNumberCountsEveryKeyWithThePrefix) {
       MakeKey(key);
       keys += key + " ";
     }
-    EXPECT_EQ(c.number, install::InstallConduitTable::FindFreeInstallNumber()) << keys;
+    EXPECT_EQ(c.number, install::FindFreeInstallNumber()) << keys;
   }
 }
 

@@ -31,6 +31,7 @@
 #include "support/hive_file.h"
 #include "support/registry_fixture.h"
 #include "support/scoped_env.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -56,23 +57,7 @@ class ScopedCodePage {
   std::optional<ScopedEnv> env_;
 };
 
-// A directory of its own, removed with all it holds at the end of the scope.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/velkor-regtest-XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    path_ = dir ? dir : "";
-  }
-  ~ScratchDir() {
-    if (!path_.empty() && std::system(("rm -rf '" + path_ + "'").c_str()) != 0) {
-    }
-  }
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testsupport::ScratchDir;
 
 // No umask bits for the scope: modes must be what the registry asks for.
 class NoUmask {

@@ -19,6 +19,13 @@
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
 
+#ifndef _WIN32
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "support/child_process.h"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -438,6 +445,56 @@ TEST_F(Restore, AnUnreadableSyncManagerPathTouchesNoApplication) {
     EXPECT_EQ(60u, StoredNumber("Zentrel Manager", "DefaultDismissTime")) << mode;
   }
 }
+
+// The library's own directory unknown: the stored sync manager path may be
+// stale, so neither path is written and no application or notifier is
+// touched; the report says the library's file name was not found.
+TEST_F(Restore, AnUnknownLibraryDirectoryWritesNoPathAndTouchesNoApplication) {
+  FactoryDirectory stale({});
+  for (int32_t mode : {kRepair, kFull}) {
+    testsupport::CleanRegistry();
+    faults::PlantModuleFileName("");
+    const std::string manager = stale.Shown() + "\\Zentrel.exe";
+    ASSERT_EQ(0, VkSetZentrelExecPath(manager.c_str()));
+    ASSERT_EQ(0, VkInstallCreator("rimo", 1));
+    ASSERT_EQ(0, NmRegister("qzt20.dll"));
+    defaults::RestoreReport report;
+    defaults::Restore(mode, &report);
+    EXPECT_EQ("ModuleFileName(library)=-1003 ", ReportText(report)) << mode;
+    EXPECT_FALSE(report.filesUnknown) << mode;
+    EXPECT_EQ(manager, ManagerPath()) << mode;
+    EXPECT_EQ("<missing>", StoredText("Core", "TutorialPath")) << mode;
+    EXPECT_EQ((std::set<std::string>{"rimo"}), Conduits()) << mode;
+    EXPECT_EQ((std::set<std::string>{"qzt20.dll"}), Notifiers()) << mode;
+    EXPECT_EQ(60u, StoredNumber("Zentrel Manager", "DefaultDismissTime")) << mode;
+  }
+}
+
+#ifndef _WIN32
+// Loaded through a relative path, the library still knows its own
+// directory, not the program's: a full restore puts the sync manager beside
+// the library.
+TEST_F(Restore, ALibraryLoadedByARelativePathKnowsItsOwnDirectory) {
+  const fs::path library = fs::canonical(VELKOR_LIBRARY_FILE);
+  const pid_t child = testsupport::Spawn([&] {
+    if (chdir(library.parent_path().c_str()) != 0)
+      return 2;
+    void *handle = dlopen(("./" + library.filename().string()).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+      return 3;
+    auto restore = reinterpret_cast<int32_t (*)(int32_t)>(dlsym(handle, "VkRestoreZentrelSettings"));
+    auto get = reinterpret_cast<int32_t (*)(char *, int32_t *)>(dlsym(handle, "VkGetZentrelExecPath"));
+    if (!restore || !get || restore(kFull) != 0)
+      return 4;
+    char path[1024];
+    int32_t size = sizeof path;
+    if (get(path, &size) != 0)
+      return 5;
+    return path == ShownPath(library.parent_path()) + "\\Zentrel.exe" ? 0 : 6;
+  });
+  EXPECT_EQ(0, testsupport::ExitCode(child));
+}
+#endif
 
 TEST_F(Restore, ABareSyncManagerNameLooksInTheCurrentDirectory) {
   FactoryDirectory directory(kAllFiles);

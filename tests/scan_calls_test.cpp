@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "conduits/conduit_table.h"
+#include "catalogue/table.h"
+#include "conduits/conduit_names.h"
 #include "platform/faults.h"
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
@@ -29,7 +30,7 @@ class ScanCalls : public testsupport::RegistryTest {
       testsupport::MakeConduit(name, creator);
       testsupport::MakeKey(std::string(name) + "\\Data");
     }
-    conduits::ConduitTable table;
+    catalogue::Table table(&conduits::kLayout);
     faults::Reset();
     EXPECT_EQ(conduits, table.Rescan());
     return faults::Calls(faults::Op::Any);

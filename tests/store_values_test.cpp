@@ -2,10 +2,12 @@
 // without replacing a value of another type, and the result codes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "include/velkor.h"
 #include "platform/faults.h"
+#include "store/raw_values.h"
 #include "store/store.h"
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
@@ -74,6 +76,18 @@ TEST_F(StoreValues, ReadStringSizes) {
   size = -5;
   EXPECT_EQ(STORE_ERR_BUFFER_TOO_SMALL, ReadString("Sec", "v", buffer, &size, nullptr));
   EXPECT_EQ(6, size);
+}
+
+// A text another program stored without its terminator reads back with one,
+// in a buffer that holds the text and a terminator, and no more.
+TEST_F(StoreValues, ATextStoredWithoutItsTerminatorReadsBackTerminated) {
+  ASSERT_EQ(STORE_OK, WriteRawValue("Sec", RawValue{"v", 1 /* REG_SZ */, "abc"}));
+  char buffer[8];
+  std::memset(buffer, 'X', sizeof buffer);
+  int32_t size = 4;
+  EXPECT_EQ(STORE_OK, ReadString("Sec", "v", buffer, &size, nullptr));
+  EXPECT_EQ(std::string("abc\0XXXX", 8), std::string(buffer, 8));
+  EXPECT_EQ(4, size);
 }
 
 TEST_F(StoreValues, ReadStringOfNumberIsWrongTypeOnceItFits) {

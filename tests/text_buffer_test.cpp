@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -537,6 +538,12 @@ TEST_F(TextBufferTest, NumberedNameAndDirectory) {
   EXPECT_STREQ(name.text, "Component12");
   EXPECT_TRUE(text::NumberedName(&name, "notifier", 0));
   EXPECT_STREQ(name.text, "notifier0");
+  // Into a fixed buffer: the same names, cut to fit.
+  char fixed[20];
+  EXPECT_TRUE(text::NumberedName(fixed, sizeof fixed, "Notifier", INT32_MIN));
+  EXPECT_STREQ(fixed, "Notifier-2147483648");
+  EXPECT_FALSE(text::NumberedName(fixed, 11, "Notifier", 123));
+  EXPECT_STREQ(fixed, "Notifier12");
 
   const TextBuffer path("C:\\dir\\sub\\Zentrel.exe");
   EXPECT_STREQ(text::Directory(path).text, "C:\\dir\\sub");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "include/velkor.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "store/raw_values.h"
@@ -362,6 +363,53 @@ TEST_F(ToolTest, ConduitsAndUiModules) {
       {{"ui", "list"}, 0, "CREATOR  KEY\n", ""},
   });
 }
+
+#ifndef _WIN32
+// The listings while another process installs and removes: each is read as
+// one state of the hive, so every one succeeds and every row has its key.
+TEST_F(ToolTest, ListingsAreWholeWhileAnotherProcessChangesTheCatalogues) {
+  int stop[2];
+  ASSERT_EQ(0, pipe(stop));
+  const pid_t churner = fork();
+  if (churner == 0) {
+    close(stop[1]);
+    fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    char byte;
+    // Until the test closes its end of the pipe.
+    for (int i = 0; read(stop[0], &byte, 1) < 0; ++i) {
+      char creator[8];
+      std::snprintf(creator, sizeof creator, "c%03d", i % 20);
+      if (i % 40 < 20) {
+        VkInstallCreator(creator, i % 2);
+        UiInstallCreator(creator);
+        ImRegisterID(static_cast<uint32_t>(1000 + i % 20));
+      } else {
+        VkRemoveConduitByCreatorID(creator);
+        UiRemoveByCreatorID(creator);
+        ImUnregisterID(static_cast<uint32_t>(1000 + i % 20));
+      }
+    }
+    _exit(0);
+  }
+  close(stop[0]);
+  for (int round = 0; round < 10; ++round) {
+    for (const char *noun : {"conduit", "ui", "install-conduit"}) {
+      Result listed = Velkor({"--json", noun, "list"});
+      EXPECT_EQ(0, listed.status) << noun << ": " << listed.err;
+      if (listed.status != 0)
+        continue;
+      for (const Json &row : Json::parse(listed.out))
+        EXPECT_NE("", row.at("key").get<std::string>()) << noun << ": " << listed.out;
+    }
+    Result status = Velkor({"--json", "status"});
+    EXPECT_EQ(0, status.status) << status.err;
+  }
+  close(stop[1]);
+  int exited = 0;
+  ASSERT_EQ(churner, waitpid(churner, &exited, 0));
+  EXPECT_TRUE(WIFEXITED(exited));
+}
+#endif
 
 TEST_F(ToolTest, InstallConduits) {
   RunSteps({

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conduits/conduit_table.h"
+#include "conduits/conduits.h"
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "store/store.h"
@@ -292,8 +292,8 @@ TEST_F(UiModules, ConduitTableIsLeftAsItWas) {
   MakeConduit("Application1", "appl");
   MakeConduit("UiModule0", "uimo");
   ASSERT_EQ(2, VkGetConduitCount());
-  conduits::ConduitTable before;
-  std::memcpy(static_cast<void *>(&before), conduits::table, sizeof before);
+  std::vector<char> before(sizeof *conduits::table);
+  std::memcpy(before.data(), conduits::table, before.size());
   CreatorListRecord list[4];
   int32_t count = 4;
   char buffer[16];
@@ -305,7 +305,7 @@ TEST_F(UiModules, ConduitTableIsLeftAsItWas) {
   EXPECT_EQ(0, UiGetCreatorModule("uimo", buffer, &size));
   EXPECT_EQ(0, UiInstallCreator("next"));
   EXPECT_EQ(0, UiRemoveByCreatorID("next"));
-  EXPECT_EQ(0, std::memcmp(&before, conduits::table, sizeof before));
+  EXPECT_EQ(0, std::memcmp(before.data(), conduits::table, before.size()));
   EXPECT_EQ(2, VkGetConduitCount());
 }
 

@@ -1,11 +1,10 @@
-// Key names of the catalogues: prefixes, numbered names and directories.
+// Names as texts: prefixes, numbered names and directories.
 #include "text/key_names.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "base/decimal.h"
-#include "include/velkor.h"
 #include "platform/codepage.h"
 
 namespace text {
@@ -50,16 +49,27 @@ int32_t TrailingNumber(const TextBuffer &name, int32_t prefixLength) {
   return base::ParseDecimal(name.Right(name.Length() - prefixLength).text);
 }
 
-int32_t LowestFreeNumber(const bool *used, int32_t count) {
-  for (int32_t number = 0; number < count; ++number)
-    if (!used[number])
-      return number;
-  return ERR_UNABLE_TO_INSTALL;
+namespace {
+
+// Room for any 32-bit number in decimal, its sign and terminator included.
+constexpr size_t kDigitsSize = 12;
+
+void Digits(int32_t number, char (&digits)[kDigitsSize]) {
+  std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(number));
+}
+
+}  // namespace
+
+bool NumberedName(char *name, size_t size, const char *prefix, int32_t number) {
+  char digits[kDigitsSize];
+  Digits(number, digits);
+  const int length = std::snprintf(name, size, "%s%s", prefix, digits);
+  return length >= 0 && static_cast<size_t>(length) < size;
 }
 
 bool NumberedName(TextBuffer *name, const char *prefix, int32_t number) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
+  char digits[kDigitsSize];
+  Digits(number, digits);
   name->SetString(prefix);
   name->AppendString(digits);
   return name->Length() == static_cast<int32_t>((prefix ? std::strlen(prefix) : 0) + std::strlen(digits));

@@ -1,6 +1,7 @@
-// Key names of the catalogues: a prefix, a prefix followed by a number, the
-// directory part of a path.
+// Names as texts: a prefix, a prefix followed by a number, the directory
+// part of a path.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "text/text_buffer.h"
@@ -18,13 +19,11 @@ bool HasPrefixNoCase(const TextBuffer &name, const TextBuffer &prefix);
 // digit): Component12 gives 12, Component7b 7, Componentx 0.
 int32_t TrailingNumber(const TextBuffer &name, int32_t prefixLength);
 
-// The lowest number from 0 to count - 1 that used does not mark, or
-// ERR_UNABLE_TO_INSTALL when all are.
-int32_t LowestFreeNumber(const bool *used, int32_t count);
-
-// Makes *name the prefix followed by number in decimal (Component12). False
-// when there was no room for the whole name.
+// Makes *name the prefix followed by number in decimal (Component12,
+// Notifier-3). False when there was no room for the whole name.
 bool NumberedName(TextBuffer *name, const char *prefix, int32_t number);
+// The same into a buffer of size bytes, cut to fit.
+bool NumberedName(char *name, size_t size, const char *prefix, int32_t number);
 
 // The directory of a path: everything before its last backslash, or with
 // that backslash. Empty when the path has none.

@@ -6,22 +6,23 @@
 #include <memory>
 #include <vector>
 
-#include "conduits/conduit_table.h"
+#include "frame/client.h"
 #include "include/velkor.h"
-#include "install/install_table.h"
 #include "store/raw_values.h"
-#include "store/store.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
 #include "tool/limits.h"
 #include "tool/text.h"
 #include "tool/unit.h"
-#include "uimodules/ui_table.h"
 
 namespace tool {
 namespace {
 
 using TextGetter = std::function<int32_t(char *, int32_t *)>;
+
+// The kinds of a conduit's key, as the creator list gives them.
+constexpr int32_t kComponentKind = 0;
+constexpr int32_t kApplicationKind = 1;
 
 // What the commands of one catalogue need of it; a member is named by its
 // ID in the registry's code page, as the library takes it.
@@ -57,7 +58,7 @@ std::string CreatorOf(uint32_t creator) {
 
 // The kind of a conduit's key, as the tool names it.
 const char *KindName(int32_t kind) {
-  return kind == conduits::kKindApplication ? "application" : "component";
+  return kind == kApplicationKind ? "application" : "component";
 }
 
 // A member's ID as the by-creator functions take it.
@@ -113,8 +114,9 @@ Family ConduitFamily() {
     std::string path =
         ReadText([&](char *b, int32_t *s) { return VkGetCreatorRegPath(id.c_str(), b, s); }, "conduit " + id);
     // The library gives the path from the hive; the tool's keys are below the desktop root.
-    const size_t root = std::strlen(store::kDesktopRoot);
-    return path.compare(0, root, store::kDesktopRoot) == 0 ? path.substr(root) : path;
+    const char *desktopRoot = client::DesktopRoot();
+    const size_t root = std::strlen(desktopRoot);
+    return path.compare(0, root, desktopRoot) == 0 ? path.substr(root) : path;
   };
   f.about = [](const std::string &id, const std::string &key) {
     int32_t kind = Check(VkGetCreatorType(id.c_str()), "conduit " + id);
@@ -132,13 +134,10 @@ Family UiFamily() {
   f.key = [](const std::string &id) {
     uint32_t creator = 0;
     Check(VkConvertStringToCreatorID(id.c_str(), &creator), "UI module " + id);
-    // The library offers no key path of a UI module: its own scan does.
-    std::vector<conduits::ConduitEntry> entries(conduits::kMaxEntries);
-    int32_t count = uimodules::UiModuleTable::ScanUiModules(entries.data());
-    for (int32_t i = 0; i < count; ++i)
-      if (entries[i].creator == creator)
-        return std::string(entries[i].keyPath);
-    Fail("UI module " + id, ERR_NOT_FOUND);
+    // The exports offer no key path of a UI module: the tool's interface does.
+    std::string key;
+    Check(client::UiModuleKey(creator, &key), "UI module " + id);
+    return key;
   };
   f.about = [](const std::string &id, const std::string &key) {
     return Json{{"creator", Utf8(id)}, {"key", Utf8(key)}};
@@ -166,12 +165,10 @@ Family InstallFamily() {
     uint32_t installId = InstallId(id);
     if (installId == 0)
       Fail("install conduit " + id, ERR_INVALID_INSTALL_ID);
-    // The library offers no key path of an install conduit: its table does.
-    install::InstallConduitTable *table = install::table;
-    table->ScanInstallConduits();
-    int32_t position = 0;
-    Check(table->FindByInstallId(installId, &position), "install conduit " + id);
-    return std::string(table->entries[position].keyPath);
+    // The exports offer no key path of an install conduit: the tool's interface does.
+    std::string key;
+    Check(client::InstallConduitKey(installId, &key), "install conduit " + id);
+    return key;
   };
   f.about = [](const std::string &id, const std::string &key) {
     uint32_t installId = InstallId(id);
@@ -195,8 +192,7 @@ void AddValueCommands(CLI::App *noun, const Family &family, const Context &conte
     const std::string member = Ansi(*id, "ID");
     std::string key = family.key(member);
     std::vector<store::RawValue> values;
-    if (int32_t rc = store::ReadSection(key, nullptr, &values))
-      Fail(family.Subject(member), store::MapStoreResult(rc));
+    Check(client::ReadKeyValues(key, &values), family.Subject(member));
     PrintValues(context, family.about(member, key), values);
   });
 
@@ -288,11 +284,10 @@ void InstallWithValues(const Family &family, const std::string &shownId, const A
   const std::vector<Assignments::Ready> ready = assignments.Prepare();
   AllOrNothing([&](Undo &undo) {
     bool rootExisted = true;
-    if (int32_t rc = store::SectionExists("", &rootExisted))
-      Fail(family.Subject(id), store::MapStoreResult(rc));
+    Check(client::DesktopRootExists(&rootExisted), family.Subject(id));
     Check(install(id.c_str()), family.Subject(id));
     if (!rootExisted)  // the install made the desktop root: it goes too
-      undo.Add([] { return store::DeleteKeyOrValue(nullptr, nullptr) == store::STORE_OK; });
+      undo.Add([] { return client::RemoveDesktopRoot() == 0; });
     undo.Add([&family, id] { return family.remove(id) >= 0; });
     Assignments::Apply(family, id, ready);
   });
@@ -334,7 +329,7 @@ void AddConduit(CLI::App &app, const Context &context, Action *chosen) {
   install->add_flag("--application", *application, "an application's conduit, not a component's");
   assignments->AddOptions(install);
   Bind(install, chosen, [=] {
-    const int32_t kind = *application ? conduits::kKindApplication : conduits::kKindComponent;
+    const int32_t kind = *application ? kApplicationKind : kComponentKind;
     InstallWithValues(family, *id, *assignments, [kind](const char *c) { return VkInstallCreator(c, kind); });
   });
   CLI::App *remove = noun->add_subcommand("remove", "Removes a conduit");
@@ -388,15 +383,12 @@ void AddInstallConduit(CLI::App &app, const Context &context, Action *chosen) {
                          "a four-character creator");
   noun->require_subcommand(1);
   Bind(noun->add_subcommand("list", "The install conduits"), chosen, [&context] {
-    // The library offers no list of install conduits: its table does.
-    install::InstallConduitTable *table = install::table;
-    table->ScanInstallConduits();
+    // The exports offer no list of install conduits: the tool's interface does.
+    std::vector<client::InstallConduitRow> found;
+    Check(client::ListInstallConduits(&found), "install conduit list");
     Json rows = Json::array();
-    for (int32_t i = 0; i < table->count; ++i) {
-      const conduits::ConduitEntry &entry = table->entries[i];
-      rows.push_back(
-          {{"id", entry.creator}, {"creator", Utf8(CreatorOf(entry.creator))}, {"key", Utf8(entry.keyPath)}});
-    }
+    for (const client::InstallConduitRow &row : found)
+      rows.push_back({{"id", row.id}, {"creator", Utf8(CreatorOf(row.id))}, {"key", Utf8(row.key)}});
     PrintRows(context, {"id", "creator", "key"}, rows);
   });
 
@@ -433,9 +425,8 @@ void AddInstallConduit(CLI::App &app, const Context &context, Action *chosen) {
       const int32_t rc = any ? ImRegister(record) : ImRegisterID(installId);
       if (rc < 0 && rc != ERR_INSTALL_ID_IN_USE && rc != ERR_INVALID_INSTALL_ID)
         undo.Add([installId] {
-          install::table->ScanInstallConduits();
-          int32_t position = 0;
-          return install::table->FindByInstallId(installId, &position) < 0 || ImUnregisterID(installId) >= 0;
+          std::string key;
+          return client::InstallConduitKey(installId, &key) != 0 || ImUnregisterID(installId) >= 0;
         });
       Check(rc, family.Subject(id));
     });

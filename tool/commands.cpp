@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frame/client.h"
 #include "include/velkor.h"
-#include "store/store.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
 #include "tool/streams.h"
@@ -95,8 +95,8 @@ void PrintValue(const Context &context, const std::string &section, const std::s
                 const std::function<int32_t(uint32_t *)> &getNumber) {
   store::RawValue value;
   bool found = false;
-  if (int32_t rc = store::ReadRawValue(section, name, &value, &found))
-    Fail(subject, store::MapStoreResult(rc));
+  if (int32_t rc = client::ReadValue(section, name, &value, &found))
+    Fail(subject, rc);
   if (!found)
     Fail(subject, ERR_NOT_FOUND);
   if (IsText(value)) {

@@ -1,10 +1,7 @@
 #include "tool/failure.h"
 
 #include "include/velkor.h"
-
-#ifndef _WIN32
-#include "platform/posix/registry_file.h"
-#endif
+#include "platform/hive.h"
 
 namespace tool {
 namespace {
@@ -57,14 +54,12 @@ void Fail(const std::string &subject, int32_t code) {
   std::string what =
       entry ? std::string(entry->words) + " (" + entry->name + ", " : std::string("failed (code ");
   std::string message = subject + " " + what + std::to_string(code) + ")";
-#ifndef _WIN32
   // A registry file the library refused to use says why.
   if (code == ERR_REGISTRY_ACCESS) {
-    const std::string refusal = plat::posix::RegistryRefusal();
+    const std::string refusal = plat::HiveRefusal();
     if (!refusal.empty())
       message += ": " + refusal;
   }
-#endif
   throw Failure{kFailed, message, code, ""};
 }
 

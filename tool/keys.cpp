@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame/client.h"
 #include "include/velkor.h"
 #include "platform/registry.h"
 #include "store/raw_values.h"
@@ -75,24 +76,26 @@ bool LibraryTakes(const std::string &section, const std::string &name) {
          name.size() <= kMaxLibraryNameBytes;
 }
 
-// The keys below section, each before its subkeys, in the registry's order.
-void CollectPaths(const std::string &section, bool recursive, std::vector<std::string> *paths) {
-  std::vector<std::string> subkeys;
-  if (int32_t rc = store::ReadSection(section, &subkeys, nullptr))
-    Fail(KeyWords(section), store::MapStoreResult(rc));
-  for (const std::string &name : subkeys) {
-    const std::string path = section.empty() ? name : section + "\\" + name;
-    paths->push_back(Utf8(path));
-    if (recursive)
-      CollectPaths(path, true, paths);
-  }
-}
-
 void ListKeys(const Context &context, const std::string &section, bool recursive) {
   if (!Exists(section))
     Fail(KeyWords(section), ERR_NOT_FOUND);
-  std::vector<std::string> paths;
-  CollectPaths(section, recursive, &paths);
+  std::vector<client::KeyValues> tree;
+  std::string failed;
+  if (int32_t rc = client::ReadTree(section, &tree, &failed))
+    Fail(KeyWords(failed), rc);
+  // Each key before its subkeys, in the registry's order; the key itself
+  // first.
+  // A key's parent is the nearest key before it whose path and a backslash
+  // begin its own (a trail byte may be a backslash too).
+  std::vector<std::string> paths, above;
+  for (size_t i = 1; i < tree.size(); ++i) {
+    const std::string &path = tree[i].section;
+    while (!above.empty() && path.compare(0, above.back().size() + 1, above.back() + "\\") != 0)
+      above.pop_back();
+    if (recursive || above.empty())
+      paths.push_back(Utf8(path));
+    above.push_back(path);
+  }
   if (context.json) {
     PrintJson(Json(paths));
     return;
@@ -120,8 +123,8 @@ void ListValues(const Context &context, const std::string &section) {
   if (!Exists(section))
     Fail(KeyWords(section), ERR_NOT_FOUND);
   std::vector<store::RawValue> values;
-  if (int32_t rc = store::ReadSection(section, nullptr, &values))
-    Fail(KeyWords(section), store::MapStoreResult(rc));
+  if (int32_t rc = client::ReadKeyValues(section, &values))
+    Fail(KeyWords(section), rc);
   if (context.json) {
     Json rows = Json::array();
     for (const store::RawValue &value : values) {
@@ -141,8 +144,8 @@ void ListValues(const Context &context, const std::string &section) {
 store::RawValue ReadValue(const std::string &section, const std::string &name) {
   store::RawValue value;
   bool found = false;
-  if (int32_t rc = store::ReadRawValue(section, name, &value, &found))
-    Fail(ValueWords(section, name), store::MapStoreResult(rc));
+  if (int32_t rc = client::ReadValue(section, name, &value, &found))
+    Fail(ValueWords(section, name), rc);
   if (!found)
     Fail(ValueWords(section, name), ERR_NOT_FOUND);
   return value;

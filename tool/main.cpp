@@ -6,6 +6,7 @@
 #include <set>
 
 #include "include/velkor.h"
+#include "platform/hive.h"
 #include "tool/check.h"
 #include "tool/cli.h"
 #include "tool/command_table.h"
@@ -25,8 +26,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include "platform/posix/registry_file.h"
 #endif
 
 namespace {
@@ -43,7 +42,7 @@ bool OnlyReads(const std::vector<const CLI::App *> &chosen) {
 // can be opened, or, for a command that writes, a place where one can be
 // made.
 void CheckRegistryFile(bool onlyReads) {
-  const std::string path = plat::posix::RegistryPath();
+  const std::string path = plat::HiveFile();
   if (path.empty())
     tool::Refuse("no registry file: neither VELKOR_REGISTRY, XDG_CONFIG_HOME nor HOME names a place for it");
   std::string reason;

@@ -3,19 +3,14 @@
 #include <memory>
 #include <vector>
 
+#include "frame/client.h"
 #include "include/velkor.h"
-#include "install/install_table.h"
-#include "notifiers/notifier_list.h"
-#include "store/registry_key.h"
+#include "platform/hive.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
 #include "tool/limits.h"
 #include "tool/streams.h"
 #include "tool/text.h"
-
-#ifndef _WIN32
-#include "platform/posix/registry_file.h"
-#endif
 
 namespace tool {
 namespace {
@@ -30,17 +25,14 @@ std::string Problem(const Failure &failure, const std::string &subject) {
 // The notifier list as rows: index, value name, module. An entry that
 // cannot be read is shown with its problem, not a failure of the list.
 Json NotifierRows() {
-  int32_t count = 0;
-  Check(NmGetCount(&count), "the notifier list");
-  // The library offers no value name of a notifier: its list, just
-  // rebuilt by the call above, does.
-  std::vector<std::string> names;
-  for (int32_t i = 0; i < count; ++i)
-    names.push_back(notifiers::list->entries[i].valueName);
+  // The exports offer no value name of a notifier: the tool's interface does.
+  std::vector<client::NotifierRow> listed;
+  Check(client::ListNotifiers(&listed), "the notifier list");
+  const int32_t count = static_cast<int32_t>(listed.size());
   Json rows = Json::array();
   for (int32_t i = 0; i < count; ++i) {
     const std::string subject = "notifier " + std::to_string(i);
-    Json row{{"index", i}, {"value", Utf8(names[i])}};
+    Json row{{"index", i}, {"value", Utf8(listed[i].valueName)}};
     try {
       row["module"] = Utf8(ReadText([i](char *b, int32_t *s) { return NmGetByIndex(i, b, s); }, subject));
       if (row["module"].get<std::string>().empty())
@@ -205,11 +197,11 @@ Json SettingValue(const Setting &setting) {
 // a setting that cannot be read is shown with its problem.
 Json SettingRows() {
   std::vector<Setting> settings = FixedSettings();
-  int32_t count = 0;
-  Check(NmGetCount(&count), "the notifier list");
-  for (int32_t i = 0; i < count; ++i) {
+  std::vector<client::NotifierRow> notifiers;
+  Check(client::ListNotifiers(&notifiers), "the notifier list");
+  for (const client::NotifierRow &notifier : notifiers) {
     int32_t number = 0;
-    if (NotifierNumber(notifiers::list->entries[i].valueName, &number))
+    if (NotifierNumber(notifier.valueName, &number))
       settings.push_back(NotifierSetting(number));
   }
   Json rows = Json::array();
@@ -258,11 +250,12 @@ void AddSetting(CLI::App &app, const Context &context, Action *chosen) {
 }
 
 std::string RegistryPlace() {
-#ifdef _WIN32
-  return std::string("HKEY_CURRENT_USER\\") + store::kRootKeyPath;
-#else
-  return plat::posix::RegistryPath();
-#endif
+  const std::string file = plat::HiveFile();
+  if (!file.empty())
+    return file;
+  std::string root = client::DesktopRoot();
+  root.pop_back();  // the key, without its final backslash
+  return "HKEY_CURRENT_USER\\" + root;
 }
 
 void AddStatus(CLI::App &app, const Context &context, Action *chosen) {
@@ -271,11 +264,12 @@ void AddStatus(CLI::App &app, const Context &context, Action *chosen) {
   Bind(status, chosen, [&context] {
     int32_t notifierCount = 0;
     Check(NmGetCount(&notifierCount), "the notifier list");
-    install::table->ScanInstallConduits();
+    std::vector<client::InstallConduitRow> installConduits;
+    Check(client::ListInstallConduits(&installConduits), "the install conduits");
     Json about{{"registry", RegistryPlace()},
                {"conduits", Check(VkGetConduitCount(), "the conduit table")},
                {"uiModules", Check(UiGetCount(), "the UI modules")},
-               {"installConduits", install::table->count},
+               {"installConduits", installConduits.size()},
                {"notifiers", notifierCount}};
     Json settings = SettingRows();
     if (context.json) {

@@ -1,14 +1,15 @@
 #include "tool/restore.h"
 
-#include "defaults/restore.h"
+#include "frame/client.h"
 #include "tool/failure.h"
 
 namespace tool {
 
 bool RunRestore(int32_t mode, std::vector<std::string> *failures) {
   defaults::RestoreReport report;
-  defaults::Restore(mode, &report);
   failures->clear();
+  if (int32_t rc = client::Restore(mode, &report))
+    Fail("the factory restore", rc);
   if (report.filesUnknown)
     failures->push_back("the sync manager's path could not be read: no application or notifier was touched");
   for (int32_t i = 0; i < report.count; ++i) {

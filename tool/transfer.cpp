@@ -1,5 +1,6 @@
 #include "tool/transfer.h"
 
+#include "frame/client.h"
 #include "store/raw_values.h"
 #include "store/store.h"
 #include "tool/failure.h"
@@ -8,18 +9,6 @@
 
 namespace tool {
 namespace {
-
-// The key section and every key below it, each after its parent, subkeys
-// and values in the registry's order.
-void CollectKeys(const std::string &section, std::vector<regfile::Key> *keys) {
-  regfile::Key key{section, {}};
-  std::vector<std::string> subkeys;
-  if (int32_t rc = store::ReadSection(section, &subkeys, &key.values))
-    Fail(KeyWords(section), store::MapStoreResult(rc));
-  keys->push_back(std::move(key));
-  for (const std::string &name : subkeys)
-    CollectKeys(section.empty() ? name : section + "\\" + name, keys);
-}
 
 // The first of section's keys (itself or a parent) that does not exist, or
 // "" when all do; the key a create would make first.
@@ -44,12 +33,13 @@ std::string KeyWords(const std::string &section) {
 }
 
 std::vector<regfile::Key> KeysAt(const std::string &section) {
+  std::vector<client::KeyValues> tree;
+  std::string failed;
+  if (int32_t rc = client::ReadTree(section, &tree, &failed))
+    Fail(KeyWords(failed), rc);
   std::vector<regfile::Key> keys;
-  bool exists = false;
-  if (int32_t rc = store::SectionExists(section, &exists))
-    Fail(KeyWords(section), store::MapStoreResult(rc));
-  if (exists)
-    CollectKeys(section, &keys);
+  for (client::KeyValues &key : tree)
+    keys.push_back({std::move(key.section), std::move(key.values)});
   return keys;
 }
 

@@ -1,12 +1,9 @@
 #include "tool/unit.h"
 
+#include "frame/client.h"
 #include "include/velkor.h"
-#include "platform/call.h"
+#include "platform/hive.h"
 #include "tool/failure.h"
-
-#ifndef _WIN32
-#include "platform/posix/registry_file.h"
-#endif
 
 namespace tool {
 namespace {
@@ -17,20 +14,19 @@ bool keepDone = false;
 }  // namespace
 
 void BeginUnit(bool write) {
-  if (plat::BeginCall(write ? plat::CallAccess::kWrite : plat::CallAccess::kRead) == 0)
+  if (client::BeginCommand(write ? client::CallAccess::kWrite : client::CallAccess::kRead) == 0)
     return;
-#ifndef _WIN32
-  const std::string refusal = plat::posix::RegistryRefusal();
+  const std::string refusal = plat::HiveRefusal();
   if (!refusal.empty())
     Refuse("the registry file is refused: " + refusal);
-  Refuse("the registry " + plat::posix::RegistryPath() + " could not be opened");
-#else
+  const std::string file = plat::HiveFile();
+  if (!file.empty())
+    Refuse("the registry " + file + " could not be opened");
   Refuse("the registry could not be had: another program holds it");
-#endif
 }
 
 void EndUnit(bool keep) {
-  if (plat::EndCall(keep && !dryRun) != 0 && keep && !dryRun)
+  if (client::EndCommand(keep && !dryRun) != 0 && keep && !dryRun)
     Refuse("the registry could not keep the changes: nothing was kept");
 }
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <thread>
 
+#include "frame/client.h"
 #include "include/velkor.h"
-#include "install/install_table.h"
 #include "store/raw_values.h"
 #include "store/registry_key.h"
 #include "store/store.h"
@@ -180,18 +180,14 @@ Entries CatalogueEntries() {
   AddCreators(
       &entries, "UI module", [] { return UiGetCount(); },
       [](CreatorListRecord *l, int32_t *n) { return UiGetCreatorIDList(l, n); });
-  // The library offers no list of install conduits: its table does.
-  install::table->ScanInstallConduits();
-  for (int32_t i = 0; i < install::table->count; ++i)
-    entries.insert({"install conduit", std::to_string(install::table->entries[i].creator)});
-  int32_t count = 0;
-  if (NmGetCount(&count) == 0)
-    for (int32_t i = 0; i < count; ++i) {
-      std::vector<char> module(256);
-      int32_t size = static_cast<int32_t>(module.size());
-      if (NmGetByIndex(i, module.data(), &size) == 0)
-        entries.insert({"notifier", Utf8(std::string(module.data(), strnlen(module.data(), module.size())))});
-    }
+  std::vector<client::InstallConduitRow> installs;
+  if (client::ListInstallConduits(&installs) == 0)
+    for (const client::InstallConduitRow &row : installs)
+      entries.insert({"install conduit", std::to_string(row.id)});
+  std::vector<client::NotifierRow> notifiers;
+  if (client::ListNotifiers(&notifiers) == 0)
+    for (const client::NotifierRow &row : notifiers)
+      entries.insert({"notifier", Utf8(row.module)});
   return entries;
 }
 

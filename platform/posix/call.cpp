@@ -30,7 +30,7 @@ long Begin(Registry &registry, CallAccess access) {
   if (rc != kOk) {
     if (registry.db && !sqlite3_get_autocommit(registry.db))
       posix::Statement(registry, posix::kRollback).Run();
-    return rc == posix::kFoldsChanged ? posix::kBusy : rc;
+    return rc == posix::kFoldsChanged ? kBusy : rc;
   }
   registry.callDepth = 1;
   ++registry.unit;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +36,31 @@ std::string NativePath(const char *path) {
   return native;
 }
 
+// The file mapped at address, as the kernel names it: the library's own
+// file however it was loaded (a relative path included), the program's when
+// the code is in the program itself. Empty when none is.
+std::string MappedFile(uintptr_t address) {
+  if (!address)
+    return "";
+  FILE *maps = std::fopen("/proc/self/maps", "re");
+  if (!maps)
+    return "";
+  std::string file;
+  char line[PATH_MAX + 256];
+  while (file.empty() && std::fgets(line, sizeof line, maps)) {
+    unsigned long start = 0, end = 0;
+    int path = 0;
+    if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &path) < 2 || address < start ||
+        address >= end || line[path] != '/')
+      continue;
+    file = line + path;
+    while (!file.empty() && (file.back() == '\n' || file.back() == ' '))
+      file.pop_back();
+  }
+  std::fclose(maps);
+  return file;
+}
+
 bool Stat(const char *path, struct stat *info) {
   return path && *path && stat(NativePath(path).c_str(), info) == 0;
 }
@@ -41,14 +68,15 @@ bool Stat(const char *path, struct stat *info) {
 }  // namespace
 
 int32_t ModuleFileName(ModuleHandle module, char *buffer, int32_t size) {
-  // A module is known by an address inside it: its load address.
+  // A module is known by an address inside it; its load address is the
+  // start of its file's first mapping (an address of its data may lie in
+  // no file's).
   Dl_info info{};
-  if (!module || !dladdr(reinterpret_cast<void *>(module), &info) || !info.dli_fname)
+  if (!module || !dladdr(reinterpret_cast<void *>(module), &info) || !info.dli_fbase)
     return 0;
+  const std::string file = MappedFile(reinterpret_cast<uintptr_t>(info.dli_fbase));
   char resolved[PATH_MAX];
-  // The program itself may be named as it was started, or not at all.
-  const char *name = info.dli_fname[0] == '/' ? info.dli_fname : "/proc/self/exe";
-  if (!realpath(name, resolved))
+  if (file.empty() || !realpath(file.c_str(), resolved))
     return 0;
   return ShowPath(resolved, buffer, size);
 }

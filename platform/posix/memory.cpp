@@ -158,30 +158,6 @@ size_t GlobalSize(void *handle) noexcept {
 
 namespace plat::impl {
 
-MemHandle MemAlloc(size_t size) {
-  return static_cast<MemHandle>(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size));
-}
-
-void *MemLock(MemHandle block) {
-  return GlobalLock(block);
-}
-
-void MemUnlock(MemHandle block) {
-  GlobalUnlock(block);
-}
-
-MemHandle MemReAlloc(MemHandle block, size_t size, bool zeroFill) {
-  return static_cast<MemHandle>(GlobalReAlloc(block, size, GMEM_MOVEABLE | (zeroFill ? GMEM_ZEROINIT : 0u)));
-}
-
-void MemFree(MemHandle block) {
-  GlobalFree(block);
-}
-
-size_t MemSize(MemHandle block) {
-  return GlobalSize(block);
-}
-
 void *ObjectAlloc(size_t size) {
   return std::malloc(size);
 }

@@ -172,10 +172,6 @@ struct Walked {
   bool wrote = false;    // some key was made
 };
 
-// Follows path from the key from, one indexed lookup per name; creates what is
-// missing when create is set. Empty names (doubled or trailing backslashes)
-// are skipped; a name too long fails with what was made before it kept, as
-// Wine does.
 // The subkey of parent whose name folds to fold: SQLITE_ROW and its row,
 // SQLITE_DONE when there is none, or an error. Inside a unit, what was found
 // since its last change is found again without the database.
@@ -205,6 +201,10 @@ int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int6
   return rc;
 }
 
+// Follows path from the key from, one indexed lookup per name; creates what is
+// missing when create is set. Empty names (doubled or trailing backslashes)
+// are skipped; a name too long fails with what was made before it kept, as
+// Wine does.
 long Walk(Registry &registry, int64_t from, const char *path, bool create, Walked *out) {
   out->key = from;
   out->created = !path || !*path;  // Wine reports an empty path as created

@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,14 +20,18 @@ namespace plat::posix {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+constexpr size_t kMaxKeyNameChars = 256;  // as the registry calls allow one key name
 
+// A key lists as subkeys neither the hive itself (whose row a damaged file
+// may give a parent) nor a name the registry could never have made
+// (UsableName), which a walk would take for its parent or could not open.
 const char *const kSqlText[] = {
     "BEGIN",
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
     "SELECT parent, epoch FROM keys WHERE id = ?1",
-    "SELECT id, epoch FROM keys WHERE parent = ?1 AND fold = ?2",
+    "SELECT id, epoch FROM keys WHERE parent = ?1 AND fold = ?2 AND id != 1",
     "INSERT INTO keys(parent, name, fold) VALUES (?1, ?2, ?3)",
     "UPDATE keys SET epoch = epoch + 1 WHERE id = ?1",
     "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
@@ -34,13 +41,16 @@ const char *const kSqlText[] = {
     ("INSERT INTO vals(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
      "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data"),
     "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-    "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
-    "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
+    "SELECT name, fold FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name) ORDER BY fold LIMIT 1 "
+    "OFFSET ?2",
+    "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 AND id != 1 AND usable_name(name) ORDER BY "
+    "fold LIMIT 1",
     "SELECT name, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
     "SELECT name, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1",
-    "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1",
+    "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1 AND id != 1 AND "
+    "usable_name(name)",
     "SELECT count(*), coalesce(max(length(name)), 0) FROM vals WHERE key = ?1",
-    "SELECT count(*), 0 FROM keys WHERE parent = ?1",
+    "SELECT count(*), 0 FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name)",
     "SELECT count(*), 0 FROM vals WHERE key = ?1",
     "SELECT value FROM meta WHERE name = 'fold_code_page'",
     "SAVEPOINT registry_call",
@@ -112,9 +122,36 @@ void NameFold(sqlite3_context *context, int, sqlite3_value **args) {
   }
 }
 
+// usable_name(name): whether name is one a key of the registry can have:
+// not empty, no backslash or NUL byte, at most kMaxKeyNameChars characters.
+// (A name whose last lead byte lacks its trail stays: the code page's
+// routines take the terminator for it, and names made under another code
+// page must stay reachable.)
+void UsableName(sqlite3_context *context, int, sqlite3_value **args) {
+  const char *name = static_cast<const char *>(sqlite3_value_blob(args[0]));
+  const int size = sqlite3_value_bytes(args[0]);
+  const size_t length = size > 0 ? static_cast<size_t>(size) : 0;
+  const bool usable = name && length > 0 && !std::memchr(name, '\\', length) &&
+                      !std::memchr(name, '\0', length) && CharCount(name, length) <= kMaxKeyNameChars;
+  sqlite3_result_int(context, usable);
+}
+
 // Runs sql on db, SQLite's result.
 int Exec(sqlite3 *db, const char *sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// Puts db in WAL mode. Switching a new file takes its lock without the busy
+// handler, so processes making their first call on it at once wait here as
+// for any other writer, as long.
+int SwitchToWal(sqlite3 *db) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    const int rc = Exec(db, "PRAGMA journal_mode = WAL;");
+    if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+      return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // Makes the tables a file of version holds (none for 0), where missing.
@@ -169,7 +206,7 @@ int SchemaOfVersion(int version, std::vector<std::string> *objects) {
 // file) or exactly the schema of one of the library's versions before the
 // mark, whose user_version it has. A mark with a newer version is a file of
 // a later library.
-int FileOwner(sqlite3 *db, FileVerdict *verdict) {
+int ReadOwner(sqlite3 *db, FileVerdict *verdict) {
   *verdict = FileVerdict::kForeign;
   int id = 0, version = 0;
   int rc = ReadPragma(db, "PRAGMA application_id", &id);
@@ -191,6 +228,17 @@ int FileOwner(sqlite3 *db, FileVerdict *verdict) {
     rc = SchemaOfVersion(version, &expected);
   if (rc == SQLITE_OK && found == expected)
     *verdict = FileVerdict::kOurs;
+  return rc;
+}
+
+// Whose the file is, judged from one snapshot of it: another process may be
+// making and marking it meanwhile.
+int FileOwner(sqlite3 *db, FileVerdict *verdict) {
+  int rc = Exec(db, "BEGIN");
+  if (rc == SQLITE_OK)
+    rc = ReadOwner(db, verdict);
+  if (!sqlite3_get_autocommit(db))
+    Exec(db, "COMMIT");
   return rc;
 }
 
@@ -276,19 +324,29 @@ long Registry::Open() {
   // beginning checked that this process opened it.
   if (db && callDepth > 0)
     return kOk;
-  if (db && owner == getpid())
-    return foldPage == FoldMark(plat::CodePage()) ? kOk : AdoptCodePage();
+  if (db && owner == getpid()) {
+    if (StillAtPath(path, &identity))
+      return foldPage == FoldMark(plat::CodePage()) ? kOk : AdoptCodePage();
+    // Moved, replaced or cut short: nobody would see what is written to it.
+    // Its journals go first, while the connection's own hold on them keeps
+    // their numbers from being given to any other file.
+    RemoveStaleJournals(path, identity);
+    Close();
+    ++generation;
+  }
   Close();
-  std::string path = RegistryPath();
-  if (path.empty())
+  const std::string file = RegistryPath();
+  if (file.empty())
     return kCantOpen;
-  long rc = MakeRegistryFile(path);
+  refusal.clear();
+  FileIdentity found;
+  long rc = MakeRegistryFile(file, &refusal, &found);
   if (rc != kOk)
     return rc;
 
-  refusal.clear();
   sqlite3 *opened = nullptr;
-  int src = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int src = sqlite3_open_v2(ResolvedPath(file).c_str(), &opened,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (src == SQLITE_OK)
     src = sqlite3_busy_timeout(opened, kBusyTimeoutMs);
   // Whose the file is, before anything is written to it: another program's
@@ -299,7 +357,7 @@ long Registry::Open() {
   if (src == SQLITE_OK && verdict != FileVerdict::kOurs) {
     sqlite3_close_v2(opened);
     const bool newer = verdict == FileVerdict::kNewer;
-    refusal = path + (newer ? ": made by a newer version of VELKOR" : ": not a VELKOR registry");
+    refusal = file + (newer ? ": made by a newer version of VELKOR" : ": not a VELKOR registry");
     return newer ? kNewerRegistry : kNotRegistry;
   }
   // WAL: readers and one writer of other processes proceed together. With WAL,
@@ -309,10 +367,15 @@ long Registry::Open() {
   // stays consistent; only a power cut can lose the last calls, as with
   // Windows' own lazily flushed hives. FULL would add an fsync per call.
   if (src == SQLITE_OK)
-    src = Exec(opened, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    src = SwitchToWal(opened);
+  if (src == SQLITE_OK)
+    src = Exec(opened, "PRAGMA synchronous = NORMAL;");
   if (src == SQLITE_OK)
     src = sqlite3_create_function_v2(opened, "name_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                      NameFold, nullptr, nullptr, nullptr);
+  if (src == SQLITE_OK)
+    src = sqlite3_create_function_v2(opened, "usable_name", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                     UsableName, nullptr, nullptr, nullptr);
   if (src != SQLITE_OK) {
     sqlite3_close_v2(opened);
     return FromSqlite(src);
@@ -320,7 +383,15 @@ long Registry::Open() {
   db = opened;
   owner = getpid();
   foldPage = 0;
-  return AdoptCodePage();
+  path = file;
+  identity = found;
+  rc = AdoptCodePage();
+  // The -wal and -shm the connection uses, now that it has read.
+  if (rc == kOk && !StillAtPath(path, &identity)) {
+    Close();
+    rc = kBusy;
+  }
+  return rc;
 }
 
 long Registry::AdoptCodePage() {

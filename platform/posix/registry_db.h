@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/posix/registry_file.h"
 #include "platform/registry.h"
 
 namespace plat::posix {
@@ -103,12 +104,16 @@ struct Registry {
   int foldPage = 0;         // the mark of the file's folds (FoldMark of their code page)
   sqlite3_stmt *statements[kSqlCount] = {};
   std::string refusal;  // why the last opening refused the file; empty when it did not
+  std::string path;     // of the open file
+  FileIdentity identity;
 
   int Prepare(Sql which, sqlite3_stmt **stmt);
-  // Opens RegistryPath() unless this process has it open: makes the file,
-  // refuses one that is not the library's (kNotRegistry) or of a later
-  // version (kNewerRegistry) without writing to it, sets up the schema and
-  // the mark, and adopts the code page in use. A Windows error.
+  // Opens RegistryPath() unless this process has it open and it is still
+  // the file at its path (else the handles of the one open die with it):
+  // makes the file, refuses one that is not the user's own (registry_file.h),
+  // not the library's (kNotRegistry) or of a later version (kNewerRegistry)
+  // without writing to it, sets up the schema and the mark, and adopts the
+  // code page in use. A Windows error.
   long Open();
   // Makes the file's folds those of the code page in use: when the file
   // records another page, or none, every name is folded again in one

@@ -5,7 +5,6 @@ namespace plat::posix {
 
 constexpr long kNamesCollide = 52;       // ERROR_DUP_NAME: under this code page two names would be one
 constexpr long kDiskFull = 112;          // ERROR_DISK_FULL
-constexpr long kBusy = 170;              // ERROR_BUSY: another process held the file too long
 constexpr long kNotRegistry = 1009;      // ERROR_BADDB: the file is another program's, or no database
 constexpr long kCantOpen = 1011;         // ERROR_CANTOPEN
 constexpr long kRegistryCorrupt = 1015;  // ERROR_REGISTRY_CORRUPT

@@ -1,7 +1,9 @@
-// The hive's file: where it is, and its private modes.
+// The hive's file: where it is, its private modes, and whether it is still
+// the file at its path.
 #include "platform/posix/registry_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -35,7 +37,8 @@ long MakeParents(const std::string &file) {
 }
 
 // The user's own file: made here, mode 0600, before SQLite opens it (SQLite
-// gives its -wal and -shm files the same mode).
+// gives its -wal and -shm files the same mode). kOk when it was made or is
+// there already.
 long MakeFile(const std::string &path) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0)
@@ -43,6 +46,84 @@ long MakeFile(const std::string &path) {
   long rc = fchmod(fd, 0600) == 0 ? kOk : FromErrno(errno);
   close(fd);
   return rc;
+}
+
+// Checks a file of the hive at path (the database, its -wal or -shm) before
+// anything is written: kOk and *info when it is the user's own regular file,
+// made 0600 when others could read it; kNotFound when nothing is there; else
+// kAccessDenied with *refusal saying why. No link is followed, and no device
+// is opened.
+long CheckFile(const std::string &path, std::string *refusal, struct stat *info) {
+  if (lstat(path.c_str(), info) != 0)
+    return errno == ENOENT ? kNotFound : FromErrno(errno);
+  if (S_ISLNK(info->st_mode)) {
+    *refusal = path + ": a symbolic link";
+    return kAccessDenied;
+  }
+  if (!S_ISREG(info->st_mode)) {
+    *refusal = path + ": not a regular file";
+    return kAccessDenied;
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT)
+      return kNotFound;
+    if (errno == ELOOP) {
+      *refusal = path + ": a symbolic link";
+      return kAccessDenied;
+    }
+    return FromErrno(errno);
+  }
+  long rc = kOk;
+  if (fstat(fd, info) != 0) {
+    rc = FromErrno(errno);
+  } else if (!S_ISREG(info->st_mode)) {
+    *refusal = path + ": not a regular file";
+    rc = kAccessDenied;
+  } else if (info->st_uid != geteuid()) {
+    *refusal = path + ": owned by another user";
+    rc = kAccessDenied;
+  } else if (info->st_mode & (S_IWGRP | S_IWOTH)) {
+    *refusal = path + ": writable by other users";
+    rc = kAccessDenied;
+  } else if ((info->st_mode & 077) && fchmod(fd, 0600) != 0) {
+    rc = FromErrno(errno);
+  }
+  close(fd);
+  return rc;
+}
+
+// The default directory as a link: its target must be the user's own, and
+// nobody else may write there. kOk, or kAccessDenied with *refusal.
+long CheckLinkedDirectory(const std::string &file, std::string *refusal) {
+  const std::string dir = file.substr(0, file.rfind('/'));
+  struct stat info {};
+  if (dir.empty() || lstat(dir.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+    return kOk;
+  if (stat(dir.c_str(), &info) != 0)
+    return FromErrno(errno);
+  if (info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+    *refusal = dir + ": a link to a directory other users may write";
+    return kAccessDenied;
+  }
+  return kOk;
+}
+
+bool DefaultPath() {
+  const char *file = std::getenv("VELKOR_REGISTRY");
+  return !file || !*file;
+}
+
+// Whether a -wal or -shm file is still the one seen before (*inode; 0 when
+// none was), and the one now seen in *inode.
+bool SameJournal(const std::string &path, dev_t device, ino_t *inode) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0)
+    return errno == ENOENT && *inode == 0;
+  if (!S_ISREG(info.st_mode) || info.st_dev != device || (*inode != 0 && info.st_ino != *inode))
+    return false;
+  *inode = info.st_ino;
+  return true;
 }
 
 }  // namespace
@@ -68,9 +149,58 @@ std::string RegistryPath() {
   return dir + "/.config/velkor/registry.db";
 }
 
-long MakeRegistryFile(const std::string &path) {
+long MakeRegistryFile(const std::string &path, std::string *refusal, FileIdentity *identity) {
+  refusal->clear();
   long rc = MakeParents(path);
-  return rc == kOk ? MakeFile(path) : rc;
+  if (rc == kOk && DefaultPath())
+    rc = CheckLinkedDirectory(path, refusal);
+  struct stat info {};
+  if (rc == kOk && (rc = CheckFile(path, refusal, &info)) == kNotFound && (rc = MakeFile(path)) == kOk)
+    rc = CheckFile(path, refusal, &info);
+  if (rc != kOk)
+    return rc == kNotFound ? kCantOpen : rc;
+  for (const char *suffix : {"-wal", "-shm"}) {
+    struct stat journal {};
+    rc = CheckFile(path + suffix, refusal, &journal);
+    if (rc != kOk && rc != kNotFound)
+      return rc;
+  }
+  *identity = FileIdentity{info.st_dev, info.st_ino, info.st_size, 0, 0};
+  return kOk;
+}
+
+void RemoveStaleJournals(const std::string &path, const FileIdentity &identity) {
+  const struct {
+    const char *suffix;
+    ino_t inode;
+  } journals[] = {{"-wal", identity.wal}, {"-shm", identity.shm}};
+  for (const auto &journal : journals) {
+    struct stat info {};
+    const std::string file = path + journal.suffix;
+    if (journal.inode != 0 && lstat(file.c_str(), &info) == 0 && info.st_dev == identity.device &&
+        info.st_ino == journal.inode)
+      unlink(file.c_str());
+  }
+}
+
+std::string ResolvedPath(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0)
+    return path;
+  char resolved[PATH_MAX];
+  if (!realpath(path.substr(0, slash).c_str(), resolved))
+    return path;
+  return resolved + path.substr(slash);
+}
+
+bool StillAtPath(const std::string &path, FileIdentity *identity) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != identity->device ||
+      info.st_ino != identity->inode || info.st_nlink == 0 || info.st_size < identity->size)
+    return false;
+  identity->size = info.st_size;
+  return SameJournal(path + "-wal", info.st_dev, &identity->wal) &&
+         SameJournal(path + "-shm", info.st_dev, &identity->shm);
 }
 
 }  // namespace plat::posix

@@ -11,7 +11,6 @@ namespace {
 
 constexpr char kMutexName[] = "Local\\VELKOR.dll catalogue";
 constexpr DWORD kWaitMs = 30000;
-constexpr long kBusy = 170;  // ERROR_BUSY
 
 HANDLE CallMutex() {
   // Made at the first call; the process's exit closes it.

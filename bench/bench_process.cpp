@@ -1,0 +1,82 @@
+#include "bench_process.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+#endif
+
+namespace bench {
+
+#ifdef _WIN32
+
+std::string ProgramDirectory() {
+  char name[MAX_PATH];
+  DWORD size = GetModuleFileNameA(nullptr, name, sizeof name);
+  std::string path(name, size < sizeof name ? size : 0);
+  return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
+std::string TempFile(const std::string &name) {
+  char folder[MAX_PATH];
+  DWORD size = GetTempPathA(sizeof folder, folder);
+  return std::string(folder, size < sizeof folder ? size : 0) + "velkor-bench-" +
+         std::to_string(GetCurrentProcessId()) + "-" + name;
+}
+
+int RunProgram(const std::string &program, const std::vector<std::string> &arguments) {
+  std::string line = "\"" + program + "\"";
+  for (const std::string &argument : arguments)
+    line += " \"" + argument + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &process))
+    return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+#else
+
+std::string ProgramDirectory() {
+  char name[4096];
+  ssize_t size = readlink("/proc/self/exe", name, sizeof name);
+  std::string path(name, size > 0 && static_cast<size_t>(size) < sizeof name ? static_cast<size_t>(size) : 0);
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string TempFile(const std::string &name) {
+  return "/tmp/velkor-bench-" + std::to_string(getpid()) + "-" + name;
+}
+
+int RunProgram(const std::string &program, const std::vector<std::string> &arguments) {
+  std::vector<char *> argv{const_cast<char *>(program.c_str())};
+  for (const std::string &argument : arguments)
+    argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  int rc = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (rc != 0 || waitpid(child, &status, 0) != child)
+    return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+#endif
+
+}  // namespace bench

@@ -1,0 +1,231 @@
+// The table of numbered keys: the scan, the lookups, the choice of a new
+// key's number and the removal of an entry's key.
+#include "catalogue/table.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/creator_id.h"
+#include "catalogue/numbers.h"
+#include "store/store.h"
+#include "text/key_names.h"
+#include "text/text_buffer.h"
+
+namespace catalogue {
+namespace {
+
+// Key paths are taken from the walk as KeyPathByIndex would give them into
+// a name buffer of this size.
+constexpr int32_t kPathCapacity = store::kNameBufferSize;
+
+// Numbers a new key may take, per prefix.
+constexpr int32_t kKeyNumbers = 100;
+
+// The step of a pass for one key whose path has the pass's prefix: a key
+// with a readable, non-zero identifier updates that identifier's entry or
+// appends a new one while there is room.
+void TakeKey(const char *path, int32_t length, const char *idValue, int32_t kind, Entry *entries, int32_t *n,
+             int32_t capacity) {
+  uint32_t creator = 0;
+  if (store::ReadDword(path, idValue, &creator, 0) != store::STORE_OK || creator == 0)
+    return;
+  int32_t position = Table::FindIn(creator, entries, *n);
+  const bool fits = length < kKeyPathSize;
+  const bool isNew = position < 0;
+  if (isNew) {
+    if (*n >= capacity)
+      return;
+    position = (*n)++;
+    // A new entry never keeps a path of an earlier scan: a path too long
+    // for the field leaves it empty, which the store refuses as a section.
+    if (!fits)
+      entries[position].keyPath[0] = '\0';
+  }
+  Entry &entry = entries[position];
+  entry.creator = creator;
+  entry.position = position;
+  // The kind goes with the path: a later key whose path the field cannot
+  // hold leaves the entry as the earlier key made it.
+  if (fits || isNew)
+    entry.kind = kind;
+  if (fits)
+    std::memcpy(entry.keyPath, path, static_cast<size_t>(length) + 1);
+}
+
+// One pass with a walk of its own.
+int32_t ScanOnePass(const Prefix &prefix, const char *idValue, Entry *entries, int32_t n, int32_t capacity) {
+  store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
+    if (text::HasPrefixNoCase(keyPath, prefix.text))
+      TakeKey(keyPath, length, idValue, prefix.kind, entries, &n, capacity);
+    return true;
+  });
+  return n;
+}
+
+// Both passes from one walk. The scan only reads, so a second walk would
+// meet the same keys in the same order and end at the same place: the
+// first pass runs during the walk and the keys of the second prefix met
+// are kept for the second pass, which runs over them in the same order once
+// the walk is over. When they cannot all be kept, the second pass walks
+// again.
+int32_t ScanTwoPasses(const Layout &layout, Entry *entries, int32_t capacity) {
+  const Prefix &first = layout.prefixes[0];
+  const Prefix &second = layout.prefixes[1];
+  int32_t n = 0;
+  std::vector<std::string> kept;
+  bool keeping = true;
+  store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
+    if (text::HasPrefixNoCase(keyPath, first.text)) {
+      TakeKey(keyPath, length, layout.idValue, first.kind, entries, &n, capacity);
+    } else if (keeping && text::HasPrefixNoCase(keyPath, second.text)) {
+      try {
+        kept.emplace_back(keyPath, static_cast<size_t>(length));
+      } catch (const std::bad_alloc &) {
+        keeping = false;
+        std::vector<std::string>().swap(kept);
+      }
+    }
+    return true;
+  });
+  if (!keeping)
+    return ScanOnePass(second, layout.idValue, entries, n, capacity);
+  for (const std::string &keyPath : kept)
+    TakeKey(keyPath.c_str(), static_cast<int32_t>(keyPath.size()), layout.idValue, second.kind, entries, &n,
+            capacity);
+  return n;
+}
+
+}  // namespace
+
+Table::Table(const Layout *layout) : entries(), count(0), layout_(layout) {
+  if (layout_->scannedWhenMade)
+    Rescan();
+}
+
+int32_t Table::Scan(Entry *into, int32_t capacity) const {
+  if (capacity < 0)
+    capacity = 0;
+  if (layout_->prefixCount == 2)
+    return ScanTwoPasses(*layout_, into, capacity);
+  return ScanOnePass(layout_->prefixes[0], layout_->idValue, into, 0, capacity);
+}
+
+int32_t Table::Rescan() {
+  count = Scan(entries, kMaxEntries);
+  return count;
+}
+
+int32_t Table::Find(uint32_t id) const {
+  return FindIn(id, entries, count);
+}
+
+int32_t Table::Find(const char *creatorText) const {
+  return FindIn(creatorText, entries, count);
+}
+
+int32_t Table::FindIn(uint32_t id, const Entry *entries, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (entries[i].creator == id)
+      return i;
+  return ERR_NOT_FOUND;
+}
+
+int32_t Table::FindIn(const char *creatorText, const Entry *entries, int32_t n) {
+  uint32_t creator = 0;
+  if (base::TextToCreatorId(creatorText, &creator) != 0)
+    return ERR_INVALID_CREATOR_ID;
+  return FindIn(creator, entries, n);
+}
+
+int32_t Table::ScanAndFind(Entry *into, uint32_t id, int32_t *scanned) const {
+  const int32_t n = Scan(into, kMaxEntries);
+  if (scanned)
+    *scanned = n;
+  return FindIn(id, into, n);
+}
+
+int32_t Table::ScanAndFind(Entry *into, const char *creatorText, int32_t *scanned) const {
+  uint32_t creator = 0;
+  const bool isCreator = base::TextToCreatorId(creatorText, &creator) == 0;
+  const int32_t position = ScanAndFind(into, creator, scanned);
+  return isCreator ? position : ERR_INVALID_CREATOR_ID;
+}
+
+int32_t Table::CheckNew(const char *creatorText) const {
+  const int32_t found = Find(creatorText);
+  if (found == ERR_INVALID_CREATOR_ID)
+    return found;
+  return found >= 0 ? ERR_CREATOR_ALREADY_INSTALLED : 0;
+}
+
+int32_t Table::CheckPosition(int32_t position, Entry *into, int32_t capacity) const {
+  const int32_t n = Scan(into, capacity);
+  return position >= 0 && position < n ? 0 : ERR_INDEX_OUT_OF_RANGE;
+}
+
+int32_t Table::InRange(int32_t position) const {
+  return position >= 0 && position < count ? 0 : ERR_INDEX_OUT_OF_RANGE;
+}
+
+int32_t Table::FreeNumber(const TextBuffer &prefix) {
+  bool used[kKeyNumbers] = {};
+  bool copied = true;
+  TextBuffer path;
+  const int32_t rc = store::ForEachKeyPath(store::kNameBufferSize, [&](const char *keyPath, int32_t length) {
+    path.Empty();
+    path.SetString(keyPath);
+    if (path.GetLength() != length) {
+      copied = false;
+      return false;
+    }
+    if (text::HasPrefixNoCase(path, prefix)) {
+      const int32_t number = text::TrailingNumber(path, prefix.Length());
+      if (number >= 0 && number < kKeyNumbers)
+        used[number] = true;
+    }
+    return true;
+  });
+  // A key that was not looked at may hold any number: no choice is safe.
+  if (!copied)
+    return ERR_OUT_OF_MEMORY;
+  if (rc != store::STORE_OK)
+    return ERR_REGISTRY_ACCESS;
+  return LowestFreeNumber(used, kKeyNumbers);
+}
+
+int32_t Table::NewKey(const char *prefixText, int32_t scanned, TextBuffer *keyName) {
+  // A full scan may have passed over the very entry being added.
+  if (scanned >= kMaxEntries)
+    return ERR_UNABLE_TO_INSTALL;
+  const TextBuffer prefix(prefixText);
+  if (prefix.Length() != static_cast<int32_t>(std::strlen(prefixText)))
+    return ERR_OUT_OF_MEMORY;
+  const int32_t number = FreeNumber(prefix);
+  if (number < 0)
+    return number;
+  if (!text::NumberedName(keyName, prefixText, number))
+    return ERR_OUT_OF_MEMORY;
+  return 0;
+}
+
+int32_t Table::Remove(const Entry &entry) {
+  return store::DeleteKeyOrValue(entry.keyPath, nullptr) == store::STORE_OK ? 0 : ERR_UNABLE_TO_DELETE;
+}
+
+int32_t Table::ListCreators(const Entry *entries, int32_t n, CreatorListRecord *list, int32_t *count) {
+  const int32_t capacity = *count;
+  *count = n;
+  if (capacity < n)
+    return ERR_BUFFER_TOO_SMALL;
+  const int32_t textSize = sizeof list[0].creatorText;
+  for (int32_t i = 0; i < n; ++i) {
+    // A creator with a zero byte has no text form: that record's text stays.
+    base::CreatorIdToText(entries[i].creator, list[i].creatorText, &textSize);
+    list[i].kind = entries[i].kind;
+  }
+  return 0;
+}
+
+}  // namespace catalogue

@@ -1,0 +1,74 @@
+// What the velkor command needs of the library beyond its exported
+// functions: the listings the exports do not offer and the raw values of
+// the keys below the desktop root. Each operation runs in one unit, as an
+// exported function does. May throw std::bad_alloc.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/call_unit.h"
+#include "defaults/restore.h"
+#include "store/raw_values.h"
+
+namespace client {
+
+using base::CallAccess;
+
+struct InstallConduitRow {
+  uint32_t id;
+  std::string key;  // below the desktop root
+};
+
+struct NotifierRow {
+  int32_t index;
+  std::string valueName;  // the manager's value, e.g. notifier2
+  std::string module;
+};
+
+struct KeyValues {
+  std::string section;  // "" for the desktop root
+  std::vector<store::RawValue> values;
+};
+
+// "Software\Norvale\Orvik Desktop\" of the current user's hive: the keys
+// the library names are below it.
+const char *DesktopRoot();
+
+// The unit of a whole command: every operation and exported function the
+// command calls joins it, so that it sees one state of the hive and, where
+// the unit can take back, does all it says or nothing. BeginCommand gives
+// kOk or the registry's error (a Windows error number), after which
+// EndCommand must not follow; EndCommand keeps what was done when keep is
+// true, and gives the result of the commit.
+long BeginCommand(CallAccess access);
+long EndCommand(bool keep);
+
+// Every install conduit, in the table's order.
+int32_t ListInstallConduits(std::vector<InstallConduitRow> *rows);
+// Every notifier, in the list's order (NmGetByIndex's).
+int32_t ListNotifiers(std::vector<NotifierRow> *rows);
+// The key of a creator's UI module, or -1003.
+int32_t UiModuleKey(uint32_t creator, std::string *key);
+// The key of an install conduit, or -1003.
+int32_t InstallConduitKey(uint32_t installId, std::string *key);
+
+// The values of one key, in the registry's order; a public code.
+int32_t ReadKeyValues(const std::string &section, std::vector<store::RawValue> *values);
+// One value of a key; *found is false when the key or the value is missing.
+int32_t ReadValue(const std::string &section, const std::string &name, store::RawValue *value, bool *found);
+// The key section ("" for the desktop root) and every key below it, each
+// after its parent, subkeys and values in the registry's order; none when
+// it does not exist. On a failure, *failed names the key that could not be
+// read.
+int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::string *failed);
+// Whether the desktop root exists.
+int32_t DesktopRootExists(bool *exists);
+// Deletes the desktop root with everything below it.
+int32_t RemoveDesktopRoot();
+
+// The factory restore (full for a non-zero mode, else a repair) as one
+// unit, with the report of every call of it that failed.
+int32_t Restore(int32_t mode, defaults::RestoreReport *report);
+
+}  // namespace client

@@ -1,0 +1,16 @@
+// The hive natively: the registry file.
+#include "platform/hive.h"
+
+#include "platform/posix/registry_file.h"
+
+namespace plat {
+
+std::string HiveFile() {
+  return posix::RegistryPath();
+}
+
+std::string HiveRefusal() {
+  return posix::RegistryRefusal();
+}
+
+}  // namespace plat

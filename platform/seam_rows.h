@@ -1,0 +1,18 @@
+// The seam's calls are listed once, one row a call, in a file per service
+// (registry_calls.inc, memory_calls.inc, call_calls.inc, files_calls.inc):
+//
+//   VELKOR_SEAM(result, name, (parameters), (arguments), fault, count)
+//
+// From the rows come the plat:: declarations (each service's header), the
+// platform's own implementations' declarations (impl.h) and the forwarders
+// in front of them with their fault points (seam.cpp). fault is NONE,
+// CALL(op) (the call fails with the planned error), PATH(op, path) (also
+// by path), MEMORY(op) (the call gives nullptr), UNIT_END (the outermost
+// unit's end fails as a failed commit) or PLANTED_NAME(buffer, size) (a
+// planted module file name); count is AS_IS, KEY_OPENED or KEY_CLOSED (the
+// test build counts the keys left open) or UNIT_BEGUN (and the depth of
+// units).
+#pragma once
+
+// A row as a declaration.
+#define VELKOR_SEAM_DECLARATION(result, name, parameters, ...) result name parameters;
