@@ -1439,6 +1439,7 @@ TEST_F(ToolTest, CheckFindsWhatTheCataloguesMiss) {
   ASSERT_EQ(0, store::CreateRawSection("Application5"));  // nothing at all
   Put("UiModule0", "Creator", plat::kRegDword, "wxyz");
   Put("UiModule0", "Module", plat::kRegSz, "/no/such/dir/ui.dll\0"s);
+  Put("UiModule0", "Directory", plat::kRegSz, "C:\\no\\such\0"s);
   Put("Zentrel Manager", "notifier0", plat::kRegSz, "n.dll\0"s);
   Put("Zentrel Manager", "notifier1", plat::kRegSz, "N.DLL\0"s);
   Put("Zentrel Manager", "notifier2", plat::kRegSz, "\0"s);
@@ -1464,11 +1465,16 @@ TEST_F(ToolTest, CheckFindsWhatTheCataloguesMiss) {
        "kkkkkk... (256 characters): its path has 256 characters: a catalogue entry holds fewer than 256, so "
        "callers see no key for it\n"})
     EXPECT_NE(std::string::npos, r.out.find(line)) << line << "\n" << r.out;
-    // Natively the module's path can be tested; under Wine it is no path of Windows.
+    // Each build tests the absolute paths of its own system.
 #ifndef _WIN32
   EXPECT_NE(std::string::npos, r.out.find("UiModule0 (value Module): the module /no/such/dir/ui.dll does not "
                                           "exist: callers are given a path to nothing\n"))
       << r.out;
+#else
+  EXPECT_NE(std::string::npos, r.out.find("UiModule0 (value Directory): the directory C:\\no\\such does not "
+                                          "exist: callers are given a path to nothing\n"))
+      << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("/no/such/dir")) << r.out;
 #endif
   const auto before = Snapshot();
   Result plan = Velkor({"check", "--fix"});
