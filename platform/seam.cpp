@@ -4,6 +4,10 @@
 // another file as the library's own.
 #include "platform/impl.h"
 
+#include <atomic>
+
+#include "platform/proof.h"
+
 #ifdef VELKOR_FAULTS
 #include "platform/faults.h"
 #endif
@@ -47,7 +51,55 @@ int32_t PlantedName(const char *planted, char *buffer, int32_t size) {
 }
 #endif
 
+// The writes made through the seam (platform/proof.h).
+std::atomic<uint64_t> keyWrites{0};
+std::atomic<uint64_t> watchedWrites{0};
+std::atomic<uint64_t> allWrites{0};
+std::atomic<bool (*)(const char *)> valueWatcher{nullptr};
+
+void ValueWritten(const char *name) {
+  ++allWrites;
+  bool (*watched)(const char *) = valueWatcher.load();
+  if (!watched || !name || watched(name))
+    ++watchedWrites;
+}
+
+void KeyDeleted() {
+  ++allWrites;
+  ++keyWrites;
+}
+
+long CountKeyOpenedHere(long result);
+
+// KeyCreate's count: a key made, or possibly made when the call failed or
+// does not tell.
+struct KeyMade {
+  explicit KeyMade(bool *made) : created(made) {}
+  bool *const created;
+  long operator()(long result) const {
+    ++allWrites;
+    if (result != kOk || !created || *created)
+      ++keyWrites;
+    return CountKeyOpenedHere(result);
+  }
+};
+
 }  // namespace
+
+Writes WritesMade() {
+  Writes writes;
+  writes.keys = keyWrites.load();
+#ifdef VELKOR_FAULTS
+  writes.keys += static_cast<uint64_t>(faults::PlansMade());
+#endif
+  writes.watched = watchedWrites.load();
+  writes.all = allWrites.load();
+  return writes;
+}
+
+void WatchValues(bool (*watched)(const char *name)) {
+  valueWatcher.store(watched);
+}
 
 // The fault points, and the counts of keys opened and closed.
 #ifdef VELKOR_FAULTS
@@ -81,6 +133,15 @@ int32_t PlantedName(const char *planted, char *buffer, int32_t size) {
 #endif
 #define VELKOR_FAULT_NONE
 #define VELKOR_COUNT_AS_IS(call) call
+#define VELKOR_COUNT_KEY_MADE(created) KeyMade(created)
+#define VELKOR_COUNT_KEY_DELETED(call) (KeyDeleted(), call)
+#define VELKOR_COUNT_VALUE_WRITTEN(name) ValueWritten(name),
+
+namespace {
+long CountKeyOpenedHere(long result) {
+  return VELKOR_COUNT_KEY_OPENED(result);
+}
+}  // namespace
 
 // A row as its forwarder.
 #define VELKOR_SEAM(result, name, parameters, arguments, fault, count)      \

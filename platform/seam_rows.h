@@ -11,7 +11,9 @@
 // unit's end fails as a failed commit) or PLANTED_NAME(buffer, size) (a
 // planted module file name); count is AS_IS, KEY_OPENED or KEY_CLOSED (the
 // test build counts the keys left open) or UNIT_BEGUN (and the depth of
-// units).
+// units), or, for the calls that may write, KEY_MADE(created), KEY_DELETED
+// or VALUE_WRITTEN(name) (every build counts the writes, for the scans
+// kept: platform/proof.h).
 #pragma once
 
 // A row as a declaration.
