@@ -9,6 +9,7 @@
 
 #include "base/creator_id.h"
 #include "catalogue/numbers.h"
+#include "catalogue/view.h"
 #include "store/store.h"
 #include "text/key_names.h"
 #include "text/text_buffer.h"
@@ -26,10 +27,9 @@ constexpr int32_t kKeyNumbers = 100;
 // The step of a pass for one key whose path has the pass's prefix: a key
 // with a readable, non-zero identifier updates that identifier's entry or
 // appends a new one while there is room.
-void TakeKey(const char *path, int32_t length, const char *idValue, int32_t kind, Entry *entries, int32_t *n,
-             int32_t capacity) {
-  uint32_t creator = 0;
-  if (store::ReadDword(path, idValue, &creator, 0) != store::STORE_OK || creator == 0)
+void TakeKey(const char *path, int32_t length, int32_t idResult, uint32_t creator, int32_t kind,
+             Entry *entries, int32_t *n, int32_t capacity) {
+  if (idResult != store::STORE_OK || creator == 0)
     return;
   int32_t position = Table::FindIn(creator, entries, *n);
   const bool fits = length < kKeyPathSize;
@@ -54,11 +54,19 @@ void TakeKey(const char *path, int32_t length, const char *idValue, int32_t kind
     std::memcpy(entry.keyPath, path, static_cast<size_t>(length) + 1);
 }
 
+// The same, reading the key's identifier now.
+void ReadAndTakeKey(const char *path, int32_t length, const char *idValue, int32_t kind, Entry *entries,
+                    int32_t *n, int32_t capacity) {
+  uint32_t creator = 0;
+  const int32_t rc = store::ReadDword(path, idValue, &creator, 0);
+  TakeKey(path, length, rc, creator, kind, entries, n, capacity);
+}
+
 // One pass with a walk of its own.
 int32_t ScanOnePass(const Prefix &prefix, const char *idValue, Entry *entries, int32_t n, int32_t capacity) {
   store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
     if (text::HasPrefixNoCase(keyPath, prefix.text))
-      TakeKey(keyPath, length, idValue, prefix.kind, entries, &n, capacity);
+      ReadAndTakeKey(keyPath, length, idValue, prefix.kind, entries, &n, capacity);
     return true;
   });
   return n;
@@ -78,7 +86,7 @@ int32_t ScanTwoPasses(const Layout &layout, Entry *entries, int32_t capacity) {
   bool keeping = true;
   store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
     if (text::HasPrefixNoCase(keyPath, first.text)) {
-      TakeKey(keyPath, length, layout.idValue, first.kind, entries, &n, capacity);
+      ReadAndTakeKey(keyPath, length, layout.idValue, first.kind, entries, &n, capacity);
     } else if (keeping && text::HasPrefixNoCase(keyPath, second.text)) {
       try {
         kept.emplace_back(keyPath, static_cast<size_t>(length));
@@ -92,21 +100,52 @@ int32_t ScanTwoPasses(const Layout &layout, Entry *entries, int32_t capacity) {
   if (!keeping)
     return ScanOnePass(second, layout.idValue, entries, n, capacity);
   for (const std::string &keyPath : kept)
-    TakeKey(keyPath.c_str(), static_cast<int32_t>(keyPath.size()), layout.idValue, second.kind, entries, &n,
-            capacity);
+    ReadAndTakeKey(keyPath.c_str(), static_cast<int32_t>(keyPath.size()), layout.idValue, second.kind,
+                   entries, &n, capacity);
   return n;
+}
+
+// The passes over a view's keys, as over a walk's.
+int32_t ScanView(View &view, const Layout &layout, Entry *entries, int32_t capacity) {
+  int32_t n = 0;
+  for (int32_t pass = 0; pass < layout.prefixCount; ++pass) {
+    const Prefix &prefix = layout.prefixes[pass];
+    for (size_t i = 0; i < view.keys.size(); ++i) {
+      const std::string &path = view.keys[i].path;
+      if (!text::HasPrefixNoCase(path.c_str(), prefix.text))
+        continue;
+      uint32_t creator = 0;
+      const int32_t rc = view.ReadId(i, layout.idValue, &creator);
+      TakeKey(path.c_str(), static_cast<int32_t>(path.size()), rc, creator, prefix.kind, entries, &n,
+              capacity);
+    }
+  }
+  return n;
+}
+
+// Whether the view holds every key a scan of the layout meets.
+bool HoldsLayout(const Layout &layout) {
+  for (int32_t pass = 0; pass < layout.prefixCount; ++pass)
+    if (!View::Holds(layout.prefixes[pass].text))
+      return false;
+  return true;
 }
 
 }  // namespace
 
+// Every operation scans before it reads the table: one made empty cannot
+// be told from one scanned as it was made.
 Table::Table(const Layout *layout) : entries(), count(0), layout_(layout) {
-  if (layout_->scannedWhenMade)
-    Rescan();
+  for (int32_t pass = 0; pass < layout_->prefixCount; ++pass)
+    View::Hold(layout_->prefixes[pass].text, layout_->idValue);
 }
 
 int32_t Table::Scan(Entry *into, int32_t capacity) const {
   if (capacity < 0)
     capacity = 0;
+  if (HoldsLayout(*layout_))
+    if (View *view = View::Current())
+      return ScanView(*view, *layout_, into, capacity);
   if (layout_->prefixCount == 2)
     return ScanTwoPasses(*layout_, into, capacity);
   return ScanOnePass(layout_->prefixes[0], layout_->idValue, into, 0, capacity);
@@ -173,7 +212,7 @@ int32_t Table::FreeNumber(const TextBuffer &prefix) {
   bool used[kKeyNumbers] = {};
   bool copied = true;
   TextBuffer path;
-  const int32_t rc = store::ForEachKeyPath(store::kNameBufferSize, [&](const char *keyPath, int32_t length) {
+  auto take = [&](const char *keyPath, int32_t length) {
     path.Empty();
     path.SetString(keyPath);
     if (path.GetLength() != length) {
@@ -186,7 +225,18 @@ int32_t Table::FreeNumber(const TextBuffer &prefix) {
         used[number] = true;
     }
     return true;
-  });
+  };
+  // A view holds every key of its prefixes, in the walk's order.
+  View *view = prefix.text && View::Holds(prefix.text) ? View::Current() : nullptr;
+  int32_t rc = store::STORE_OK;
+  if (view) {
+    for (const View::Key &key : view->keys)
+      if (!take(key.path.c_str(), static_cast<int32_t>(key.path.size())))
+        break;
+    rc = view->walkResult;
+  } else {
+    rc = store::ForEachKeyPath(store::kNameBufferSize, take);
+  }
   // A key that was not looked at may hold any number: no choice is safe.
   if (!copied)
     return ERR_OUT_OF_MEMORY;
@@ -210,8 +260,18 @@ int32_t Table::NewKey(const char *prefixText, int32_t scanned, TextBuffer *keyNa
   return 0;
 }
 
+int32_t Table::WriteNewKey(const char *keyName, uint32_t id) const {
+  View::Addition addition(keyName);
+  const int32_t rc = store::WriteDword(keyName, layout_->idValue, id);
+  addition.Done(rc);
+  return rc;
+}
+
 int32_t Table::Remove(const Entry &entry) {
-  return store::DeleteKeyOrValue(entry.keyPath, nullptr) == store::STORE_OK ? 0 : ERR_UNABLE_TO_DELETE;
+  View::Removal removal(entry.keyPath);
+  const int32_t rc = store::DeleteKeyOrValue(entry.keyPath, nullptr);
+  removal.Done(rc);
+  return rc == store::STORE_OK ? 0 : ERR_UNABLE_TO_DELETE;
 }
 
 int32_t Table::ListCreators(const Entry *entries, int32_t n, CreatorListRecord *list, int32_t *count) {

@@ -2,7 +2,8 @@
 // begins with one of the catalogue's prefixes and that hold a non-zero
 // identifier in its identifying value, one entry per identifier. Conduits,
 // UI modules and install conduits are each one such table, rebuilt from the
-// registry by every operation that reads it.
+// registry by every operation that reads it (from the view of the keys kept
+// while it is current: catalogue/view.h).
 #pragma once
 #include <cstdint>
 
@@ -36,7 +37,6 @@ struct Layout {
   Prefix prefixes[2];
   int32_t prefixCount;
   const char *idValue;
-  bool scannedWhenMade;  // the table scans once as it is made
 };
 
 class Table {
@@ -98,6 +98,9 @@ class Table {
   // begins with prefix (any depth, case ignored) carries after it; -1009
   // when all are taken, -1006 or -1004 when not every key could be seen.
   static int32_t FreeNumber(const TextBuffer &prefix);
+  // Writes the identifier into the new key made by NewKey, making it: the
+  // store's result.
+  int32_t WriteNewKey(const char *keyName, uint32_t id) const;
   // Deletes the entry's key with its values and subkeys; 0 or -1002. An
   // entry whose path did not fit has an empty one, which the store refuses:
   // the desktop root itself is never deleted.

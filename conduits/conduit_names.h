@@ -36,6 +36,6 @@ constexpr uint32_t kIntegrateMissing = 0;
 // The conduit table: every "Component" key, then every "Application" key,
 // holding a non-zero "Creator".
 constexpr catalogue::Layout kLayout = {
-    {{kComponentPrefix, kKindComponent}, {kApplicationPrefix, kKindApplication}}, 2, kCreatorValue, false};
+    {{kComponentPrefix, kKindComponent}, {kApplicationPrefix, kKindApplication}}, 2, kCreatorValue};
 
 }  // namespace conduits

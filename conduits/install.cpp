@@ -53,7 +53,7 @@ int32_t AddCreatorKey(Table &table, const char *creatorText, int32_t kind) {
   TextBuffer keyName;
   if (int32_t rc = Table::NewKey(PrefixForKind(kind), table.count, &keyName))
     return rc;
-  if (store::WriteDword(keyName.text, kCreatorValue, creator) != store::STORE_OK)
+  if (table.WriteNewKey(keyName.text, creator) != store::STORE_OK)
     return ERR_REGISTRY_ACCESS;
   return 0;
 }
@@ -91,7 +91,7 @@ int32_t AddConduitKey(Table &table, plat::MemHandle record) {
 
   if (result == 0) {
     const char *section = keyName.text;
-    if (store::WriteDword(section, kCreatorValue, creator) != store::STORE_OK) {
+    if (table.WriteNewKey(section, creator) != store::STORE_OK) {
       // No key is left without its creator.
       result = ERR_REGISTRY_ACCESS;
     } else {

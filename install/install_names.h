@@ -18,7 +18,7 @@ constexpr char kMaskValue[] = "Mask";
 constexpr char kPrerequisitesValue[] = "Prerequisites";
 
 // The install-conduit table: every key whose path begins with the prefix
-// and holds a non-zero "CreatorID", read once as the library loads too.
-constexpr catalogue::Layout kLayout = {{{kInstallPrefix, 0}}, 1, kCreatorIdValue, true};
+// and holds a non-zero "CreatorID".
+constexpr catalogue::Layout kLayout = {{{kInstallPrefix, 0}}, 1, kCreatorIdValue};
 
 }  // namespace install

@@ -113,9 +113,9 @@ bool ValueGone(const char *valueName) {
 
 NotifierList *list = nullptr;
 
-NotifierList::NotifierList() : entries(), count(0), listed(0), whole(false) {
-  ScanNotifiers();
-}
+// Every operation scans before it reads the list: one made empty cannot be
+// told from one scanned as it was made.
+NotifierList::NotifierList() : entries(), count(0), listed(0), whole(false) {}
 
 int32_t NotifierList::ScanNotifiers() {
   count = 0;

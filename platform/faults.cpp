@@ -42,6 +42,7 @@ std::string &PlantedName() {
   return *name;
 }
 bool planted = false;
+int plansMade = 0;
 
 // The calls Op::Any counts: a unit's end is planned on its own.
 bool IsRegistryOp(Op op) {
@@ -67,22 +68,30 @@ void Plant(Op op, int nth, long error, bool onward) {
 }  // namespace
 
 void FailNth(Op op, int nth, long error) {
+  ++plansMade;
   Plant(op, nth, error, false);
 }
 
 void FailFrom(Op op, int nth, long error) {
+  ++plansMade;
   Plant(op, nth, error, true);
 }
 
 void FailPath(Op op, const char *path, long error) {
+  ++plansMade;
   PathFaults().push_back({op, path ? path : "", error});
 }
 
 void Reset() {
+  ++plansMade;
   for (Plan &plan : plans)
     plan = Plan{};
   PathFaults().clear();
   PlantModuleFileName(nullptr);
+}
+
+int PlansMade() {
+  return plansMade;
 }
 
 void PlantModuleFileName(const char *path) {

@@ -39,6 +39,9 @@ void FailPath(Op op, const char *path, long error = 31);
 void Reset();
 // Calls of op seen since the last Reset.
 int Calls(Op op);
+// Grows with every fault planned and every Reset: the hive may answer
+// otherwise from then on, so no scan kept before stands for a fresh one.
+int PlansMade();
 
 // From now on until Reset, the library's own module has this file name
 // (Windows form); nullptr gives it back its own.

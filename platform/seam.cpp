@@ -4,6 +4,10 @@
 // another file as the library's own.
 #include "platform/impl.h"
 
+#include <atomic>
+
+#include "platform/proof.h"
+
 #ifdef VELKOR_FAULTS
 #include "platform/faults.h"
 #endif
@@ -47,7 +51,67 @@ int32_t PlantedName(const char *planted, char *buffer, int32_t size) {
 }
 #endif
 
+// The writes made through the seam (platform/proof.h).
+std::atomic<uint64_t> keyWrites{0};
+std::atomic<uint64_t> watchedWrites{0};
+std::atomic<uint64_t> allWrites{0};
+std::atomic<bool (*)(const char *)> valueWatcher{nullptr};
+
+void ValueWritten(const char *name) {
+  ++allWrites;
+  bool (*watched)(const char *) = valueWatcher.load();
+  if (!watched || !name || watched(name))
+    ++watchedWrites;
+}
+
+void KeyDeleted() {
+  ++allWrites;
+  ++keyWrites;
+}
+
+// The count of the key a call opened: in the test build, kept with its path.
+long CountKeyOpenedHere(long result, RegKey parent, const char *path, RegKey *key) {
+#ifdef VELKOR_FAULTS
+  return faults::Opening(parent, path, key)(result);
+#else
+  (void)parent, (void)path, (void)key;
+  return result;
+#endif
+}
+
+// KeyCreate's count: a key made, or possibly made when the call failed or
+// does not tell.
+struct KeyMade {
+  KeyMade(RegKey parent, const char *path, RegKey *key, bool *made)
+      : parent(parent), path(path), key(key), created(made) {}
+  RegKey parent;
+  const char *path;
+  RegKey *key;
+  bool *const created;
+  long operator()(long result) const {
+    ++allWrites;
+    if (result != kOk || !created || *created)
+      ++keyWrites;
+    return CountKeyOpenedHere(result, parent, path, key);
+  }
+};
+
 }  // namespace
+
+Writes WritesMade() {
+  Writes writes;
+  writes.keys = keyWrites.load();
+#ifdef VELKOR_FAULTS
+  writes.keys += static_cast<uint64_t>(faults::PlansMade());
+#endif
+  writes.watched = watchedWrites.load();
+  writes.all = allWrites.load();
+  return writes;
+}
+
+void WatchValues(bool (*watched)(const char *name)) {
+  valueWatcher.store(watched);
+}
 
 // The fault points, and the counts of keys opened and closed.
 #ifdef VELKOR_FAULTS
@@ -81,6 +145,9 @@ int32_t PlantedName(const char *planted, char *buffer, int32_t size) {
 #endif
 #define VELKOR_FAULT_NONE
 #define VELKOR_COUNT_AS_IS(call) call
+#define VELKOR_COUNT_KEY_MADE(parent, path, key, created) KeyMade(parent, path, key, created)
+#define VELKOR_COUNT_KEY_DELETED(call) (KeyDeleted(), call)
+#define VELKOR_COUNT_VALUE_WRITTEN(name) ValueWritten(name),
 
 // A row as its forwarder. A count with arguments, KEY_OPENED(...), becomes
 // what is applied to the call's result (nothing but parentheses without

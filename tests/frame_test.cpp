@@ -75,20 +75,24 @@ TEST(Frame, FullUnloadAndReload) {
 
 class FrameRegistry : public testsupport::RegistryTest {};
 
-TEST_F(FrameRegistry, NotifiersAndInstallConduitsAreReadAtTheFirstAttach) {
+// The first attach reads nothing from the registry: every call scans before
+// it reads a catalogue object, so the notifiers and install conduits are
+// found by the first calls all the same.
+TEST_F(FrameRegistry, TheFirstAttachReadsNothingAndTheFirstCallsFindAll) {
   ASSERT_EQ(0, VkSetNotifierDll(3, "a.dll"));
   ASSERT_EQ(0, ImRegisterID(7));
   const int32_t held = frame::LoadCount();
   plat::ModuleHandle module = plat::LibraryModule();
   for (int32_t i = 0; i < held; ++i)
     frame::ProcessDetach();
+  faults::Reset();
   ASSERT_EQ(1, frame::ProcessAttach(module));
-  ASSERT_NE(nullptr, notifiers::list);
-  EXPECT_EQ(1, notifiers::list->count);
-  EXPECT_STREQ("Notifier3", notifiers::list->entries[0].valueName);
-  ASSERT_NE(nullptr, install::table);
-  EXPECT_EQ(1, install::table->count);
-  EXPECT_EQ(7u, install::table->entries[0].creator);
+  EXPECT_EQ(0, faults::Calls(faults::Op::Any));
+  int32_t count = 0;
+  EXPECT_EQ(0, NmGetCount(&count));
+  EXPECT_EQ(1, count);
+  EXPECT_EQ(0, ImSetMask(7, 1));
+  EXPECT_EQ(ERR_NOT_FOUND, ImSetMask(8, 1));
   for (int32_t i = 1; i < held; ++i)
     ASSERT_EQ(1, frame::ProcessAttach(module));
 }

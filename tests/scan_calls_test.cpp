@@ -10,6 +10,7 @@
 
 #include "catalogue/table.h"
 #include "conduits/conduit_names.h"
+#include "include/velkor.h"
 #include "platform/faults.h"
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
@@ -45,6 +46,33 @@ TEST_F(ScanCalls, CallsPerKeyDoNotGrowWithTheTree) {
   ASSERT_GT(small, 0);
   // large / 80 <= small / 10, without rounding.
   EXPECT_LE(large * 10, small * 80) << small << " calls for 10 conduits, " << large << " for 80";
+}
+
+// Registry calls of body.
+template <class Body>
+int CallsOf(Body body) {
+  const int before = faults::Calls(faults::Op::Any);
+  body();
+  return faults::Calls(faults::Op::Any) - before;
+}
+
+// Calls on a hive nobody changed read nothing again; a write makes the
+// next call walk (writes past the library: scan_cache_test.cpp).
+TEST_F(ScanCalls, AnUnchangedHiveIsNotWalkedAgain) {
+  for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(0, VkInstallCreator(("c00" + std::to_string(i)).c_str(), i % 2));
+  ASSERT_EQ(10, VkGetConduitCount());
+  EXPECT_EQ(0, CallsOf([] { EXPECT_EQ(10, VkGetConduitCount()); }));
+  EXPECT_EQ(0, CallsOf([] { EXPECT_EQ(ERR_INVALID_CREATOR_ID, UiRemoveByCreatorID("zzzz")); }));
+  CreatorListRecord list[10];
+  int32_t count = 10;
+  EXPECT_EQ(0, CallsOf([&] { EXPECT_EQ(0, VkGetCreatorIDList(list, &count)); }));
+
+  ASSERT_EQ(0, VkSetCreatorPriority("c003", 1));
+  EXPECT_GT(CallsOf([] { EXPECT_EQ(10, VkGetConduitCount()); }), 10);
+  EXPECT_EQ(0, CallsOf([] { EXPECT_EQ(10, VkGetConduitCount()); }));
+  testsupport::MakeKey("Component9");
+  EXPECT_GT(CallsOf([] { EXPECT_EQ(10, VkGetConduitCount()); }), 10);
 }
 
 }  // namespace

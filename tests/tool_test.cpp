@@ -5,6 +5,7 @@
 // writes files the tool reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "store/raw_values.h"
+#include "store/registry_key.h"
 #include "support/registry_fixture.h"
 #include "support/scoped_env.h"
 #include "tool/regfile.h"
@@ -28,6 +30,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,6 +79,7 @@ std::string TempPath(const std::string &name) {
 struct SpawnOptions {
   std::string out;      // the file of standard output; "" for one of the test's own
   long fileLimit = -1;  // bytes, natively
+  std::string in;       // the file of standard input; "" for the test's own
 };
 
 // Runs program with args, its output caught in files.
@@ -119,7 +123,10 @@ Result Spawn(const std::string &program, const std::vector<std::string> &args,
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE input = options.in.empty() ? nullptr
+                                    : CreateFileA(options.in.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  startup.hStdInput = input ? input : GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = files[0];
   startup.hStdError = files[1];
   PROCESS_INFORMATION process{};
@@ -133,11 +140,15 @@ Result Spawn(const std::string &program, const std::vector<std::string> &args,
   }
   CloseHandle(files[0]);
   CloseHandle(files[1]);
+  if (input)
+    CloseHandle(input);
 #else
   pid_t pid = fork();
   if (pid == 0) {
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (!options.in.empty())
+      dup2(open(options.in.c_str(), O_RDONLY), 0);
     if (options.fileLimit >= 0) {
       struct rlimit limit {};
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileLimit);
@@ -299,10 +310,10 @@ TEST_F(ToolTest, ConduitsAndUiModules) {
       {{"conduit", "show", "abcd"},
        0,
        "creator  abcd\nkind     component\nkey      Component0\n\n"
-       "NAME      TYPE    VALUE\n"
-       "Creator   number  1633837924\n"
-       "Name      text    Mail\n"
-       "Priority  number  2\n",
+       "NAME      TYPE   VALUE\n"
+       "Creator   dword  1633837924\n"
+       "Name      sz     Mail\n"
+       "Priority  dword  2\n",
        ""},
       {{"conduit", "get", "abcd", "Name"}, 0, "Mail\n", ""},
       {{"conduit", "set", "abcd", "Priority", "0x10", "--number"}, 0, "", ""},
@@ -339,10 +350,10 @@ TEST_F(ToolTest, ConduitsAndUiModules) {
       {{"ui", "show", "abcd"},
        0,
        "creator  abcd\nkey      UiModule0\n\n"
-       "NAME     TYPE    VALUE\n"
-       "Creator  number  1633837924\n"
-       "Module   text    mail.dll\n"
-       "Width    number  640\n",
+       "NAME     TYPE   VALUE\n"
+       "Creator  dword  1633837924\n"
+       "Module   sz     mail.dll\n"
+       "Width    dword  640\n",
        ""},
       {{"ui", "get", "zzzz", "Module"},
        1,
@@ -492,24 +503,24 @@ TEST_F(ToolTest, NotifiersSettingsAndValues) {
        0,
        "NAME               VALUE\n"
        "direct-port        COM1\n"
-       "modem-port         \n"
-       "backup-conduit     \n"
+       "modem-port\n"
+       "backup-conduit\n"
        "pc-identifier      77\n"
-       "core-path          \n"
-       "sync-manager-path  \n"
+       "core-path\n"
+       "sync-manager-path\n"
        "notifier1          third.dll\n"
        "notifier7          seven.dll\n",
        ""},
 
       {{"value", "set", "Prefs", "Size", "12", "--number"}, 0, "", ""},
       {{"value", "set", "Prefs", "Face", "Sans"}, 0, "", ""},
-      {{"value", "get", "Prefs", "Size"}, 0, "12\n", ""},
-      {{"value", "get", "Prefs", "Face"}, 0, "Sans\n", ""},
+      {{"value", "get", "Prefs", "Size"}, 0, "dword  12\n", ""},
+      {{"value", "get", "Prefs", "Face"}, 0, "sz  Sans\n", ""},
       {{"value", "get", "Prefs", "None"},
        1,
        "",
-       "velkor: value Prefs\\None was not found (ERR_NOT_FOUND, -1003)\n"},
-      {{"value", "get", "Zentrel Manager", "PCIdentifier"}, 0, "77\n", ""},
+       "velkor: value None of key Prefs was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"value", "get", "Zentrel Manager", "PCIdentifier"}, 0, "dword  77\n", ""},
   });
   std::string status = Ok({"status"});
   EXPECT_NE(std::string::npos, status.find("conduits          0\n")) << status;
@@ -546,7 +557,7 @@ TEST_F(ToolTest, UsageErrorsAndHelp) {
       {{"conduit", "lsit"}, 2, "", "velkor: conduit lsit: no such command; did you mean conduit list?\n"},
       {{"--json", "ui", "remvoe", "abcd"},
        2,
-       "",
+       "*",
        "velkor: ui remvoe: no such command; did you mean ui remove?\n"},
       {{"frobnicate"}, 2, "", "velkor: frobnicate: no such command (see velkor --help)\n"},
       {{"notifier", "add", ""}, 2, "", "velkor: MODULE must name a module, not be empty\n"},
@@ -643,12 +654,14 @@ TEST_F(ToolTest, JsonShapes) {
 
   Json show = OkJson({"conduit", "show", "abcd"});
   EXPECT_EQ((Names{"creator:string", "kind:string", "key:string", "values:object"}), fields(show));
-  EXPECT_EQ(Json::parse(R"({"Creator": 1633837924, "Name": "Mail", "Blob": {"type": 3, "hex": "01ab"}})"),
-            show["values"]);
+  EXPECT_EQ(
+      Json::parse(
+          R"({"Creator": {"type": "dword", "data": 1633837924}, "Name": {"type": "sz", "data": "Mail"}, "Blob": {"type": "binary", "data": "01ab"}})"),
+      show["values"]);
   EXPECT_EQ((Names{"id:number", "creator:string", "key:string", "values:object"}),
             fields(OkJson({"install-conduit", "show", "abcd"})));
-  EXPECT_EQ("Mail", OkJson({"conduit", "get", "abcd", "Name"}));
-  EXPECT_EQ(1633837924, OkJson({"conduit", "get", "abcd", "Creator"}));
+  EXPECT_EQ(Json({{"type", "sz"}, {"data", "Mail"}}), OkJson({"conduit", "get", "abcd", "Name"}));
+  EXPECT_EQ(Json({{"type", "dword"}, {"data", 1633837924}}), OkJson({"conduit", "get", "abcd", "Creator"}));
 
   Json status = OkJson({"status"});
   EXPECT_EQ((Names{"registry:string", "conduits:number", "uiModules:number", "installConduits:number",
@@ -721,7 +734,11 @@ TEST_F(ToolTest, ExportAndImportLoseNothing) {
   testsupport::CleanRegistry();
   EXPECT_TRUE(Snapshot().empty());
   // One change for each key and each value.
-  EXPECT_EQ(file + ": " + std::to_string(before.size()) + " changes, nothing written (dry run)\n",
+  size_t keys = 0;
+  for (const auto &entry : before)
+    keys += entry.first[0] == '[';
+  EXPECT_EQ(file + ": " + std::to_string(keys) + " keys, " + std::to_string(before.size() - keys) +
+                " values to write (dry run: nothing was kept)\n",
             Ok({"import", file, "--dry-run"}));
   EXPECT_TRUE(Snapshot().empty());
   Ok({"import", file});
@@ -864,18 +881,21 @@ TEST_F(ToolTest, TextsCrossTheBoundaryConverted) {
   const std::string refused = " has no form in " + PageName() + "; nothing was written\n";
   RunSteps({
       {{"value", "set", "Prefs", "Farbe", "grün"}, 0, "", ""},
-      {{"value", "get", "prefs", "FARBE"}, 0, "grün\n", ""},
-      {{"--json", "value", "get", "Prefs", "Farbe"}, 0, "\"grün\"\n", ""},
+      {{"value", "get", "prefs", "FARBE"}, 0, "sz  grün\n", ""},
+      {{"--json", "value", "get", "Prefs", "Farbe"},
+       0,
+       "{\n  \"type\": \"sz\",\n  \"data\": \"grün\"\n}\n",
+       ""},
       {{"value", "set", "Prëfs", "Nämé", "Été"}, 0, "", ""},
-      {{"value", "get", "prëfs", "NÄMÉ"}, 0, "Été\n", ""},
+      {{"value", "get", "prëfs", "NÄMÉ"}, 0, "sz  Été\n", ""},
       {{"conduit", "install", "abcd", "--set", "Nämé=Été"}, 0, "", ""},
       {{"conduit", "get", "abcd", "NÄMÉ"}, 0, "Été\n", ""},
       {{"conduit", "show", "abcd"},
        0,
        "creator  abcd\nkind     component\nkey      Component0\n\n"
-       "NAME     TYPE    VALUE\n"
-       "Creator  number  1633837924\n"
-       "Nämé     text    Été\n",
+       "NAME     TYPE   VALUE\n"
+       "Creator  dword  1633837924\n"
+       "Nämé     sz     Été\n",
        ""},
       {{"value", "set", "Prefs", "Face", "smile \xF0\x9F\x98\x80"},
        1,
@@ -905,7 +925,8 @@ TEST_F(ToolTest, TextsCrossTheBoundaryConverted) {
                                        "fs|N\xE4m\xE9"]);
   EXPECT_EQ(0u, snapshot.count("Prefs|Face"));
   EXPECT_EQ(1u, OkJson({"conduit", "list"}).size());  // wxyz was never installed
-  const Json values = {{"Creator", 1633837924}, {"Nämé", "Été"}};
+  const Json values = {{"Creator", {{"type", "dword"}, {"data", 1633837924}}},
+                       {"Nämé", {{"type", "sz"}, {"data", "Été"}}}};
   EXPECT_EQ(values, OkJson({"conduit", "show", "abcd"})["values"]);
 }
 
@@ -914,7 +935,7 @@ TEST_F(ToolTest, TextsOfADoubleByteCodePage) {
   testsupport::ScopedEnv page("VELKOR_CODEPAGE", "932");
   RunSteps({
       {{"value", "set", "設定", "名前", "値"}, 0, "", ""},
-      {{"value", "get", "設定", "名前"}, 0, "値\n", ""},
+      {{"value", "get", "設定", "名前"}, 0, "sz  値\n", ""},
       {{"value", "set", "設定", "名前", "grün"},
        1,
        "",
@@ -933,7 +954,7 @@ TEST_F(ToolTest, SlashWordsAreArguments) {
   MadeFiles().insert(file);
   RunSteps({
       {{"value", "set", "Prefs", "a", "/b"}, 0, "", ""},
-      {{"value", "get", "Prefs", "a"}, 0, "/b\n", ""},
+      {{"value", "get", "Prefs", "a"}, 0, "sz  /b\n", ""},
       {{"notifier", "add", "/opt/x.dll"}, 0, "", ""},
       {{"notifier", "list"}, 0, "INDEX  VALUE      MODULE\n0      notifier0  /opt/x.dll\n", ""},
       {{"export", file}, 0, "", ""},
@@ -966,11 +987,11 @@ TEST_F(ToolTest, InstallsAreAllOrNothing) {
       {{"value", "set", longName, "x", "y"},
        1,
        "",
-       "velkor: SECTION " + shown + ": a key name is 300 characters long; a key name has at most 256\n"},
+       "velkor: KEY " + shown + ": a key name is 300 characters long; a key name has at most 256\n"},
       {{"value", "set", "a\\" + std::string(200, 'p') + "\\" + std::string(200, 'q'), "x", "y"},
        1,
        "",
-       "velkor: SECTION a\\" + std::string(38, 'p') +
+       "velkor: KEY a\\" + std::string(38, 'p') +
            "... (403 characters): the key path is 403 characters long; a path below the root has at most "
            "260\n"},
   });
@@ -995,7 +1016,8 @@ TEST_F(ToolTest, InstallsAreAllOrNothing) {
               r.err);
   }
   WriteFile(file, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Fine]\n\"a\"=\"b\"\n");
-  EXPECT_EQ(file + ": 2 changes, nothing written (dry run)\n", Ok({"import", "--dry-run", file}));
+  EXPECT_EQ(file + ": 1 key, 1 value to write (dry run: nothing was kept)\n",
+            Ok({"import", "--dry-run", file}));
   EXPECT_EQ((std::map<std::string, std::string>{}), Snapshot());
 }
 
@@ -1019,15 +1041,18 @@ TEST_F(ToolTest, MessagesNameTheCause) {
        "",
        "velkor: install conduit 7 is not installed (ERR_NOT_FOUND, -1003)\n"},
       {{"value", "get", "", "x"},
-       2,
+       1,
        "",
-       "velkor: SECTION names a key below the desktop root; the root's own values are not reachable by value "
-       "get and set (velkor export shows them, velkor import sets them)\n"},
+       "velkor: value x of key HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop was not found "
+       "(ERR_NOT_FOUND, -1003)\n"},
       {{"value", "set", "Prefs", "", "x"},
        2,
        "",
-       "velkor: NAME names a value; a key's default value is not reachable by value get and set (velkor "
-       "export shows it as @=, velkor import sets it)\n"},
+       "velkor: NAME names a value; @ names the key's default value\n"},
+      {{"key", "delete", "\\"},
+       2,
+       "",
+       "velkor: KEY must name a key below the desktop root, not the root itself\n"},
   });
   const Json empty = {
       {"index", 0}, {"value", "notifier0"}, {"module", ""}, {"problem", "empty: it names no module"}};
@@ -1139,7 +1164,7 @@ TEST_F(ToolTest, FailedWritesAreFailures) {
                                         {"--json", "setting", "list"},
                                         {"help"},
                                         {"--version"}}) {
-    Result r = Velkor(args, {"/dev/full"});
+    Result r = Velkor(args, {"/dev/full", -1, ""});
     EXPECT_EQ(1, r.status) << args[0];
     EXPECT_EQ("velkor: cannot write standard output: No space left on device\n", r.err) << args[0];
   }
@@ -1149,7 +1174,7 @@ TEST_F(ToolTest, FailedWritesAreFailures) {
 
   const std::string file = TempPath("backup.reg");
   WriteFile(file, "old backup\n");
-  r = Velkor({"export", file}, {"", 16384});
+  r = Velkor({"export", file}, {"", 16384, ""});
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("velkor: cannot write " + file + ": File too large; the file is as it was\n", r.err);
   EXPECT_EQ("old backup\n", ReadFile(file));
@@ -1190,7 +1215,7 @@ TEST_F(ToolTest, TheRegistryFile) {
              "velkor: the registry /dev/null is not a regular file\n"}});
   // A command that writes makes it.
   Ok({"--registry", missing, "value", "set", "a", "b", "c"});
-  EXPECT_EQ("c\n", Ok({"--registry", missing, "value", "get", "a", "b"}));
+  EXPECT_EQ("sz  c\n", Ok({"--registry", missing, "value", "get", "a", "b"}));
   if (geteuid() != 0) {  // root reads any file
     chmod(missing.c_str(), 0);
     Result r = Velkor({"--registry", missing, "status"});
@@ -1235,7 +1260,515 @@ TEST_F(ToolTest, AnImportsUndoTakesBackEveryChange) {
   }
 }
 
+// Keys and values of any type, as reg.exe serves them: listed, read with
+// their type, set from an argument, a file or standard input, deleted; the
+// root's own values and a key's default value too.
+TEST_F(ToolTest, KeysAndValuesOfAnyType) {
+  const std::string text = TempPath("text"), bytes = TempPath("bytes"), lines = TempPath("lines");
+  WriteFile(text, "from a file\n");
+  WriteFile(bytes, "\x00\xFF\r\n"s);
+  WriteFile(lines, "one\r\ntwo\n");
+  RunSteps({
+      {{"value", "set", "A\\B", "s", "text"}, 0, "", ""},
+      {{"value", "set", "A\\B", "e", "%TEMP%\\x", "--type", "expand_sz"}, 0, "", ""},
+      {{"value", "set", "A\\B", "m", "one", "two", "--type", "multi_sz"}, 0, "", ""},
+      {{"value", "set", "A\\B", "d", "0x10", "--type", "dword"}, 0, "", ""},
+      {{"value", "set", "A\\B", "q", "18446744073709551615", "--type", "qword"}, 0, "", ""},
+      {{"value", "set", "A\\B", "b", "01,ab", "--type", "binary"}, 0, "", ""},
+      {{"value", "set", "A\\B", "@", "default"}, 0, "", ""},
+      {{"value", "set", "A\\C", "f", "--file", text}, 0, "", ""},
+      {{"value", "set", "A\\C", "fb", "--file", bytes, "--type", "binary"}, 0, "", ""},
+      {{"value", "set", "A\\C", "fm", "-f", lines, "-t", "multi_sz"}, 0, "", ""},
+      {{"value", "set", "\\", "rootvalue", "7", "--number"}, 0, "", ""},
+      {{"value", "get", "A\\B", "q"}, 0, "qword  18446744073709551615\n", ""},
+      {{"value", "get", "A\\B", "@"}, 0, "sz  default\n", ""},
+      {{"value", "get", "", "rootvalue"}, 0, "dword  7\n", ""},
+      {{"value", "get", "A\\C", "f"}, 0, "sz  from a file\n", ""},
+      {{"value", "list", "A\\C"},
+       0,
+       "NAME  TYPE      DATA\nf     sz        from a file\nfb    binary    00,ff,0d,0a\nfm    multi_sz  "
+       "one\\0two\n",
+       ""},
+      {{"key", "list"}, 0, "A\n", ""},
+      {{"key", "list", "A"}, 0, "A\\B\nA\\C\n", ""},
+      {{"key", "list", "\\", "--recursive"}, 0, "A\nA\\B\nA\\C\n", ""},
+      {{"value", "set", "A\\B", "d", "x", "--type", "dword"},
+       2,
+       "",
+       "velkor: VALUE must be a number from 0 to 4294967295 (decimal, or hexadecimal after 0x): x\n"},
+      {{"value", "set", "A\\B", "q", "18446744073709551616", "--type", "qword"},
+       2,
+       "",
+       "velkor: VALUE must be a number from 0 to 18446744073709551615 (decimal, or hexadecimal after 0x): "
+       "18446744073709551616\n"},
+      {{"value", "set", "A\\B", "b", "abc", "--type", "binary"},
+       2,
+       "",
+       "velkor: VALUE must be bytes in hexadecimal, two digits each: abc\n"},
+      {{"value", "set", "A\\B", "x", "y", "--type", "link"},
+       2,
+       "",
+       "velkor: --type must be sz, expand_sz, multi_sz, dword, qword or binary: link\n"},
+      {{"value", "set", "A\\B", "x", "y", "--file", text},
+       2,
+       "",
+       "velkor: VALUE and --file cannot both be given\n"},
+      {{"value", "set", "A\\B", "x"}, 2, "", "velkor: VALUE is required, or --file\n"},
+      {{"value", "delete", "A\\B", "s"}, 0, "", ""},
+      {{"value", "delete", "A\\B", "s"},
+       1,
+       "",
+       "velkor: value s of key A\\B was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"value", "list", "Nothing"}, 1, "", "velkor: key Nothing was not found (ERR_NOT_FOUND, -1003)\n"},
+      {{"key", "delete", "Nothing"}, 1, "", "velkor: key Nothing was not found (ERR_NOT_FOUND, -1003)\n"},
+  });
+  auto snapshot = Snapshot();
+  EXPECT_EQ("2:%TEMP%\\x\0"s, snapshot["A\\B|e"]);
+  EXPECT_EQ("7:one\0two\0\0"s, snapshot["A\\B|m"]);
+  EXPECT_EQ("4:\x10\0\0\0"s, snapshot["A\\B|d"]);
+  EXPECT_EQ("11:" + std::string(8, '\xFF'), snapshot["A\\B|q"]);
+  EXPECT_EQ("3:\x01\xAB"s, snapshot["A\\B|b"]);
+  EXPECT_EQ("1:default\0"s, snapshot["A\\B|"]);
+  EXPECT_EQ("3:\x00\xFF\r\n"s, snapshot["A\\C|fb"]);
+  EXPECT_EQ("7:one\0two\0\0"s, snapshot["A\\C|fm"]);
+  EXPECT_EQ("4:\x07\0\0\0"s, snapshot["|rootvalue"]);
+  EXPECT_EQ(0u, snapshot.count("A\\B|s"));
+
+  // Standard input for value set and import, standard output for export;
+  // the export of one key holds it and what is below it alone.
+  const std::string big(100000, 'x');
+  const std::string in = TempPath("in");
+  WriteFile(in, big);
+  Result r = Velkor({"value", "set", "A\\B", "big", "--file", "-"}, {"", -1, in});
+  EXPECT_EQ(0, r.status) << r.err;
+  snapshot = Snapshot();
+  EXPECT_EQ(big + '\0', snapshot["A\\B|big"].substr(2));
+  const std::string exported = Ok({"export", "-", "A\\C"});
+  EXPECT_EQ(0u,
+            exported.find("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\A\\C]\r\n"));
+  EXPECT_EQ(std::string::npos, exported.find("A\\B"));
+  const std::string file = TempPath("c.reg");
+  Ok({"export", file, "A\\C"});
+  EXPECT_EQ(exported, ReadFile(file));
+  Ok({"key", "delete", "A"});
+  EXPECT_EQ("", Ok({"key", "list"}));
+  r = Velkor({"import", "-"}, {"", -1, file});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("-: 1 key, 3 values written\n", r.out);
+  EXPECT_EQ("A\nA\\C\n", Ok({"key", "list", "-r"}));
+  EXPECT_EQ(1, Velkor({"export", "-", "A\\B"}).status);
+}
+
+// The shapes scripts read with --json, each pinned.
+TEST_F(ToolTest, JsonShapesOfValuesFailuresAndReports) {
+  Put("T", "s", plat::kRegSz, "text\0"s);
+  Put("T", "e", plat::kRegExpandSz, "%X%\0"s);
+  Put("T", "m", plat::kRegMultiSz, "a\0b\0\0"s);
+  Put("T", "d", plat::kRegDword, "\x05\0\0\0"s);
+  Put("T", "q", plat::kRegQword, "\x06\0\0\0\0\0\0\0"s);
+  Put("T", "b", plat::kRegBinary, "\x01\xAB");
+  Put("T", "short", plat::kRegDword, "\x01\x02");
+  Put("T", "", plat::kRegSz, "default\0"s);
+  Put("T\\U", "n", plat::kRegNone, "");
+  const Json values = Json::parse(R"([
+    {"name": "s", "type": "sz", "data": "text"},
+    {"name": "e", "type": "expand_sz", "data": "%X%"},
+    {"name": "m", "type": "multi_sz", "data": ["a", "b"]},
+    {"name": "d", "type": "dword", "data": 5},
+    {"name": "q", "type": "qword", "data": 6},
+    {"name": "b", "type": "binary", "data": "01ab"},
+    {"name": "short", "type": "dword", "data": "0102"},
+    {"name": "", "type": "sz", "data": "default"}])");
+  Json listed = OkJson({"value", "list", "T"});
+  // Values come in the registry's order: Wine's is by name.
+  auto byName = [](Json list) {
+    std::sort(list.begin(), list.end(), [](const Json &a, const Json &b) { return a["name"] < b["name"]; });
+    return list;
+  };
+  EXPECT_EQ(byName(values), byName(listed));
+  EXPECT_EQ(Json::parse(R"({"type": "multi_sz", "data": ["a", "b"]})"), OkJson({"value", "get", "T", "m"}));
+  EXPECT_EQ(Json::parse(R"({"type": "none", "data": ""})"), OkJson({"value", "get", "T\\U", "n"}));
+  EXPECT_EQ(Json::parse(R"(["T", "T\\U"])"), OkJson({"key", "list", "--recursive"}));
+
+  // A failure: an object on standard output, the line on standard error.
+  Ok({"conduit", "install", "abcd"});
+  Result r = Velkor({"--json", "conduit", "install", "abcd"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(Json::parse(R"j({"error": {"code": -1005, "name": "ERR_CREATOR_ALREADY_INSTALLED",
+              "message": "conduit abcd is already installed (ERR_CREATOR_ALREADY_INSTALLED, -1005)",
+              "status": 1}})j"),
+            Json::parse(r.out));
+  EXPECT_EQ("velkor: conduit abcd is already installed (ERR_CREATOR_ALREADY_INSTALLED, -1005)\n", r.err);
+  r = Velkor({"value", "get", "T", "--json"});
+  EXPECT_EQ(2, r.status);
+  const Json usage = Json::parse(r.out);
+  EXPECT_EQ(nullptr, usage["error"]["code"]);
+  EXPECT_EQ(nullptr, usage["error"]["name"]);
+  EXPECT_EQ(2, usage["error"]["status"]);
+  EXPECT_EQ("velkor: " + usage["error"]["message"].get<std::string>() + "\n", r.err);
+
+  // What an import did, and what a dry run would do.
+  const std::string file = TempPath("t.reg");
+  Ok({"export", file, "T"});
+  const Json dry = OkJson({"import", file, "--dry-run"});
+  EXPECT_EQ(Json({{"file", file},
+                  {"dryRun", true},
+                  {"keys", 2},
+                  {"values", 9},
+                  {"deletedKeys", 0},
+                  {"deletedValues", 0}}),
+            dry);
+  WriteFile(file,
+            "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\T\\U]\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\T]\r\n\"s\"=-\r\n");
+  const Json done = OkJson({"import", file});
+  EXPECT_EQ(false, done["dryRun"]);
+  EXPECT_EQ(1, done["keys"]);
+  EXPECT_EQ(1, done["deletedKeys"]);
+  EXPECT_EQ(1, done["deletedValues"]);
+  EXPECT_EQ("Component0\nT\n", Ok({"key", "list", "-r"}));
+}
+
+// A registry with each kind of finding: what check says of each, its exit
+// status, the plan of --fix and the repairs of --fix --yes.
+TEST_F(ToolTest, CheckFindsWhatTheCataloguesMiss) {
+  EXPECT_EQ("", Ok({"check"}));
+  Put("Component0", "Creator", plat::kRegDword, "dcba");  // abcd
+  Put("Component1", "Creator", plat::kRegDword, "dcba");  // the same creator again
+  Put("Component2", "Name", plat::kRegSz, "no creator\0"s);
+  ASSERT_EQ(0, store::CreateRawSection("Application5"));  // nothing at all
+  Put("UiModule0", "Creator", plat::kRegDword, "wxyz");
+  Put("UiModule0", "Module", plat::kRegSz, "/no/such/dir/ui.dll\0"s);
+  Put("UiModule0", "Directory", plat::kRegSz, "C:\\no\\such\0"s);
+  Put("Zentrel Manager", "notifier0", plat::kRegSz, "n.dll\0"s);
+  Put("Zentrel Manager", "notifier1", plat::kRegSz, "N.DLL\0"s);
+  Put("Zentrel Manager", "notifier2", plat::kRegSz, "\0"s);
+  Put("Zentrel Manager", "PCIdentifier", plat::kRegBinary, "\x01");
+  Put("Zentrel Manager\\InstallConduit0", "Name", plat::kRegSz, "x\0"s);
+  Put(std::string(250, 'k') + "\\" + std::string(5, 'l'), "v", plat::kRegSz, "x\0"s);
+  Result r = Velkor({"check"});
+  EXPECT_EQ(1, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  for (
+      const std::string line :
+      {"Component0: two keys of conduit abcd: callers see only Component1, never this one\n",
+       "Component2: a numbered conduit key without a readable \"Creator\": callers do not see this conduit\n",
+       "Application5: a numbered conduit key without a readable \"Creator\": callers do not see this "
+       "conduit; it holds nothing\n",
+       "Zentrel Manager\\InstallConduit0: a numbered install conduit key without a readable \"CreatorID\"",
+       "Zentrel Manager (value notifier1): the notifier module N.DLL is registered before: callers find only "
+       "the first\n",
+       "Zentrel Manager (value notifier2): a notifier with an empty module: callers see an entry that names "
+       "no module\n",
+       "Zentrel Manager (value PCIdentifier): a setting of type binary, not a 32-bit number: callers fail to "
+       "read it\n",
+       "kkkkkk... (256 characters): its path has 256 characters: a catalogue entry holds fewer than 256, so "
+       "callers see no key for it\n"})
+    EXPECT_NE(std::string::npos, r.out.find(line)) << line << "\n" << r.out;
+    // Each build tests the absolute paths of its own system.
+#ifndef _WIN32
+  EXPECT_NE(std::string::npos, r.out.find("UiModule0 (value Module): the module /no/such/dir/ui.dll does not "
+                                          "exist: callers are given a path to nothing\n"))
+      << r.out;
+#else
+  EXPECT_NE(std::string::npos, r.out.find("UiModule0 (value Directory): the directory C:\\no\\such does not "
+                                          "exist: callers are given a path to nothing\n"))
+      << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("/no/such/dir")) << r.out;
+#endif
+  const auto before = Snapshot();
+  Result plan = Velkor({"check", "--fix"});
+  EXPECT_EQ(1, plan.status);
+  EXPECT_NE(std::string::npos, plan.out.find("would delete the key Application5\n"
+                                             "would delete the value Zentrel Manager (value notifier1)\n"
+                                             "would delete the value Zentrel Manager (value notifier2)\n"))
+      << plan.out;
+  EXPECT_EQ(before, Snapshot());
+  EXPECT_EQ(2, Velkor({"check", "--yes"}).status);
+  Result fixed = Velkor({"--json", "check", "--fix", "--yes"});
+  EXPECT_EQ(1, fixed.status) << fixed.err;
+  const Json report = Json::parse(fixed.out);
+  EXPECT_EQ(true, report["repaired"]);
+  EXPECT_EQ(3u, report["repairs"].size());
+  EXPECT_EQ(Json::parse(R"({"kind": "empty-notifier", "key": "Zentrel Manager", "value": "notifier2",
+              "message": "a notifier with an empty module: callers see an entry that names no module",
+              "repair": "delete the value"})"),
+            report["repairs"][2]);
+  auto after = Snapshot();
+  EXPECT_EQ(0u, after.count("[Application5]"));
+  EXPECT_EQ(0u, after.count("Zentrel Manager|notifier1"));
+  EXPECT_EQ(0u, after.count("Zentrel Manager|notifier2"));
+  EXPECT_EQ(1u, after.count("Zentrel Manager|notifier0"));
+  EXPECT_EQ(1u, after.count("[Component2]"));  // it holds a value: it stays
+  r = Velkor({"check"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(std::string::npos, r.out.find("notifier2"));
+}
+
+// More than a table holds, and a path the walk cannot form: what follows it
+// is seen by no catalogue.
+TEST_F(ToolTest, CheckFindsWhatNoTableHolds) {
+  for (int i = 0; i < 101; ++i)
+    Put("UiModule" + std::to_string(i), "Creator", plat::kRegDword,
+        std::string{static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26), 'x', 'y'});
+  Result r = Velkor({"check"});
+  EXPECT_EQ(1, r.status);
+  // The walk meets UiModule99 last.
+  EXPECT_EQ("UiModule99: UI module yxdv is beyond the 100 the table holds: callers never see it\n", r.out);
+  // A key below a path of 200 characters, made relative to its parent.
+  plat::RegKey parent = nullptr, child = nullptr;
+  bool created = false;
+  ASSERT_EQ(0, store::CreateRawSection("A" + std::string(199, 'a')));
+  ASSERT_EQ(0,
+            plat::KeyOpen(nullptr, (std::string(store::kRootKeyPath) + "\\A" + std::string(199, 'a')).c_str(),
+                          &parent));
+  ASSERT_EQ(0, plat::KeyCreate(parent, std::string(70, 'b').c_str(), &child, &created));
+  plat::KeyClose(child);
+  plat::KeyClose(parent);
+  r = Velkor({"check"});
+  EXPECT_EQ("", r.err);
+  EXPECT_NE(std::string::npos,
+            r.out.find("its path has 271 characters: every catalogue's scan stops here, and "
+                       "no key after it is seen\n"))
+      << r.out;
+  // The UI modules come after it in the walk: none is seen, none is beyond.
+  EXPECT_EQ(std::string::npos, r.out.find("beyond")) << r.out;
+}
+
+// Columns line up by the width a terminal gives each character; no line
+// ends in a space.
+TEST_F(ToolTest, TablesAlignByDisplayWidth) {
+  Put("T", "", plat::kRegSz, "\0"s);
+  Put("T", "ab", plat::kRegSz, "x\0"s);
+  EXPECT_EQ("NAME  TYPE  DATA\n@     sz\nab    sz    x\n", Ok({"value", "list", "T"}));
+#ifndef _WIN32
+  // Wide characters take two columns each, half-width ones one.
+  testsupport::ScopedEnv page("VELKOR_CODEPAGE", "932");
+  RunSteps({
+      {{"value", "set", "T", "名前", "x"}, 0, "", ""},
+      {{"value", "set", "T", "ｱ", "y"}, 0, "", ""},
+      {{"value", "list", "T"},
+       0,
+       "NAME  TYPE  DATA\n@     sz\nab    sz    x\n名前  sz    x\nｱ     sz    y\n",
+       ""},
+  });
+#endif
+}
+
+// A command that runs until it is stopped, its standard output in a file.
+class Background {
+ public:
+  explicit Background(const std::vector<std::string> &args)
+      : out_(TempPath("background-" + std::to_string(++made_))) {
 #ifdef _WIN32
+    std::string line = "\"" + ToolPath() + "\"";
+    for (const std::string &arg : args)
+      line += " \"" + arg + "\"";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE file = CreateFileA(out_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = file;
+    startup.hStdError = file;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+      process_ = process.hProcess;
+      CloseHandle(process.hThread);
+    }
+    CloseHandle(file);
+#else
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      const std::string program = ToolPath();
+      std::vector<char *> argv{const_cast<char *>(program.c_str())};
+      for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+#endif
+  }
+  ~Background() {
+    Stop();
+  }
+  // Ends it; its exit status natively (it ends by itself on the signal).
+  int Stop() {
+    int status = -1;
+#ifdef _WIN32
+    if (process_) {
+      TerminateProcess(process_, 0);
+      WaitForSingleObject(process_, INFINITE);
+      CloseHandle(process_);
+      process_ = nullptr;
+      status = 0;
+    }
+#else
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int raw = 0;
+      if (waitpid(pid_, &raw, 0) == pid_ && WIFEXITED(raw))
+        status = WEXITSTATUS(raw);
+      pid_ = -1;
+    }
+#endif
+    return status;
+  }
+  std::string Output() const {
+    return ReadFile(out_);
+  }
+  // Waits until the output holds text; false after 20 seconds.
+  bool WaitFor(const std::string &text) const {
+    for (int i = 0; i < 400; ++i) {
+      if (Output().find(text) != std::string::npos)
+        return true;
+#ifdef _WIN32
+      Sleep(50);
+#else
+      usleep(50000);
+#endif
+    }
+    return false;
+  }
+
+ private:
+  static inline int made_ = 0;
+  std::string out_;
+#ifdef _WIN32
+  HANDLE process_ = nullptr;
+#else
+  pid_t pid_ = -1;
+#endif
+};
+
+// watch prints each change as it happens, and the catalogue entries that
+// come and go with it; a change elsewhere is not shown.
+TEST_F(ToolTest, WatchShowsEachChange) {
+  Ok({"value", "set", "Elsewhere", "x", "1"});
+  Background watch({"--json", "watch"});
+  // Once it shows a change, it is watching.
+  for (int i = 0; i < 100 && watch.Output().find("\"Ready\"") == std::string::npos; ++i)
+    Ok({"value", "set", "Ready", "n", std::to_string(i)});
+  ASSERT_TRUE(watch.WaitFor("\"Ready\"")) << watch.Output();
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> steps = {
+      {{"value", "set", "W\\Sub", "d", "5", "--type", "dword"},
+       {R"({"change":"key-added","key":"W"})", R"({"change":"key-added","key":"W\\Sub"})",
+        R"({"change":"value-set","key":"W\\Sub","name":"d","type":"dword","data":5})"}},
+      {{"value", "set", "W\\Sub", "@", "text"},
+       {R"({"change":"value-set","key":"W\\Sub","name":"@","type":"sz","data":"text"})"}},
+      {{"value", "delete", "W\\Sub", "d"}, {R"({"change":"value-deleted","key":"W\\Sub","name":"d"})"}},
+      {{"conduit", "install", "abcd"},
+       {R"({"change":"key-added","key":"Component0"})",
+        R"({"change":"entry-appears","catalogue":"conduit","entry":"abcd"})"}},
+      {{"notifier", "add", "n.dll"},
+       {R"({"change":"entry-appears","catalogue":"notifier","entry":"n.dll"})"}},
+      {{"key", "delete", "Component0"},
+       {R"({"change":"key-removed","key":"Component0"})",
+        R"({"change":"entry-goes","catalogue":"conduit","entry":"abcd"})"}},
+  };
+  for (const auto &[args, lines] : steps) {
+    Ok(args);
+    for (const std::string &line : lines)
+      EXPECT_TRUE(watch.WaitFor(line + "\n")) << args[0] << " " << line << "\n" << watch.Output();
+  }
+#ifndef _WIN32
+  EXPECT_EQ(0, watch.Stop());
+#endif
+  // Each line is one JSON object.
+  std::string all = watch.Output();
+  for (size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_TRUE(Json::parse(all.substr(at, end - at)).is_object()) << all.substr(at, end - at);
+
+  // Below one key, in words.
+  Background below({"watch", "W"});
+  for (int i = 0; i < 100 && below.Output().find("Ready") == std::string::npos; ++i)
+    Ok({"value", "set", "W\\Ready", "n", std::to_string(i)});
+  ASSERT_TRUE(below.WaitFor("value set W\\Ready: n = sz ")) << below.Output();
+  Ok({"value", "set", "Elsewhere", "x", "2"});
+  Ok({"value", "set", "W", "v", "1", "--number"});
+  EXPECT_TRUE(below.WaitFor("value set W: v = dword 1\n")) << below.Output();
+  Ok({"key", "delete", "W\\Sub"});
+  EXPECT_TRUE(below.WaitFor("key removed W\\Sub\n")) << below.Output();
+  below.Stop();
+  EXPECT_EQ(std::string::npos, below.Output().find("Elsewhere"));
+}
+
+#ifdef _WIN32
+
+// The keys and values as Wine's reg.exe shows them: "HKEY...\KEY" lines,
+// then "    NAME    REG_TYPE    DATA" lines, sorted.
+std::vector<std::string> RegQuery(const std::string &key, bool subkeys) {
+  const std::string root = "HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\";
+  Result r = Spawn("reg.exe", {"query", root + key});
+  EXPECT_EQ(0, r.status) << r.err;
+  std::vector<std::string> found;
+  size_t at = 0;
+  while (at < r.out.size()) {
+    size_t end = r.out.find('\n', at);
+    if (end == std::string::npos)
+      end = r.out.size();
+    std::string line = r.out.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (subkeys && line.compare(0, root.size(), root) == 0 && line != root + key)
+      found.push_back(line.substr(root.size()));
+    if (!subkeys && line.compare(0, 4, "    ") == 0) {
+      // Fields apart by four spaces.
+      std::string fields, rest = line.substr(4);
+      for (size_t cut; (cut = rest.find("    ")) != std::string::npos; rest = rest.substr(cut + 4))
+        fields += rest.substr(0, cut) + "|";
+      // Wine's reg shows no data of a qword.
+      found.push_back(fields.find("|REG_QWORD|") != std::string::npos ? fields : fields + rest);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST_F(ToolTest, KeyAndValueListsMatchWineReg) {
+  const std::string root = "HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\";
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"add", root + "Made\\One", "/v", "text", "/t", "REG_SZ", "/d", "hello",
+                                 "/f"},
+        {"add", root + "Made\\One", "/v", "number", "/t", "REG_DWORD", "/d", "42", "/f"},
+        {"add", root + "Made\\Two", "/v", "big", "/t", "REG_QWORD", "/d", "7", "/f"},
+        {"add", root + "Made", "/ve", "/t", "REG_SZ", "/d", "default", "/f"},
+        {"add", root + "Made", "/v", "path", "/t", "REG_EXPAND_SZ", "/d", "%TEMP%", "/f"}}) {
+    Result r = Spawn("reg.exe", args);
+    ASSERT_EQ(0, r.status) << args[1] << r.err;
+  }
+  std::vector<std::string> keys;
+  for (const Json &key : OkJson({"key", "list", "Made"}))
+    keys.push_back(key.get<std::string>());
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(RegQuery("Made", true), keys);
+  for (const std::string key : {"Made", "Made\\One", "Made\\Two"}) {
+    std::vector<std::string> values;
+    for (const Json &value : OkJson({"value", "list", key})) {
+      std::string type = value["type"];
+      for (char &c : type)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::string data = value["data"].is_string() ? value["data"].get<std::string>() : "";
+      if (value["data"].is_number()) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%llx", value["data"].get<unsigned long long>());
+        data = hex;
+      }
+      const std::string name = value["name"];
+      values.push_back((name.empty() ? "(Default)" : name) + "|REG_" + type + "|" +
+                       (type == "QWORD" ? "" : data));
+    }
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(RegQuery(key, false), values) << key;
+  }
+}
 
 // The catalogue as the tool lists it, with everything the registry holds.
 std::string Listing() {

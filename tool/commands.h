@@ -15,10 +15,12 @@ using Action = std::function<void()>;
 
 // conduit, ui, install-conduit
 void AddCatalogueCommands(CLI::App &app, const Context &context, Action *chosen);
-// notifier, setting, value, status
+// notifier, setting, status
 void AddManagerCommands(CLI::App &app, const Context &context, Action *chosen);
 // export, import, restore
 void AddFileCommands(CLI::App &app, const Context &context, Action *chosen);
+// key, value
+void AddKeyCommands(CLI::App &app, const Context &context, Action *chosen);
 
 // Helpers of the commands.
 

@@ -60,7 +60,7 @@ void Fail(const std::string &subject, int32_t code) {
     if (!refusal.empty())
       message += ": " + refusal;
   }
-  throw Failure{kFailed, message};
+  throw Failure{kFailed, message, code, ""};
 }
 
 int32_t Check(int32_t result, const std::string &subject) {
@@ -70,11 +70,21 @@ int32_t Check(int32_t result, const std::string &subject) {
 }
 
 void Refuse(const std::string &message) {
-  throw Failure{kFailed, message};
+  throw Failure{kFailed, message, 0, ""};
+}
+
+static int exitStatus = kSuccess;
+
+void SetExitStatus(int status) {
+  exitStatus = status;
+}
+
+int ExitStatusOfRun() {
+  return exitStatus;
 }
 
 void Usage(const std::string &message) {
-  throw Failure{kUsage, message};
+  throw Failure{kUsage, message, 0, ""};
 }
 
 }  // namespace tool

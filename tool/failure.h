@@ -13,6 +13,8 @@ enum ExitStatus { kSuccess = 0, kFailed = 1, kUsage = 2 };
 struct Failure {
   int status;
   std::string message;
+  int32_t code = 0;  // the library's public code, 0 for a failure of the tool's own
+  std::string json;  // fields of a JSON object that say more, for --json (may be empty)
 };
 
 // The public code's name, or "" for a code the library does not define.
@@ -26,5 +28,10 @@ int32_t Check(int32_t result, const std::string &subject);
 [[noreturn]] void Refuse(const std::string &message);
 // A usage error.
 [[noreturn]] void Usage(const std::string &message);
+
+// The exit status of a run that succeeds: a check with findings ends with 1
+// without failing.
+void SetExitStatus(int status);
+int ExitStatusOfRun();
 
 }  // namespace tool

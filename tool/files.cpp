@@ -7,7 +7,9 @@
 #include "tool/commands.h"
 #include "tool/disk.h"
 #include "tool/failure.h"
+#include "tool/keys.h"
 #include "tool/limits.h"
+#include "tool/progress.h"
 #include "tool/regfile.h"
 #include "tool/restore.h"
 #include "tool/streams.h"
@@ -18,11 +20,16 @@
 namespace tool {
 namespace {
 
-void Export(const std::string &file) {
+void Export(const std::string &file, const std::string &key) {
+  const std::string section = KeyArgument(key, true);
+  const std::vector<regfile::Key> keys = KeysAt(section);
+  if (keys.empty() && !section.empty())
+    Fail(KeyWords(section), ERR_NOT_FOUND);
   std::string text, problem;
-  if (!regfile::Write(KeysAt(""), &text, &problem))
-    Refuse("cannot export: " + Utf8(problem) + (file.empty() ? "" : "; no file was written"));
-  if (file.empty())
+  const bool toOutput = file.empty() || file == "-";
+  if (!regfile::Write(keys, &text, &problem))
+    Refuse("cannot export: " + Utf8(problem) + (toOutput ? "" : "; no file was written"));
+  if (toOutput)
     OutBytes(text);
   else
     WriteWholeFile(file, text);
@@ -35,8 +42,43 @@ std::string ChangeWords(const regfile::Change &change) {
              : KeyWords(change.section);
 }
 
-void Import(const std::string &file, bool dryRun) {
-  const std::string bytes = ReadWholeFile(file);
+// What an import did, or a dry run would do.
+Json Summary(const std::string &file, const std::vector<regfile::Change> &changes, bool dryRun) {
+  size_t keys = 0, values = 0, deletedKeys = 0, deletedValues = 0;
+  for (const regfile::Change &change : changes) {
+    keys += change.kind == regfile::Change::kCreateKey;
+    values += change.kind == regfile::Change::kSetValue;
+    deletedKeys += change.kind == regfile::Change::kDeleteKey;
+    deletedValues += change.kind == regfile::Change::kDeleteValue;
+  }
+  return Json{{"file", file == "-" ? std::string("-") : file},
+              {"dryRun", dryRun},
+              {"keys", keys},
+              {"values", values},
+              {"deletedKeys", deletedKeys},
+              {"deletedValues", deletedValues}};
+}
+
+std::string Count(size_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void PrintSummary(const Context &context, const Json &summary) {
+  if (context.json) {
+    PrintJson(summary);
+    return;
+  }
+  const bool dryRun = summary["dryRun"];
+  std::string line = summary["file"].get<std::string>() + ": " + Count(summary["keys"], "key", "keys") +
+                     ", " + Count(summary["values"], "value", "values") + (dryRun ? " to write" : " written");
+  if (summary["deletedKeys"] > 0 || summary["deletedValues"] > 0)
+    line += ", " + Count(summary["deletedKeys"], "key", "keys") + ", " +
+            Count(summary["deletedValues"], "value", "values") + (dryRun ? " to delete" : " deleted");
+  Out() << line << (dryRun ? " (dry run: nothing was kept)" : "") << '\n';
+}
+
+void Import(const Context &context, const std::string &file, bool dryRun) {
+  const std::string bytes = ReadInput(file);
   std::vector<regfile::Change> changes;
   regfile::ParseError error;
   if (!regfile::Parse(bytes, &changes, &error))
@@ -54,13 +96,15 @@ void Import(const std::string &file, bool dryRun) {
   // Natively a dry run makes every change and takes them back; on Windows
   // it stops at the checks.
   if (dryRun && !UnitTakesBack()) {
-    Out() << file << ": " << changes.size() << " changes, nothing written (dry run)\n";
+    PrintSummary(context, Summary(file, changes, true));
     return;
   }
   if (dryRun)
     KeepNothing();
+  Progress progress("importing", changes.size());
   AllOrNothing([&](Undo &undo) {
     for (const regfile::Change &change : changes) {
+      progress.Step();
       if (UnitTakesBack())
         undo.Add([] { return true; });  // the unit takes it back; a write has begun
       else
@@ -70,8 +114,8 @@ void Import(const std::string &file, bool dryRun) {
              store::MapStoreResult(rc));
     }
   });
-  if (dryRun)
-    Out() << file << ": " << changes.size() << " changes, nothing written (dry run)\n";
+  progress.Done();
+  PrintSummary(context, Summary(file, changes, dryRun));
 }
 
 void Restore(const Context &context, bool repair) {
@@ -80,17 +124,17 @@ void Restore(const Context &context, bool repair) {
   std::vector<std::string> failures;
   if (!RunRestore(repair ? 0 : 1, &failures))
     Refuse("the factory restore is not available in this build");
-  if (context.json) {
-    Json list = Json::array();
-    for (const std::string &failure : failures)
-      list.push_back(Utf8(failure));
-    PrintJson(Json{{"failures", list}});
-  } else {
+  Json list = Json::array();
+  for (const std::string &failure : failures)
+    list.push_back(Utf8(failure));
+  if (!context.json)
     for (const std::string &failure : failures)
       Out() << Utf8(failure) << '\n';
-  }
   if (!failures.empty())
-    Refuse("the factory restore: " + std::to_string(failures.size()) + " calls failed");
+    throw Failure{kFailed, "the factory restore: " + std::to_string(failures.size()) + " calls failed", 0,
+                  Json{{"failures", list}}.dump()};
+  if (context.json)
+    PrintJson(Json{{"failures", list}});
 }
 
 }  // namespace
@@ -98,13 +142,16 @@ void Restore(const Context &context, bool repair) {
 void AddFileCommands(CLI::App &app, const Context &context, Action *chosen) {
   auto file = std::make_shared<std::string>();
   auto flag = std::make_shared<bool>(false);
-  CLI::App *exporting = app.add_subcommand("export", "The whole desktop root as a .reg file (REGEDIT4)");
-  exporting->add_option("FILE", *file, "the file to write; standard output without it");
-  Bind(exporting, chosen, [=] { Export(*file); });
+  CLI::App *exporting =
+      app.add_subcommand("export", "The desktop root, or one key below it, as a .reg file (REGEDIT4)");
+  auto key = std::make_shared<std::string>();
+  exporting->add_option("FILE", *file, "the file to write; - or none is standard output");
+  exporting->add_option("KEY", *key, "only this key and what is below it");
+  Bind(exporting, chosen, [=] { Export(*file, *key); });
   CLI::App *importing = app.add_subcommand("import", "A .reg file into the registry, all of it or nothing");
-  importing->add_option("FILE", *file, "the file to read")->required();
+  importing->add_option("FILE", *file, "the file to read; - is standard input")->required();
   importing->add_flag("--dry-run", *flag, "make every change and keep none of them");
-  Bind(importing, chosen, [=] { Import(*file, *flag); });
+  Bind(importing, chosen, [=, &context] { Import(context, *file, *flag); });
   CLI::App *restore = app.add_subcommand("restore", "The factory restore; its report of calls that failed");
   restore->add_flag("--repair", *flag, "only add what is missing");
   Bind(restore, chosen, [=, &context] { Restore(context, *flag); });

@@ -7,15 +7,18 @@
 
 #include "include/velkor.h"
 #include "platform/hive.h"
+#include "tool/check.h"
 #include "tool/cli.h"
 #include "tool/command_table.h"
 #include "tool/commands.h"
 #include "tool/disk.h"
 #include "tool/failure.h"
+#include "tool/json_failure.h"
 #include "tool/process.h"
 #include "tool/streams.h"
 #include "tool/text.h"
 #include "tool/unit.h"
+#include "tool/watch.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -29,8 +32,9 @@ namespace {
 
 // Commands that only read: they never make a registry where there is none.
 bool OnlyReads(const std::vector<const CLI::App *> &chosen) {
-  static const std::set<std::string> reading = {"status", "list", "show", "get", "export", "check"};
-  return !chosen.empty() && reading.count(chosen.back()->get_name()) > 0;
+  static const std::set<std::string> reading = {"status", "list", "show", "get", "export", "check", "watch"};
+  return !chosen.empty() && reading.count(chosen.back()->get_name()) > 0 &&
+         !tool::CheckWrites(*chosen.back());
 }
 
 #ifndef _WIN32
@@ -128,7 +132,10 @@ int Run(int argc, char **argv) {
   });
   tool::AddManagerCommands(app, context, &chosen);
   tool::AddCatalogueCommands(app, context, &chosen);
+  tool::AddKeyCommands(app, context, &chosen);
   tool::AddFileCommands(app, context, &chosen);
+  tool::AddCheckCommand(app, context, &chosen);
+  tool::AddWatchCommand(app, context, &chosen);
   tool::AddGlobalFooter(app, kGlobalOptions);
   tool::AddCommandTable(app);
 
@@ -148,7 +155,7 @@ int Run(int argc, char **argv) {
     // A command that did its whole work while the line was parsed.
     return tool::kSuccess;
   } catch (const CLI::ParseError &e) {
-    throw tool::Failure{tool::kUsage, tool::UsageMessage(app, e)};
+    throw tool::Failure{tool::kUsage, tool::UsageMessage(app, e), 0, ""};
   }
   if (!chosen)
     tool::Usage("a command is required (see velkor help)");
@@ -181,7 +188,7 @@ int Run(int argc, char **argv) {
   }
   tool::EndUnit(true);
   tool::FinishOutput();
-  return tool::kSuccess;
+  return tool::ExitStatusOfRun();
 }
 
 }  // namespace
@@ -190,12 +197,10 @@ int main(int argc, char **argv) {
   try {
     return Run(argc, argv);
   } catch (const tool::Failure &failure) {
-    tool::AbandonOutput();
-    tool::ErrorLine("velkor: " + failure.message);
+    tool::Fallen(argc, argv, failure);
     return failure.status;
   } catch (const std::exception &e) {
-    tool::AbandonOutput();
-    tool::ErrorLine(std::string("velkor: ") + e.what());
+    tool::Fallen(argc, argv, tool::Failure{tool::kFailed, e.what(), 0, ""});
     return tool::kFailed;
   }
 }

@@ -1,5 +1,5 @@
-// The sync manager's side: the notifier list, the settings by name, any
-// value below the desktop root, and the status of the whole.
+// The sync manager's side: the notifier list, the settings by name, and
+// the status of the whole.
 #include <memory>
 #include <vector>
 
@@ -249,64 +249,6 @@ void AddSetting(CLI::App &app, const Context &context, Action *chosen) {
   });
 }
 
-// A key below the desktop root, as the value commands take it: the root
-// itself and names longer than the registry takes are refused here, saying
-// why.
-std::string Section(const std::string &section) {
-  if (section.empty() || section == "\\")
-    Usage(
-        "SECTION names a key below the desktop root; the root's own values are not reachable by value "
-        "get and set (velkor export shows them, velkor import sets them)");
-  const std::string key = Ansi(section, "SECTION " + Brief(section));
-  CheckKeyPath(key, "SECTION " + Brief(section));
-  CheckLibraryName(key, "SECTION " + Brief(section));
-  return key;
-}
-
-std::string NameOfValue(const std::string &name) {
-  if (name.empty())
-    Usage(
-        "NAME names a value; a key's default value is not reachable by value get and set (velkor export "
-        "shows it as @=, velkor import sets it)");
-  const std::string ansi = Ansi(name, "NAME " + Brief(name));
-  CheckLibraryName(ansi, "NAME " + Brief(name));
-  return ansi;
-}
-
-void AddValue(CLI::App &app, const Context &context, Action *chosen) {
-  CLI::App *noun = app.add_subcommand("value", "Any value below the desktop root: get, set");
-  noun->require_subcommand(1);
-  auto section = std::make_shared<std::string>();
-  auto name = std::make_shared<std::string>();
-  auto text = std::make_shared<std::string>();
-  auto number = std::make_shared<bool>(false);
-  CLI::App *get = noun->add_subcommand("get", "One value");
-  get->add_option("SECTION", *section, "its key, below the desktop root")->required();
-  get->add_option("NAME", *name, "its name")->required();
-  Bind(get, chosen, [=, &context] {
-    const std::string key = Section(*section), valueName = NameOfValue(*name);
-    PrintValue(
-        context, key, valueName, "value " + Brief(*section) + "\\" + Brief(*name),
-        [=](char *b, int32_t *s) { return OvGetValueString(key.c_str(), valueName.c_str(), b, s, ""); },
-        [=](uint32_t *v) { return OvGetValueDword(key.c_str(), valueName.c_str(), v, 0); });
-  });
-  CLI::App *set = noun->add_subcommand("set", "Sets one value");
-  set->add_option("SECTION", *section, "its key, below the desktop root")->required();
-  set->add_option("NAME", *name, "its name")->required();
-  set->add_option("VALUE", *text, "the value")->required();
-  set->add_flag("--number", *number, "store a 32-bit number, not a text");
-  Bind(set, chosen, [=] {
-    const std::string key = Section(*section), valueName = NameOfValue(*name);
-    const std::string subject = "value " + Brief(*section) + "\\" + Brief(*name);
-    if (*number) {
-      Check(OvSetValueDword(key.c_str(), valueName.c_str(), ParseNumber(*text, "VALUE")), subject);
-    } else {
-      const std::string value = Ansi(*text, "VALUE");
-      Check(OvSetValueString(key.c_str(), valueName.c_str(), value.c_str()), subject);
-    }
-  });
-}
-
 std::string RegistryPlace() {
   const std::string file = plat::HiveFile();
   if (!file.empty())
@@ -352,7 +294,6 @@ void AddManagerCommands(CLI::App &app, const Context &context, Action *chosen) {
   AddStatus(app, context, chosen);
   AddNotifier(app, context, chosen);
   AddSetting(app, context, chosen);
-  AddValue(app, context, chosen);
 }
 
 }  // namespace tool

@@ -17,7 +17,8 @@ struct Context {
   bool json = false;
 };
 
-// Columns aligned on the widest cell, two spaces apart.
+// Columns aligned on the widest cell by display width, two spaces apart;
+// no line ends in a space.
 class Table {
  public:
   Table() = default;
@@ -32,13 +33,21 @@ class Table {
 // Prints value on standard output as JSON, one document.
 void PrintJson(const Json &value);
 
-// A value's type as people read it: text, number, binary, ...
+// The columns a UTF-8 text takes on a terminal.
+size_t DisplayWidth(const std::string &text);
+
+// A value's type by name: sz, expand_sz, multi_sz, dword, qword, binary,
+// none, ...; "type-N" for a type without a name.
 std::string TypeName(uint32_t type);
+// The type of a name TypeName gives; false for none.
+bool TypeByName(const std::string &name, uint32_t *type);
 // A value for people: texts in UTF-8, numbers in decimal, other types
 // as their bytes in hexadecimal.
 std::string ValueText(const store::RawValue &value);
-// A value for scripts: texts as strings, numbers as numbers, other types as
-// {"type": N, "hex": "..."}.
+// A value for scripts: {"type": NAME, "data": ...}, the data a string for
+// sz and expand_sz, a number for dword and qword, an array of strings for
+// multi_sz, and hex text for any other type or for a number of another
+// size.
 Json ValueJson(const store::RawValue &value);
 // The values of a key as people and scripts see them.
 void PrintValues(const Context &context, Json object, const std::vector<store::RawValue> &values);

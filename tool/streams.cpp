@@ -163,6 +163,17 @@ void AbandonOutput() {
   WriteAll(&reason);
 }
 
+void FlushOutput() {
+  std::string reason;
+  if (!WriteAll(&reason))
+    Refuse("cannot write standard output: " + reason);
+}
+
+void DiscardOutput() {
+  Text().str("");
+  Pieces().clear();
+}
+
 void ErrorLine(const std::string &text) {
   std::string reason;
   Write(kErr, {false, text + "\n"}, &reason);

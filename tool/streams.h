@@ -18,6 +18,11 @@ void OutBytes(const std::string &bytes);
 void FinishOutput();
 // Writes what was kept, ignoring failure: the run is failing already.
 void AbandonOutput();
+// Writes what was kept so far, now, for a command that prints as it goes;
+// fails (exit 1) with the reason.
+void FlushOutput();
+// Drops what was kept: a failure in JSON takes the output's place.
+void DiscardOutput();
 // One line on standard error.
 void ErrorLine(const std::string &text);
 

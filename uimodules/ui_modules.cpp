@@ -21,7 +21,7 @@ int32_t InstallCreator(Table &table, const char *creatorText) {
     return rc;
   uint32_t id = 0;
   base::TextToCreatorId(creatorText, &id);
-  return store::MapStoreResult(store::WriteDword(keyName.text, kCreatorValue, id));
+  return store::MapStoreResult(table.WriteNewKey(keyName.text, id));
 }
 
 int32_t RemoveCreator(Table &table, const char *creatorText) {

@@ -22,6 +22,6 @@ using catalogue::kModuleValue;
 
 // The UI module table: every key whose path begins with "UiModule" (case
 // ignored, any depth) and holds a non-zero "Creator".
-constexpr catalogue::Layout kLayout = {{{kUiModulePrefix, kKindUiModule}}, 1, kCreatorValue, false};
+constexpr catalogue::Layout kLayout = {{{kUiModulePrefix, kKindUiModule}}, 1, kCreatorValue};
 
 }  // namespace uimodules

@@ -7,6 +7,7 @@
 #include "../impl.h"
 #include "platform/posix/registry_db.h"
 #include "platform/posix/registry_errors.h"
+#include "platform/proof.h"
 
 namespace plat::impl {
 
@@ -74,3 +75,40 @@ long EndCall(bool keep) {
 }
 
 }  // namespace plat::impl
+
+namespace plat {
+
+uint64_t OpenUnit() {
+  try {
+    posix::Registry &registry = posix::State();
+    std::lock_guard<std::recursive_mutex> hold(registry.mutex);
+    return registry.callDepth > 0 ? registry.unit : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// The connection, the version of the file its transaction reads (which
+// moves with every commit of another connection) and this connection's own
+// changes; the unit's transaction keeps all three still while it lasts.
+HiveMark MarkHive(const char *) {
+  HiveMark mark;
+  try {
+    posix::Registry &registry = posix::State();
+    std::lock_guard<std::recursive_mutex> hold(registry.mutex);
+    if (registry.callDepth == 0 || !registry.db || sqlite3_get_autocommit(registry.db))
+      return mark;
+    posix::Statement version(registry, posix::kDataVersion);
+    if (version.Step() != SQLITE_ROW)
+      return mark;
+    mark.words[0] = registry.opens;
+    mark.words[1] = static_cast<uint64_t>(version.IntAt(0));
+    mark.words[2] = static_cast<uint64_t>(sqlite3_total_changes64(registry.db));
+    mark.valid = true;
+  } catch (...) {
+    mark.valid = false;
+  }
+  return mark;
+}
+
+}  // namespace plat

@@ -59,6 +59,7 @@ const char *const kSqlText[] = {
     "SAVEPOINT registry_call",
     "RELEASE registry_call",
     "ROLLBACK TO registry_call",
+    "PRAGMA data_version",
 };
 static_assert(sizeof kSqlText / sizeof kSqlText[0] == kSqlCount, "one text per statement");
 
@@ -390,6 +391,7 @@ long Registry::Open() {
     return FromSqlite(src);
   }
   db = opened;
+  ++opens;
   owner = getpid();
   foldPage = 0;
   path = file;

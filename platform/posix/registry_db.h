@@ -58,6 +58,7 @@ enum Sql {
   kSavepoint,
   kRelease,
   kRollbackToSavepoint,
+  kDataVersion,
   kSqlCount
 };
 
@@ -106,6 +107,7 @@ struct Registry {
   sqlite3 *db = nullptr;
   pid_t owner = 0;          // the process that opened db
   uint64_t generation = 1;  // grows with each close: handles of an older one are dead
+  uint64_t opens = 0;       // grows with each connection opened
   int foldPage = 0;         // the mark of the file's folds (FoldMark of their code page)
   sqlite3_stmt *statements[kSqlCount] = {};
   std::string refusal;  // why the last opening refused the file; empty when it did not

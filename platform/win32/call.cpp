@@ -2,14 +2,26 @@
 // session, shared by every process that loads the library. A holder that
 // dies leaves it abandoned, and the next caller takes it over; a holder that
 // hangs makes the others give up after a bounded wait.
+//
+// The proof that the hive is unchanged between units: a counter in a named
+// section of the same session, stepped under the mutex by every unit that
+// wrote through the library (and by the caller that takes over an abandoned
+// mutex), and a notification on the desktop root over its subtree for every
+// other writer, armed before the scan it guards.
 #include <windows.h>
 
 #include "../impl.h"
+#include "platform/proof.h"
+
+#ifndef REG_NOTIFY_THREAD_AGNOSTIC
+#define REG_NOTIFY_THREAD_AGNOSTIC 0x10000000L
+#endif
 
 namespace plat::impl {
 namespace {
 
 constexpr char kMutexName[] = "Local\\VELKOR.dll catalogue";
+constexpr char kChangesName[] = "Local\\VELKOR.dll changes";
 constexpr DWORD kWaitMs = 30000;
 
 HANDLE CallMutex() {
@@ -17,6 +29,30 @@ HANDLE CallMutex() {
   static HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
   return mutex;
 }
+
+// The session's change counter, or nullptr when the section cannot be had.
+volatile LONG *ChangeCounter() {
+  static volatile LONG *counter = [] {
+    HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, kChangesName);
+    if (!section)
+      return static_cast<volatile LONG *>(nullptr);
+    void *view = MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(LONG));
+    return static_cast<volatile LONG *>(view);
+  }();
+  return counter;
+}
+
+void StepChanges() {
+  if (volatile LONG *counter = ChangeCounter())
+    InterlockedIncrement(counter);
+}
+
+// The unit held by this process: its thread, depth and serial, and the
+// writes made before it began. Changed only by the thread holding the mutex.
+volatile DWORD holder = 0;
+LONG depth = 0;
+uint64_t serial = 0;
+uint64_t writesBefore = 0;
 
 }  // namespace
 
@@ -26,20 +62,92 @@ long BeginCall(CallAccess) {
     return static_cast<long>(GetLastError());
   switch (WaitForSingleObject(mutex, kWaitMs)) {
     case WAIT_OBJECT_0:
+      break;
     case WAIT_ABANDONED:  // the holder died: what it left is the registry's own
-      return kOk;
+      StepChanges();      // and may be half written
+      break;
     case WAIT_TIMEOUT:
       return kBusy;
     default:
       return static_cast<long>(GetLastError());
   }
+  if (depth++ == 0) {
+    holder = GetCurrentThreadId();
+    ++serial;
+    writesBefore = WritesMade().all;
+  }
+  return kOk;
 }
 
 // Windows' registry has no transactions: each call took effect as it was
 // made, whatever keep says.
 long EndCall(bool) {
+  if (--depth == 0) {
+    holder = 0;
+    if (WritesMade().all != writesBefore)
+      StepChanges();
+  }
   ReleaseMutex(CallMutex());
   return kOk;
 }
 
 }  // namespace plat::impl
+
+namespace plat {
+namespace {
+
+// The notification on the watched key: its event, the key, and a serial
+// that grows with each arming.
+HANDLE changeEvent = nullptr;
+HKEY watchedKey = nullptr;
+bool armed = false;
+uint64_t arming = 0;
+
+// Arms a notification anew; false when it cannot be had.
+bool Arm(const char *watchedPath) {
+  armed = false;
+  ++arming;
+  if (watchedKey) {
+    RegCloseKey(watchedKey);
+    watchedKey = nullptr;
+  }
+  if (!changeEvent && !(changeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr)))
+    return false;
+  ResetEvent(changeEvent);
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, watchedPath, 0, KEY_NOTIFY, &watchedKey) != ERROR_SUCCESS) {
+    watchedKey = nullptr;
+    return false;
+  }
+  const DWORD filter = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
+  // Not bound to this thread where the system allows it; a notification
+  // bound to a thread that ends is signalled, which only costs a rescan.
+  if (RegNotifyChangeKeyValue(watchedKey, TRUE, filter | REG_NOTIFY_THREAD_AGNOSTIC, changeEvent, TRUE) !=
+          ERROR_SUCCESS &&
+      RegNotifyChangeKeyValue(watchedKey, TRUE, filter, changeEvent, TRUE) != ERROR_SUCCESS)
+    return false;
+  armed = true;
+  return true;
+}
+
+}  // namespace
+
+uint64_t OpenUnit() {
+  return impl::holder == GetCurrentThreadId() ? impl::serial : 0;
+}
+
+HiveMark MarkHive(const char *watchedPath) {
+  HiveMark mark;
+  volatile LONG *counter = impl::ChangeCounter();
+  if (!counter || OpenUnit() == 0)
+    return mark;
+  // A signalled notification, or none, proves nothing: armed again, it
+  // guards what is read from now on.
+  if ((!armed || WaitForSingleObject(changeEvent, 0) != WAIT_TIMEOUT) && !Arm(watchedPath))
+    return mark;
+  mark.words[0] = static_cast<uint64_t>(static_cast<ULONG>(*counter));
+  mark.words[1] = arming;
+  mark.valid = true;
+  return mark;
+}
+
+}  // namespace plat

@@ -1,0 +1,267 @@
+// The view of the catalogues' keys, kept while provably current.
+#include "catalogue/view.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "platform/codepage.h"
+#include "platform/proof.h"
+#include "store/registry_key.h"
+#include "store/store.h"
+#include "text/key_names.h"
+
+namespace catalogue {
+namespace {
+
+constexpr int kMaxPrefixes = 8;
+
+struct Held {
+  const char *prefix;
+  const char *idValue;
+};
+Held held[kMaxPrefixes];
+int heldCount = 0;
+uint64_t heldVersion = 0;  // grows with each prefix held
+
+bool enabled = true;
+
+// What the kept view was taken under, and what has proven it since.
+struct Stamp {
+  bool filled = false;
+  uint64_t unit = 0;  // the last unit that took it as current
+  plat::HiveMark mark;
+  plat::Writes writes;
+  int codePage = 0;
+  uint64_t heldVersion = 0;
+};
+Stamp stamp;
+View view;
+
+bool SameNoCaseAscii(const char *a, const char *b) {
+  for (;; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'a' && x <= 'z')
+      x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z')
+      y = static_cast<char>(y - 'a' + 'A');
+    if (x != y)
+      return false;
+    if (!x)
+      return true;
+  }
+}
+
+// Whether a value of this name may decide a key's place in a table: the
+// identifying values, in any letter case. A name with a byte beyond ASCII
+// is counted too, as the registry's own comparison of such names may make
+// it one of them.
+bool Identifying(const char *name) {
+  for (const char *c = name; *c; ++c)
+    if (static_cast<unsigned char>(*c) >= 0x80)
+      return true;
+  for (int i = 0; i < heldCount; ++i)
+    if (SameNoCaseAscii(name, held[i].idValue))
+      return true;
+  return false;
+}
+
+bool Matches(const plat::Writes &a, const plat::Writes &b) {
+  return a.keys == b.keys && a.watched == b.watched;
+}
+
+// Whether the kept view stands without a new proof: taken or proven in
+// the unit now open, with nothing written since that could change it.
+bool KeptInUnit(uint64_t unit) {
+  return enabled && stamp.filled && unit != 0 && stamp.unit == unit && stamp.heldVersion == heldVersion &&
+         stamp.codePage == plat::CodePage() && Matches(stamp.writes, plat::WritesMade());
+}
+
+}  // namespace
+
+void View::Hold(const char *prefix, const char *idValue) {
+  if (Holds(prefix) || heldCount >= kMaxPrefixes)
+    return;
+  held[heldCount++] = Held{prefix, idValue};
+  ++heldVersion;
+  plat::WatchValues(Identifying);
+}
+
+bool View::Holds(const char *prefix) {
+  for (int i = 0; i < heldCount; ++i)
+    if (std::strcmp(held[i].prefix, prefix) == 0)
+      return true;
+  return false;
+}
+
+void View::Enable(bool on) {
+  enabled = on;
+  stamp.filled = false;
+}
+
+View *View::Current() {
+  const uint64_t unit = plat::OpenUnit();
+  if (!enabled || unit == 0)
+    return nullptr;
+  if (KeptInUnit(unit))
+    return &view;
+  const plat::Writes writes = plat::WritesMade();
+  const int codePage = plat::CodePage();
+  // Taken before any walk, so that a change during it shows later.
+  const plat::HiveMark mark = plat::MarkHive(store::kRootKeyPath);
+  if (stamp.filled && stamp.heldVersion == heldVersion && stamp.codePage == codePage &&
+      Matches(stamp.writes, writes) && mark == stamp.mark) {
+    stamp.unit = unit;
+    return &view;
+  }
+  stamp.filled = false;
+  bool noRoom = false;
+  view.keys.clear();
+  view.walkResult =
+      store::ForEachKeyPath(store::kNameBufferSize, [&noRoom](const char *keyPath, int32_t length) {
+        for (int i = 0; i < heldCount; ++i) {
+          if (text::HasPrefixNoCase(keyPath, held[i].prefix)) {
+            try {
+              view.keys.emplace_back();
+              view.keys.back().path.assign(keyPath, static_cast<size_t>(length));
+            } catch (const std::bad_alloc &) {
+              noRoom = true;
+              return false;
+            }
+            break;
+          }
+        }
+        return true;
+      });
+  // Without room for the keys the caller walks itself.
+  if (noRoom) {
+    std::vector<Key>().swap(view.keys);
+    return nullptr;
+  }
+  // A walk that failed answers this decision, as a fresh one would, but
+  // proves nothing for the next: the failure may pass.
+  if (view.walkResult != store::STORE_OK)
+    return &view;
+  stamp.filled = true;
+  stamp.unit = unit;
+  stamp.mark = mark;
+  stamp.writes = plat::WritesMade();
+  stamp.codePage = codePage;
+  stamp.heldVersion = heldVersion;
+  return &view;
+}
+
+int32_t View::ReadId(size_t i, const char *idValue, uint32_t *id) {
+  Key &key = keys[i];
+  if (!key.idRead) {
+    key.idResult = store::ReadDword(key.path.c_str(), idValue, &key.id, 0);
+    key.idRead = true;
+  }
+  *id = key.id;
+  return key.idResult;
+}
+
+View::Removal::Removal(const char *keyPath) : keyPath_(keyPath), view_(nullptr) {
+  if (KeptInUnit(plat::OpenUnit()))
+    view_ = &view;
+}
+
+void View::Removal::Done(int32_t storeResult) {
+  // Whatever else happened since shows in the writes, as ever.
+  if (!view_ || storeResult != store::STORE_OK)
+    return;
+  std::vector<Key> &keys = view_->keys;
+  const std::string removed(keyPath_);
+  const auto below = [&removed](const Key &key) {
+    return key.path.size() >= removed.size() && key.path.compare(0, removed.size(), removed) == 0 &&
+           (key.path.size() == removed.size() || key.path[removed.size()] == '\\');
+  };
+  // A view the walk ended early may miss what a fresh walk would meet.
+  if (view_->walkResult != store::STORE_OK || std::find_if(keys.begin(), keys.end(), below) == keys.end()) {
+    stamp.filled = false;
+    return;
+  }
+  // The key goes from its parent's block, and every key below it with it.
+  keys.erase(std::remove_if(keys.begin(), keys.end(), below), keys.end());
+  stamp.writes = plat::WritesMade();
+}
+
+namespace {
+
+// Whether a name sorts among others alike whether the registry compares
+// upper-case or lower-case forms: printable ASCII without the characters
+// between the two alphabets ("[\\]^_`").
+bool PlainName(const char *name, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c > 0x7E || (c >= 0x5B && c <= 0x60))
+      return false;
+  }
+  return length > 0;
+}
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The order of two plain names: negative, 0 or positive.
+int ComparePlain(const char *a, size_t aLength, const char *b, size_t bLength) {
+  for (size_t i = 0; i < aLength && i < bLength; ++i) {
+    const char x = Upper(a[i]), y = Upper(b[i]);
+    if (x != y)
+      return x < y ? -1 : 1;
+  }
+  return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
+}
+
+}  // namespace
+
+View::Addition::Addition(const char *keyName) : keyName_(keyName), view_(nullptr) {
+  if (KeptInUnit(plat::OpenUnit()))
+    view_ = &view;
+}
+
+void View::Addition::Done(int32_t storeResult) {
+  if (!view_ || storeResult != store::STORE_OK)
+    return;
+  std::vector<Key> &keys = view_->keys;
+  const size_t length = std::strlen(keyName_);
+  bool ours = false;
+  for (int i = 0; i < heldCount && !ours; ++i)
+    ours = text::HasPrefixNoCase(keyName_, held[i].prefix);
+  // Anything else is left to the next walk.
+  if (!ours || view_->walkResult != store::STORE_OK || std::memchr(keyName_, '\\', length) ||
+      !PlainName(keyName_, length)) {
+    stamp.filled = false;
+    return;
+  }
+  // The root's own subkeys come first in the walk, in the registry's
+  // order; a new key with no subkeys takes its place among them.
+  size_t at = 0;
+  for (; at < keys.size() && keys[at].path.find('\\') == std::string::npos; ++at) {
+    const std::string &path = keys[at].path;
+    if (!PlainName(path.data(), path.size())) {
+      stamp.filled = false;
+      return;
+    }
+    const int order = ComparePlain(path.data(), path.size(), keyName_, length);
+    if (order == 0) {
+      stamp.filled = false;  // not a new key after all
+      return;
+    }
+    if (order > 0)
+      break;
+  }
+  try {
+    Key added;
+    added.path.assign(keyName_, length);
+    keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+  } catch (const std::bad_alloc &) {
+    stamp.filled = false;
+    return;
+  }
+  stamp.writes = plat::WritesMade();
+}
+
+}  // namespace catalogue

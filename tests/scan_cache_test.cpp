@@ -1,0 +1,485 @@
+// Kept scans against fresh ones: random sequences of exported calls, made by
+// several processes in turn with raw registry writes between them, give
+// every result and output alike whether the processes keep their scans or
+// walk the tree for every decision.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/call_unit.h"
+#include "base/creator_id.h"
+#include "catalogue/view.h"
+#include "conduits/conduits.h"
+#include "include/velkor.h"
+#include "platform/faults.h"
+#include "store/store.h"
+#include "support/registry_fixture.h"
+#include "text/key_names.h"
+#include "uimodules/ui_modules.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sqlite3.h>
+
+#include "platform/posix/registry_file.h"
+#include "support/child_process.h"
+#endif
+
+namespace {
+
+constexpr int kProcesses = 3;
+constexpr int kSteps = 120;
+// Some of them the restore's own.
+const char *const kCreators[] = {"aaaa", "bbbb", "cccc", "kvla", "tupo", "Sajo"};
+constexpr int kCreatorCount = 6;
+
+std::string Text(const char *buffer, int32_t rc) {
+  return rc == 0 ? std::string(" \"") + buffer + "\"" : std::string();
+}
+
+// One exported call chosen by r, as a line of what it gave.
+std::string Call(uint32_t r) {
+  const char *creator = kCreators[(r / 32) % kCreatorCount];
+  const uint32_t small = (r / 256) % 5;
+  const std::string line = std::to_string(r % 21) + " " + creator + " " + std::to_string(small) + ":";
+  char buffer[300] = {};
+  int32_t size = sizeof buffer;
+  uint32_t value = 0;
+  int32_t rc = 0;
+  switch (r % 21) {
+    case 0:
+      return line + std::to_string(VkInstallCreator(creator, static_cast<int32_t>(small % 2)));
+    case 1:
+      return line + std::to_string(VkRemoveConduitByCreatorID(creator));
+    case 2:
+      return line + std::to_string(VkGetConduitCount());
+    case 3: {
+      CreatorListRecord list[8] = {};
+      int32_t count = 8;
+      std::string out = line + std::to_string(VkGetCreatorIDList(list, &count)) + " " + std::to_string(count);
+      for (int32_t i = 0; i < count && i < 8; ++i)
+        out += std::string(" ") + std::string(list[i].creatorText, 4) + std::to_string(list[i].kind);
+      return out;
+    }
+    case 4:
+      rc = VkGetConduitCreatorID(static_cast<int32_t>(small), buffer, &size);
+      return line + std::to_string(rc) + Text(buffer, rc);
+    case 5:
+      return line + std::to_string(VkSetCreatorPriority(creator, small));
+    case 6:
+      rc = VkGetCreatorPriority(creator, &value);
+      return line + std::to_string(rc) + " " + std::to_string(value);
+    case 7:
+      rc = VkGetCreatorRegPath(creator, buffer, &size);
+      return line + std::to_string(rc) + Text(buffer, rc);
+    case 8:
+      return line + std::to_string(UiInstallCreator(creator));
+    case 9:
+      return line + std::to_string(UiRemoveByCreatorID(creator));
+    case 10:
+      rc = UiGetCreatorID(static_cast<int32_t>(small), buffer, &size);
+      return line + std::to_string(rc) + Text(buffer, rc) + " " + std::to_string(UiGetCount());
+    case 11:
+      return line + std::to_string(ImRegisterID(small + 1));
+    case 12:
+      return line + std::to_string(ImUnregisterID(small + 1));
+    case 13:
+      rc = ImGetMask(small + 1, &value);
+      return line + std::to_string(rc) + " " + std::to_string(value);
+    case 14:
+      return line + std::to_string(NmRegister(kCreators[small]));
+    case 15:
+      rc = NmGetCount(reinterpret_cast<int32_t *>(&value));
+      return line + std::to_string(rc) + " " + std::to_string(value);
+    case 16:
+      // A restore now and then: many decisions in one unit.
+      return line + std::to_string(small < 2 ? VkRestoreZentrelSettings(static_cast<int32_t>(small))
+                                             : VkGetCreatorType(creator));
+    case 17: {
+      // An identifying value written through the generic setters, in
+      // another letter case than the catalogues use.
+      const std::string section = (small % 2 ? "component" : "APPLICATION") + std::to_string(small % 3);
+      return line + std::to_string(OvSetValueDword(section.c_str(), "CREATOR", 0x61616161u + small));
+    }
+    case 18: {
+      // Keys among the catalogues' that sort otherwise in upper and lower case.
+      const std::string section = (small % 2 ? std::string("_") : std::string()) + creator;
+      return line + std::to_string(OvSetValueString(section.c_str(), "Title", "t"));
+    }
+    case 19: {
+      // A key of a catalogue made by hand below another.
+      const std::string section = std::string("UiModule") + std::to_string(small) + "\\Component9";
+      return line + std::to_string(OvSetValueDword(section.c_str(), "Creator", 0x62626262u));
+    }
+    default:
+      return line + std::to_string(VkGetCreatorType(creator));
+  }
+}
+
+// A write to the registry that passes by the library, chosen by r: an
+// identifying value changed, or a key without subkeys deleted.
+#ifdef _WIN32
+std::string RawWrite(uint32_t r) {
+  HKEY root = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Norvale\\Orvik Desktop", 0, KEY_ALL_ACCESS, &root) != 0)
+    return "raw: no root";
+  DWORD subkeys = 0;
+  RegQueryInfoKeyA(root, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr);
+  std::string line = "raw " + std::to_string(r % 2) + ":";
+  char name[300];
+  DWORD length = sizeof name;
+  if (subkeys == 0 ||
+      RegEnumKeyExA(root, r / 2 % subkeys, name, &length, nullptr, nullptr, nullptr, nullptr) != 0) {
+    RegCloseKey(root);
+    return line + " none";
+  }
+  line += name;
+  if (r % 2) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, name, 0, KEY_ALL_ACCESS, &key) == 0) {
+      const DWORD creator = 0x61616161u + r / 64 % kCreatorCount * 0x01010101u;
+      line += " " + std::to_string(RegSetValueExA(key, "Creator", 0, REG_DWORD,
+                                                  reinterpret_cast<const BYTE *>(&creator), sizeof creator));
+      RegCloseKey(key);
+    }
+  } else {
+    line += " " + std::to_string(RegDeleteKeyA(root, name));
+  }
+  RegCloseKey(root);
+  return line;
+}
+#else
+std::string RawWrite(uint32_t r) {
+  sqlite3 *db = nullptr;
+  std::string line = "raw " + std::to_string(r % 2) + ":";
+  if (sqlite3_open_v2(plat::posix::RegistryPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close(db);
+    return line + " no file";
+  }
+  sqlite3_busy_timeout(db, 10000);
+  // The row is picked among those there are.
+  const char *sql =
+      r % 2 ? "UPDATE vals SET type = 4, data = ?1 WHERE id = (SELECT id FROM vals WHERE name = "
+              "CAST('Creator' AS "
+              "BLOB) ORDER BY id LIMIT 1 OFFSET ?2 % max(1, (SELECT count(*) FROM vals WHERE name = "
+              "CAST('Creator' AS BLOB))))"
+            : "DELETE FROM keys WHERE id = (SELECT id FROM keys AS k WHERE id != 1 AND NOT EXISTS (SELECT 1 "
+              "FROM "
+              "keys AS c WHERE c.parent = k.id) AND ?1 IS NOT NULL ORDER BY id LIMIT 1 OFFSET ?2 % max(1, "
+              "(SELECT "
+              "count(*) FROM keys AS k WHERE NOT EXISTS (SELECT 1 FROM keys AS c WHERE c.parent = k.id))))";
+  sqlite3_stmt *stmt = nullptr;
+  const uint32_t creator = 0x61616161u + r / 64 % kCreatorCount * 0x01010101u;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+    sqlite3_bind_blob(stmt, 1, &creator, sizeof creator, SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 2, static_cast<int>(r / 2 % 64));
+    const int rc = sqlite3_step(stmt);
+    line += " " + std::to_string(rc) + " " + std::to_string(sqlite3_changes(db));
+  }
+  sqlite3_finalize(stmt);
+  // The values of a key deleted go with it, as the registry deletes them.
+  sqlite3_exec(db, "DELETE FROM vals WHERE key NOT IN (SELECT id FROM keys)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return line;
+}
+#endif
+
+// The factory's files, beside the library as the processes see it, so that
+// restores install what they would.
+const char *const kFactoryFiles[] = {"kvla20.dll",  "kvlcn20.dll",  "pren20.dll",   "prncn30.dll",
+                                     "wost20.dll",  "wstcn20.dll",  "gabi20.dll",   "gabcn30.dll",
+                                     "tupcn20.dll", "Tupolarn.exe", "rimo20.dll",   "Sajoxer.exe",
+                                     "hulcn20.dll", "qzt20.dll",    "SajoXerN.dll", "GlintSignal.dll"};
+constexpr char kLibraryVariable[] = "VELKOR_SCAN_CACHE_LIBRARY";
+
+// A directory of the factory's files: the library's file name as shown in it.
+std::string FactoryLibrary() {
+  namespace fs = std::filesystem;
+  struct Directory {
+    Directory()
+        : path(fs::temp_directory_path() / ("velkor-scan-cache-" + std::to_string(std::random_device()()))) {
+      fs::create_directories(path);
+      for (const char *file : kFactoryFiles)
+        std::fclose(std::fopen((path / file).string().c_str(), "wb"));
+    }
+    ~Directory() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+    const fs::path path;
+  };
+  static const Directory directory;
+  std::string shown = (directory.path / "VELKOR.dll").string();
+  for (char &c : shown)
+    if (c == '/')
+      c = '\\';
+  return shown;
+}
+
+// A process serving calls: reads step numbers, answers each with its line.
+// Ends at a negative number.
+template <class Read, class Write>
+int Serve(bool keep, const std::string &library, Read read, Write write) {
+  catalogue::View::Enable(keep);
+  faults::PlantModuleFileName(library.c_str());
+  int32_t step = 0;
+  while (read(&step) && step >= 0) {
+    const std::string line = Call(std::mt19937(static_cast<uint32_t>(step))());
+    const uint32_t length = static_cast<uint32_t>(line.size());
+    if (!write(&length, sizeof length) || !write(line.data(), length))
+      return 1;
+  }
+  return 0;
+}
+
+#ifdef _WIN32
+constexpr char kChildVariable[] = "VELKOR_SCAN_CACHE_CHILD";
+
+// The handles of a process serving calls, given in its environment.
+TEST(ScanCacheChild, Serves) {
+  const char *given = std::getenv(kChildVariable);
+  if (!given)
+    GTEST_SKIP() << "runs in the processes of ScanCache.KeptScansAnswerAsFreshOnes";
+  unsigned long in = 0, out = 0;
+  int keep = 0;
+  ASSERT_EQ(3, std::sscanf(given, "%lu %lu %d", &in, &out, &keep));
+  HANDLE input = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(in));
+  HANDLE output = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(out));
+  const char *library = std::getenv(kLibraryVariable);
+  ASSERT_NE(nullptr, library);
+  EXPECT_EQ(0, Serve(
+                   keep != 0, library,
+                   [&](int32_t *step) {
+                     DWORD got = 0;
+                     return ReadFile(input, step, sizeof *step, &got, nullptr) && got == sizeof *step;
+                   },
+                   [&](const void *data, uint32_t size) {
+                     DWORD put = 0;
+                     return size == 0 || (WriteFile(output, data, size, &put, nullptr) && put == size);
+                   }));
+}
+
+class Server {
+ public:
+  explicit Server(bool keep) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE childIn = nullptr, childOut = nullptr;
+    CreatePipe(&childIn, &toChild_, &inherit, 0);
+    CreatePipe(&fromChild_, &childOut, &inherit, 0);
+    SetHandleInformation(toChild_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(fromChild_, HANDLE_FLAG_INHERIT, 0);
+    char program[MAX_PATH];
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    const std::string given = std::to_string(reinterpret_cast<uintptr_t>(childIn)) + " " +
+                              std::to_string(reinterpret_cast<uintptr_t>(childOut)) + " " +
+                              (keep ? "1" : "0");
+    SetEnvironmentVariableA(kChildVariable, given.c_str());
+    SetEnvironmentVariableA(kLibraryVariable, FactoryLibrary().c_str());
+    std::string command = std::string("\"") + program + "\" --gtest_filter=ScanCacheChild.Serves";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessA(program, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &started)) {
+      CloseHandle(started.hThread);
+      process_ = started.hProcess;
+    }
+    SetEnvironmentVariableA(kChildVariable, nullptr);
+    SetEnvironmentVariableA(kLibraryVariable, nullptr);
+    CloseHandle(childIn);
+    CloseHandle(childOut);
+  }
+  ~Server() {
+    const int32_t end = -1;
+    DWORD put = 0;
+    WriteFile(toChild_, &end, sizeof end, &put, nullptr);
+    CloseHandle(toChild_);
+    CloseHandle(fromChild_);
+    if (process_) {
+      WaitForSingleObject(process_, 60000);
+      CloseHandle(process_);
+    }
+  }
+  std::string Ask(int32_t step) {
+    DWORD done = 0;
+    uint32_t length = 0;
+    if (!WriteFile(toChild_, &step, sizeof step, &done, nullptr) ||
+        !ReadFile(fromChild_, &length, sizeof length, &done, nullptr) || done != sizeof length)
+      return "<no answer>";
+    std::string line(length, '\0');
+    for (uint32_t got = 0; got < length; got += done)
+      if (!ReadFile(fromChild_, &line[got], length - got, &done, nullptr) || done == 0)
+        return "<cut answer>";
+    return line;
+  }
+
+ private:
+  HANDLE toChild_ = nullptr, fromChild_ = nullptr, process_ = nullptr;
+};
+#else
+class Server {
+ public:
+  explicit Server(bool keep) {
+    int in[2], out[2];
+    const std::string library = FactoryLibrary();
+    if (pipe(in) != 0 || pipe(out) != 0)
+      return;
+    pid_ = testsupport::Spawn([&] {
+      close(in[1]);
+      close(out[0]);
+      return Serve(
+          keep, library, [&](int32_t *step) { return read(in[0], step, sizeof *step) == sizeof *step; },
+          [&](const void *data, uint32_t size) {
+            return write(out[1], data, size) == static_cast<ssize_t>(size);
+          });
+    });
+    close(in[0]);
+    close(out[1]);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+  }
+  ~Server() {
+    const int32_t end = -1;
+    if (write(toChild_, &end, sizeof end) != sizeof end)
+      kill(pid_, SIGKILL);
+    close(toChild_);
+    close(fromChild_);
+    if (pid_ > 0)
+      testsupport::ExitCode(pid_);
+  }
+  std::string Ask(int32_t step) {
+    uint32_t length = 0;
+    if (write(toChild_, &step, sizeof step) != sizeof step ||
+        read(fromChild_, &length, sizeof length) != sizeof length)
+      return "<no answer>";
+    std::string line(length, '\0');
+    for (uint32_t got = 0; got < length;) {
+      const ssize_t n = read(fromChild_, &line[got], length - got);
+      if (n <= 0)
+        return "<cut answer>";
+      got += static_cast<uint32_t>(n);
+    }
+    return line;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1, fromChild_ = -1;
+};
+#endif
+
+// Every line of one run of the sequence of seed on an empty hive: each
+// step a call of one of the processes, or a raw write.
+std::vector<std::string> RunSequence(uint32_t seed, bool keep) {
+  testsupport::CleanRegistry();
+  std::vector<std::string> lines;
+  {
+    std::vector<std::unique_ptr<Server>> servers;
+    for (int i = 0; i < kProcesses; ++i)
+      servers.push_back(std::make_unique<Server>(keep));
+    std::mt19937 actors(seed);
+    for (int32_t step = 0; step < kSteps; ++step) {
+      const uint32_t actor = actors() % (kProcesses + 1);
+      const int32_t call = static_cast<int32_t>(seed * 1000 + static_cast<uint32_t>(step));
+      lines.push_back(actor == kProcesses ? RawWrite(std::mt19937(static_cast<uint32_t>(call))())
+                                          : std::to_string(actor) + " " + servers[actor]->Ask(call));
+    }
+  }
+  return lines;
+}
+
+class ScanCache : public testsupport::RegistryTest {};
+
+TEST_F(ScanCache, KeptScansAnswerAsFreshOnes) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    const std::vector<std::string> fresh = RunSequence(seed, false);
+    const std::vector<std::string> kept = RunSequence(seed, true);
+    ASSERT_EQ(fresh.size(), kept.size());
+    for (size_t i = 0; i < fresh.size(); ++i)
+      ASSERT_EQ(fresh[i], kept[i]) << "seed " << seed << ", step " << i;
+  }
+}
+
+// The paths a fresh walk gives of the keys the view holds.
+std::vector<std::string> WalkedPaths() {
+  std::vector<std::string> paths;
+  store::ForEachKeyPath(store::kNameBufferSize, [&](const char *path, int32_t length) {
+    for (const char *prefix : {"Component", "Application", "UiModule", "Zentrel Manager\\InstallConduit"})
+      if (text::HasPrefixNoCase(path, prefix)) {
+        paths.emplace_back(path, static_cast<size_t>(length));
+        break;
+      }
+    return true;
+  });
+  return paths;
+}
+
+std::vector<std::string> ViewPaths() {
+  std::vector<std::string> paths;
+  if (catalogue::View *view = catalogue::View::Current())
+    for (const catalogue::View::Key &key : view->keys)
+      paths.push_back(key.path);
+  return paths;
+}
+
+// Inside one unit, the view's keys after each install and removal are
+// those of a fresh walk, in its order, among keys whose names sort
+// otherwise in upper and lower case.
+TEST_F(ScanCache, AUnitsOwnInstallsAndRemovalsKeepItsViewAsAWalkWouldGiveIt) {
+  for (const char *other :
+       {"_a", "Zz", "b[c", "UiModule_1", "Component5\\Application1", "Ab", "Group3", "ui", "\xC4x"})
+    ASSERT_EQ(store::STORE_OK, store::WriteString(other, "Title", "t"));
+  std::mt19937 random(7);
+  int failures = 0;
+  int inPlace = 0;  // steps whose view was not walked again
+  base::InUnit(base::kWrite, [&] {
+    for (int step = 0; step < 60 && failures == 0; ++step) {
+      char creator[5];
+      std::snprintf(creator, sizeof creator, "c%03u", static_cast<unsigned>(random() % 12));
+      uint32_t id = 0;
+      base::TextToCreatorId(creator, &id);
+      const std::string digit = std::to_string(random() % 4);
+      switch (random() % 5) {
+        case 4:
+          // A key of one catalogue below a key of another.
+          store::WriteDword(("UiModule" + digit + "\\Component9").c_str(), "Creator", id);
+          store::WriteDword(("Component" + digit + "\\UiModule9").c_str(), "Creator", id + 1);
+          break;
+        case 0:
+          conduits::AddCreatorKey(*conduits::table, creator, static_cast<int32_t>(random() % 2));
+          break;
+        case 1:
+          conduits::RemoveCreator(*conduits::table, id);
+          break;
+        case 2:
+          uimodules::InstallCreator(*uimodules::table, creator);
+          break;
+        default:
+          uimodules::RemoveCreator(*uimodules::table, creator);
+          break;
+      }
+      const std::vector<std::string> walked = WalkedPaths();
+      const int before = faults::Calls(faults::Op::KeyEnumSubkey);
+      const std::vector<std::string> viewed = ViewPaths();
+      inPlace += faults::Calls(faults::Op::KeyEnumSubkey) == before;
+      EXPECT_EQ(walked, viewed) << "step " << step;
+      failures += walked != viewed;
+    }
+    return 0;
+  });
+  // Most steps are kept in place; some meet a name of uncertain order.
+  EXPECT_GT(inPlace, 30);
+}
+
+}  // namespace
