@@ -668,9 +668,19 @@ TEST_F(ToolTest, JsonShapes) {
                    "notifiers:number", "settings:array"}),
             fields(status));
   EXPECT_EQ(1, status["installConduits"]);
+  // A setting's value is typed as any value is: texts sz, the number dword.
+  Ok({"setting", "set", "direct-port", "COM1"});
   Json settings = OkJson({"setting", "list"});
-  EXPECT_EQ((Names{"name:string", "value:string"}), fields(settings.at(0)));
-  EXPECT_EQ(Json({{"name", "pc-identifier"}, {"value", 4294967295u}}), settings.at(3));
+  EXPECT_EQ((Names{"name:string", "value:object"}), fields(settings.at(0)));
+  EXPECT_EQ(Json::parse(R"({"name": "direct-port", "value": {"type": "sz", "data": "COM1"}})"),
+            settings.at(0));
+  EXPECT_EQ(Json::parse(R"({"name": "pc-identifier", "value": {"type": "dword", "data": 4294967295}})"),
+            settings.at(3));
+  EXPECT_EQ(Json::parse(R"({"name": "notifier0", "value": {"type": "sz", "data": "n.dll"}})"),
+            settings.back());
+  EXPECT_EQ(settings, OkJson({"status"})["settings"]);
+  EXPECT_EQ(settings.at(0)["value"], OkJson({"setting", "get", "direct-port"}));
+  EXPECT_EQ(settings.at(3)["value"], OkJson({"setting", "get", "pc-identifier"}));
 }
 
 // A registry that holds every kind of value, and of name, a .reg file can carry.
