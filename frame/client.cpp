@@ -11,8 +11,9 @@ namespace {
 
 using base::kRead;
 
-// Reads section and, after it, every key below it.
-int32_t CollectKeys(const std::string &section, std::vector<KeyValues> *keys, std::string *failed) {
+// Reads section and, after it, every key below it; *read counts the keys.
+int32_t CollectKeys(const std::string &section, std::vector<KeyValues> *keys, std::string *failed,
+                    StepHook hook, size_t *read) {
   KeyValues key{section, {}};
   std::vector<std::string> subkeys;
   if (int32_t rc = store::ReadSection(section, &subkeys, &key.values)) {
@@ -20,8 +21,9 @@ int32_t CollectKeys(const std::string &section, std::vector<KeyValues> *keys, st
     return store::MapStoreResult(rc);
   }
   keys->push_back(std::move(key));
+  hook(++*read);
   for (const std::string &name : subkeys)
-    if (int32_t rc = CollectKeys(section.empty() ? name : section + "\\" + name, keys, failed))
+    if (int32_t rc = CollectKeys(section.empty() ? name : section + "\\" + name, keys, failed, hook, read))
       return rc;
   return 0;
 }
@@ -85,14 +87,16 @@ int32_t ReadValue(const std::string &section, const std::string &name, store::Ra
       kRead, [&] { return store::MapStoreResult(store::ReadRawValue(section, name, value, found)); });
 }
 
-int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::string *failed) {
+int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::string *failed,
+                 StepHook hook) {
   return base::InUnit(kRead, [&] {
     bool exists = false;
     if (int32_t rc = store::SectionExists(section, &exists)) {
       *failed = section;
       return store::MapStoreResult(rc);
     }
-    return exists ? CollectKeys(section, keys, failed) : 0;
+    size_t read = 0;
+    return exists ? CollectKeys(section, keys, failed, hook, &read) : 0;
   });
 }
 
@@ -113,9 +117,9 @@ long EndCommand(bool keep) {
   return plat::EndCall(keep);
 }
 
-int32_t Restore(int32_t mode, defaults::RestoreReport *report) {
+int32_t Restore(int32_t mode, defaults::RestoreReport *report, StepHook hook) {
   return base::InUnit(base::kWrite, [&] {
-    defaults::Restore(mode, report);
+    defaults::Restore(mode, report, hook);
     return 0;
   });
 }
