@@ -42,7 +42,8 @@ static_assert(sizeof kSetters / sizeof kSetters[0] == static_cast<size_t>(Proper
 
 class Restorer {
  public:
-  Restorer(bool full, RestoreReport *report) : full_(full), report_(report) {}
+  Restorer(bool full, RestoreReport *report, base::StepHook hook)
+      : full_(full), report_(report), hook_(hook) {}
 
   void Run() {
     LibraryDirectory();
@@ -71,6 +72,7 @@ class Restorer {
 
   // Keeps the result of a call unless it succeeded or is one of expected.
   int32_t Check(int32_t result, const char *call, const char *subject, int32_t expected = 0) {
+    hook_(++steps_);
     if (result < 0 && result != expected) {
       if (report_->count < RestoreReport::kCapacity)
         report_->failures[report_->count++] = Failure{call, subject, result};
@@ -298,6 +300,8 @@ class Restorer {
 
   const bool full_;
   RestoreReport *const report_;
+  const base::StepHook hook_;
+  size_t steps_ = 0;
   TextBuffer libraryDirectory_;
   bool libraryKnown_ = false;
   bool present_[kFactoryFileCount] = {};
@@ -305,8 +309,8 @@ class Restorer {
 
 }  // namespace
 
-void Restore(int32_t mode, RestoreReport *report) {
-  Restorer(mode != 0, report).Run();
+void Restore(int32_t mode, RestoreReport *report, base::StepHook hook) {
+  Restorer(mode != 0, report, hook).Run();
 }
 
 }  // namespace defaults

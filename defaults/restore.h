@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/step_hook.h"
+
 namespace defaults {
 
 // One call of a restore that failed for another reason than the expected
@@ -26,7 +28,8 @@ struct RestoreReport {
   bool Clean() const { return count == 0 && dropped == 0 && !filesUnknown; }
 };
 
-// Full restore for any non-zero mode, repair for 0.
-void Restore(int32_t mode, RestoreReport *report);
+// Full restore for any non-zero mode, repair for 0; hook is told of each
+// call the restore makes.
+void Restore(int32_t mode, RestoreReport *report, base::StepHook hook = {});
 
 }  // namespace defaults

@@ -70,14 +70,15 @@ int32_t ReadValue(const std::string &section, const std::string &name, store::Ra
       kRead, [&] { return store::MapStoreResult(store::ReadRawValue(section, name, value, found)); });
 }
 
-int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::string *failed) {
+int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::string *failed,
+                 StepHook hook) {
   return base::InUnit(kRead, [&] {
     bool exists = false;
     if (int32_t rc = store::SectionExists(section, &exists)) {
       *failed = section;
       return store::MapStoreResult(rc);
     }
-    return exists ? store::MapStoreResult(store::ReadTree(section, keys, failed)) : 0;
+    return exists ? store::MapStoreResult(store::ReadTree(section, keys, failed, hook)) : 0;
   });
 }
 
@@ -98,9 +99,9 @@ long EndCommand(bool keep) {
   return plat::EndCall(keep);
 }
 
-int32_t Restore(int32_t mode, defaults::RestoreReport *report) {
+int32_t Restore(int32_t mode, defaults::RestoreReport *report, StepHook hook) {
   return base::InUnit(base::kWrite, [&] {
-    defaults::Restore(mode, report);
+    defaults::Restore(mode, report, hook);
     return 0;
   });
 }

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "base/call_unit.h"
+#include "base/step_hook.h"
 #include "defaults/restore.h"
 #include "store/raw_values.h"
 
 namespace client {
 
 using base::CallAccess;
+using base::StepHook;
 
 struct InstallConduitRow {
   uint32_t id;
@@ -57,15 +59,17 @@ int32_t ReadValue(const std::string &section, const std::string &name, store::Ra
 // The key section ("" for the desktop root) and every key below it, each
 // after its parent, subkeys and values in the registry's order; none when
 // it does not exist. On a failure, *failed names the key that could not be
-// read.
-int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::string *failed);
+// read. hook is told of each key read.
+int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::string *failed,
+                 StepHook hook = {});
 // Whether the desktop root exists.
 int32_t DesktopRootExists(bool *exists);
 // Deletes the desktop root with everything below it.
 int32_t RemoveDesktopRoot();
 
 // The factory restore (full for a non-zero mode, else a repair) as one
-// unit, with the report of every call of it that failed.
-int32_t Restore(int32_t mode, defaults::RestoreReport *report);
+// unit, with the report of every call of it that failed. hook is told of
+// each call the restore makes.
+int32_t Restore(int32_t mode, defaults::RestoreReport *report, StepHook hook = {});
 
 }  // namespace client

@@ -81,23 +81,33 @@ int32_t ReadKey(plat::RegKey key, std::vector<std::string> *subkeys, std::vector
   return STORE_OK;
 }
 
+// A tree being read: where its keys go, the key that could not be read, and
+// who is told of each key read.
+struct TreeRead {
+  std::vector<RawKey> *keys;
+  std::string *failed;
+  base::StepHook hook;
+  size_t read = 0;
+};
+
 // Reads the open key at section and, after it, every key below it.
-int32_t ReadKeyTree(plat::RegKey key, const std::string &section, std::vector<RawKey> *keys,
-                    std::string *failed) {
-  keys->push_back({section, {}});
+int32_t ReadKeyTree(plat::RegKey key, const std::string &section, TreeRead *tree) {
+  RawKey read{section, {}};
   std::vector<std::string> subkeys;
-  if (int32_t rc = ReadKey(key, &subkeys, &keys->back().values)) {
-    *failed = section;
+  if (int32_t rc = ReadKey(key, &subkeys, &read.values)) {
+    *tree->failed = section;
     return rc;
   }
+  tree->keys->push_back(std::move(read));
+  tree->hook(++tree->read);
   for (const std::string &name : subkeys) {
     const std::string child = section.empty() ? name : section + "\\" + name;
     RegistryKey sub;
     if (plat::KeyOpen(key, name.c_str(), sub.out()) != plat::kOk) {
-      *failed = child;
+      *tree->failed = child;
       return STORE_ERR_REGISTRY;
     }
-    if (int32_t rc = ReadKeyTree(sub.get(), child, keys, failed))
+    if (int32_t rc = ReadKeyTree(sub.get(), child, tree))
       return rc;
   }
   return STORE_OK;
@@ -114,14 +124,16 @@ int32_t ReadSection(const std::string &section, std::vector<std::string> *subkey
   return ReadKey(key.get(), subkeys, values);
 }
 
-int32_t ReadTree(const std::string &section, std::vector<RawKey> *keys, std::string *failed) {
+int32_t ReadTree(const std::string &section, std::vector<RawKey> *keys, std::string *failed,
+                 base::StepHook hook) {
   RegistryKey key;
   bool missing = false;
   if (OpenRaw(section, &key, &missing) != STORE_OK || missing) {
     *failed = section;
     return STORE_ERR_REGISTRY;
   }
-  return ReadKeyTree(key.get(), section, keys, failed);
+  TreeRead tree{keys, failed, hook};
+  return ReadKeyTree(key.get(), section, &tree);
 }
 
 int32_t ReadRawValue(const std::string &section, const std::string &name, RawValue *value, bool *found) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/step_hook.h"
+
 namespace store {
 
 struct RawValue {
@@ -30,8 +32,9 @@ struct RawKey {
 // The section's key, which must exist, and every key below it, each before
 // its subkeys, subkeys in the registry's order; each key is opened below its
 // parent. On a failure *failed is the section of the key that could not be
-// read.
-int32_t ReadTree(const std::string &section, std::vector<RawKey> *keys, std::string *failed);
+// read. hook is told of each key read.
+int32_t ReadTree(const std::string &section, std::vector<RawKey> *keys, std::string *failed,
+                 base::StepHook hook = {});
 // One value of the section; *found is false when the key or the value is
 // missing.
 int32_t ReadRawValue(const std::string &section, const std::string &name, RawValue *value, bool *found);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "defaults/restore.h"
+#include "frame/client.h"
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "platform/files.h"
@@ -524,6 +525,39 @@ TEST_F(Restore, AFailedWriteIsReportedAndTheRestGoesOn) {
   EXPECT_EQ(3u, Notifiers().size());
   EXPECT_EQ(1u, StoredNumber("Preferences", "Private"));
   EXPECT_EQ(0, VkRestoreZentrelSettings(kFull));  // the export reports nothing
+}
+
+// The tool's restore tells of each call it makes, counted from 1, and does
+// the same as without being told; more factory files, more calls.
+TEST_F(Restore, TellsOfEachCallItMakes) {
+  auto steps = [](const FactoryDirectory &directory, std::map<std::string, std::string> *after) {
+    testsupport::CleanRegistry();
+    directory.PlantLibrary();
+    std::vector<size_t> counts;
+    const base::StepHook hook{
+        [](void *seen, size_t done) noexcept { static_cast<std::vector<size_t> *>(seen)->push_back(done); },
+        &counts};
+    defaults::RestoreReport report;
+    EXPECT_EQ(0, client::Restore(kFull, &report, hook));
+    EXPECT_TRUE(report.Clean()) << ReportText(report);
+    for (size_t i = 0; i < counts.size(); ++i)
+      EXPECT_EQ(i + 1, counts[i]);
+    *after = Snapshot();
+    faults::Reset();
+    return counts.size();
+  };
+  const FactoryDirectory every(kAllFiles), empty({}, "empty");
+  std::map<std::string, std::string> told, none;
+  const size_t all = steps(every, &told);
+  const size_t fewer = steps(empty, &none);
+  EXPECT_GT(fewer, 0u);
+  EXPECT_GT(all, fewer);
+
+  testsupport::CleanRegistry();
+  every.PlantLibrary();
+  defaults::RestoreReport report;
+  EXPECT_EQ(0, client::Restore(kFull, &report));
+  EXPECT_EQ(told, Snapshot());
 }
 
 }  // namespace

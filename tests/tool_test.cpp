@@ -668,9 +668,19 @@ TEST_F(ToolTest, JsonShapes) {
                    "notifiers:number", "settings:array"}),
             fields(status));
   EXPECT_EQ(1, status["installConduits"]);
+  // A setting's value is typed as any value is: texts sz, the number dword.
+  Ok({"setting", "set", "direct-port", "COM1"});
   Json settings = OkJson({"setting", "list"});
-  EXPECT_EQ((Names{"name:string", "value:string"}), fields(settings.at(0)));
-  EXPECT_EQ(Json({{"name", "pc-identifier"}, {"value", 4294967295u}}), settings.at(3));
+  EXPECT_EQ((Names{"name:string", "value:object"}), fields(settings.at(0)));
+  EXPECT_EQ(Json::parse(R"({"name": "direct-port", "value": {"type": "sz", "data": "COM1"}})"),
+            settings.at(0));
+  EXPECT_EQ(Json::parse(R"({"name": "pc-identifier", "value": {"type": "dword", "data": 4294967295}})"),
+            settings.at(3));
+  EXPECT_EQ(Json::parse(R"({"name": "notifier0", "value": {"type": "sz", "data": "n.dll"}})"),
+            settings.back());
+  EXPECT_EQ(settings, OkJson({"status"})["settings"]);
+  EXPECT_EQ(settings.at(0)["value"], OkJson({"setting", "get", "direct-port"}));
+  EXPECT_EQ(settings.at(3)["value"], OkJson({"setting", "get", "pc-identifier"}));
 }
 
 // A registry that holds every kind of value, and of name, a .reg file can carry.
@@ -744,6 +754,45 @@ TEST_F(ToolTest, ExportAndImportLoseNothing) {
   Ok({"import", file});
   EXPECT_EQ(before, Snapshot());
   EXPECT_EQ(exported, Ok({"export"}));
+}
+
+// Progress goes to standard error only when it is a terminal (here it is a
+// file) or VELKOR_PROGRESS=1 asks for it; export and restore, each one call
+// of the library, show it as import does, and the line is cleared at the end.
+TEST_F(ToolTest, ProgressOnlyWhereAskedFor) {
+  for (int i = 0; i < 3; ++i)
+    Put("Group\\Key" + std::to_string(i), "n", plat::kRegDword, "\x01\0\0\0"s);
+  const std::string file = TempPath("progress.reg");
+  const std::string exported = Ok({"export", file});
+  const struct {
+    std::vector<std::string> args;
+    std::string first;  // how the first line shown begins
+  } cases[] = {
+      {{"export", file}, "\rexporting: 1\x1b[K"},
+      {{"export", "-", "Group"}, "\rexporting: 1\x1b[K"},
+      {{"restore", "--repair"}, "\rrestoring: 1\x1b[K"},
+      {{"import", file}, "\rimporting: 1 of "},
+  };
+  for (const char *setting : {static_cast<const char *>(nullptr), "0", "1"}) {
+    testsupport::ScopedEnv progress("VELKOR_PROGRESS", setting);
+    for (const auto &c : cases) {
+      const std::string what = c.args[0] + " " + c.args[1] + " VELKOR_PROGRESS=" + (setting ? setting : "");
+      Result r = Velkor(c.args);
+      EXPECT_EQ(0, r.status) << what << "\n" << r.err;
+      if (c.args[1] == "-") {
+        EXPECT_EQ(0u, r.out.find("REGEDIT4\r\n\r\n[")) << what;  // standard output as without progress
+      }
+      if (!setting || *setting == '0') {
+        EXPECT_EQ("", r.err) << what;
+        continue;
+      }
+      EXPECT_EQ(0u, r.err.find(c.first)) << what << ": " << Json(r.err).dump();
+      const std::string cleared = "\r\x1b[K";
+      ASSERT_GE(r.err.size(), c.first.size() + cleared.size()) << what;
+      EXPECT_EQ(cleared, r.err.substr(r.err.size() - cleared.size())) << what;
+    }
+  }
+  EXPECT_EQ("", exported);
 }
 
 TEST_F(ToolTest, ImportReadsBothFormatsAndDeletes) {

@@ -22,7 +22,9 @@ namespace {
 
 void Export(const std::string &file, const std::string &key) {
   const std::string section = KeyArgument(key, true);
-  const std::vector<regfile::Key> keys = KeysAt(section);
+  Progress progress("exporting", 0);
+  const std::vector<regfile::Key> keys = KeysAt(section, progress.Hook());
+  progress.Done();
   if (keys.empty() && !section.empty())
     Fail(KeyWords(section), ERR_NOT_FOUND);
   std::string text, problem;

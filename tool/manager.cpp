@@ -6,6 +6,7 @@
 #include "frame/client.h"
 #include "include/velkor.h"
 #include "platform/hive.h"
+#include "platform/registry.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
 #include "tool/limits.h"
@@ -193,9 +194,18 @@ Json SettingValue(const Setting &setting) {
   return value;
 }
 
-// Every fixed setting, then the notifier numbers the manager's values carry;
-// a setting that cannot be read is shown with its problem.
-Json SettingRows() {
+// A setting's value for scripts, as any value: the type it has in the
+// registry (a text sz, a number dword) and its data.
+Json TypedSetting(const Setting &setting) {
+  Json data = SettingValue(setting);
+  return Json{{"type", TypeName(setting.getText ? plat::kRegSz : plat::kRegDword)},
+              {"data", std::move(data)}};
+}
+
+// Every fixed setting, then the notifier numbers the manager's values carry,
+// the values typed for scripts; a setting that cannot be read is shown with
+// its problem.
+Json SettingRows(bool typed) {
   std::vector<Setting> settings = FixedSettings();
   std::vector<client::NotifierRow> notifiers;
   Check(client::ListNotifiers(&notifiers), "the notifier list");
@@ -208,7 +218,7 @@ Json SettingRows() {
   for (const Setting &setting : settings) {
     Json row{{"name", setting.name}};
     try {
-      row["value"] = SettingValue(setting);
+      row["value"] = typed ? TypedSetting(setting) : SettingValue(setting);
     } catch (const Failure &failure) {
       row["value"] = nullptr;
       row["problem"] = Problem(failure, "setting " + setting.name);
@@ -222,7 +232,7 @@ void AddSetting(CLI::App &app, const Context &context, Action *chosen) {
   CLI::App *noun = app.add_subcommand("setting", "Settings of the sync manager by name: list, get, set");
   noun->require_subcommand(1);
   Bind(noun->add_subcommand("list", "Every setting: " + SettingNames()), chosen, [&context] {
-    Json rows = SettingRows();
+    Json rows = SettingRows(context.json);
     PrintRows(context, {"name", "value"}, context.json ? rows : Marked(rows, "value"));
   });
   auto name = std::make_shared<std::string>();
@@ -230,11 +240,13 @@ void AddSetting(CLI::App &app, const Context &context, Action *chosen) {
   CLI::App *get = noun->add_subcommand("get", "One setting");
   get->add_option("NAME", *name, SettingNames())->required();
   Bind(get, chosen, [=, &context] {
-    Json value = SettingValue(FindSetting(*name));
-    if (context.json)
-      PrintJson(value);
-    else
-      Out() << (value.is_string() ? value.get<std::string>() : value.dump()) << '\n';
+    const Setting setting = FindSetting(*name);
+    if (context.json) {
+      PrintJson(TypedSetting(setting));
+      return;
+    }
+    const Json value = SettingValue(setting);
+    Out() << (value.is_string() ? value.get<std::string>() : value.dump()) << '\n';
   });
   CLI::App *set = noun->add_subcommand("set", "Sets one setting");
   set->add_option("NAME", *name, SettingNames())->required();
@@ -271,7 +283,7 @@ void AddStatus(CLI::App &app, const Context &context, Action *chosen) {
                {"uiModules", Check(UiGetCount(), "the UI modules")},
                {"installConduits", installConduits.size()},
                {"notifiers", notifierCount}};
-    Json settings = SettingRows();
+    Json settings = SettingRows(context.json);
     if (context.json) {
       about["settings"] = settings;
       PrintJson(about);

@@ -1,6 +1,7 @@
 #include "tool/progress.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -37,22 +38,39 @@ bool ErrorIsTerminal() {
 }
 
 Progress::Progress(std::string what, size_t total)
-    : what_(std::move(what)),
-      total_(total),
-      terminal_(ErrorIsTerminal()),
-      start_(std::chrono::steady_clock::now()),
-      last_(start_) {}
+    : what_(std::move(what)), total_(total), start_(std::chrono::steady_clock::now()), last_(start_) {
+  const char *setting = std::getenv("VELKOR_PROGRESS");
+  const std::string chosen = setting ? setting : "";
+  forced_ = chosen == "1";
+  showing_ = forced_ || (chosen != "0" && ErrorIsTerminal());
+}
 
 Progress::~Progress() {
   Done();
 }
 
 void Progress::Step() {
-  ++done_;
-  if (!terminal_ || (done_ & 63) != 0)
+  StepTo(done_ + 1);
+}
+
+void Progress::Stepped(void *progress, size_t done) noexcept {
+  try {
+    static_cast<Progress *>(progress)->StepTo(done);
+  } catch (...) {
+    // A line it could not make is not shown.
+  }
+}
+
+base::StepHook Progress::Hook() {
+  return {Stepped, this};
+}
+
+void Progress::StepTo(size_t done) {
+  done_ = done;
+  if (!showing_)
     return;
   const auto now = std::chrono::steady_clock::now();
-  if (now - start_ < kFirst || now - last_ < kEvery)
+  if ((!forced_ && now - start_ < kFirst) || (shown_ && now - last_ < kEvery))
     return;
   last_ = now;
   std::string line = "\r" + what_ + ": " + std::to_string(done_);

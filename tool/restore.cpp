@@ -2,14 +2,17 @@
 
 #include "frame/client.h"
 #include "tool/failure.h"
+#include "tool/progress.h"
 
 namespace tool {
 
 bool RunRestore(int32_t mode, std::vector<std::string> *failures) {
   defaults::RestoreReport report;
   failures->clear();
-  if (int32_t rc = client::Restore(mode, &report))
+  Progress progress("restoring", 0);
+  if (int32_t rc = client::Restore(mode, &report, progress.Hook()))
     Fail("the factory restore", rc);
+  progress.Done();
   if (report.filesUnknown)
     failures->push_back("the sync manager's path could not be read: no application or notifier was touched");
   for (int32_t i = 0; i < report.count; ++i) {

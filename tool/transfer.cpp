@@ -32,10 +32,10 @@ std::string KeyWords(const std::string &section) {
   return "key " + (section.empty() ? std::string(regfile::kRootPath) : Brief(Utf8(section)));
 }
 
-std::vector<regfile::Key> KeysAt(const std::string &section) {
+std::vector<regfile::Key> KeysAt(const std::string &section, base::StepHook hook) {
   std::vector<client::KeyValues> tree;
   std::string failed;
-  if (int32_t rc = client::ReadTree(section, &tree, &failed))
+  if (int32_t rc = client::ReadTree(section, &tree, &failed, hook))
     Fail(KeyWords(failed), rc);
   std::vector<regfile::Key> keys;
   for (client::KeyValues &key : tree)

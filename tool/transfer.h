@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/step_hook.h"
 #include "tool/regfile.h"
 #include "tool/unit.h"
 
@@ -12,8 +13,8 @@ namespace tool {
 
 // The section's key and every key below it, each after its parent, subkeys
 // and values in the registry's order; none when it does not exist. Fails
-// (exit 1) when the registry cannot be read.
-std::vector<regfile::Key> KeysAt(const std::string &section);
+// (exit 1) when the registry cannot be read. hook is told of each key read.
+std::vector<regfile::Key> KeysAt(const std::string &section, base::StepHook hook = {});
 // Makes one change of a file; a store result.
 int32_t Apply(const regfile::Change &change);
 // Adds to undo the steps that take change back, read before it is made:
