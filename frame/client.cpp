@@ -11,23 +11,6 @@ namespace {
 
 using base::kRead;
 
-// Reads section and, after it, every key below it; *read counts the keys.
-int32_t CollectKeys(const std::string &section, std::vector<KeyValues> *keys, std::string *failed,
-                    StepHook hook, size_t *read) {
-  KeyValues key{section, {}};
-  std::vector<std::string> subkeys;
-  if (int32_t rc = store::ReadSection(section, &subkeys, &key.values)) {
-    *failed = section;
-    return store::MapStoreResult(rc);
-  }
-  keys->push_back(std::move(key));
-  hook(++*read);
-  for (const std::string &name : subkeys)
-    if (int32_t rc = CollectKeys(section.empty() ? name : section + "\\" + name, keys, failed, hook, read))
-      return rc;
-  return 0;
-}
-
 // The key of an entry of a catalogue's fresh scan, or -1003.
 int32_t KeyOf(catalogue::Table *catalogue, uint32_t id, std::string *key) {
   return base::InUnit(kRead, [&] {
@@ -95,8 +78,7 @@ int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::
       *failed = section;
       return store::MapStoreResult(rc);
     }
-    size_t read = 0;
-    return exists ? CollectKeys(section, keys, failed, hook, &read) : 0;
+    return exists ? store::MapStoreResult(store::ReadTree(section, keys, failed, hook)) : 0;
   });
 }
 

@@ -28,10 +28,7 @@ struct NotifierRow {
   std::string module;
 };
 
-struct KeyValues {
-  std::string section;  // "" for the desktop root
-  std::vector<store::RawValue> values;
-};
+using KeyValues = store::RawKey;  // section "" for the desktop root
 
 // "Software\Norvale\Orvik Desktop\" of the current user's hive: the keys
 // the library names are below it.

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace faults {
@@ -116,32 +117,63 @@ long Check(Op op) {
   return 0;
 }
 
-long Check(Op op, const char *path) {
+namespace {
+
+int openKeys = 0;
+
+// The path of each open key, relative to a key opened from the hive.
+std::unordered_map<const void *, std::string> &KeyPaths() {
+  static auto *paths = new std::unordered_map<const void *, std::string>();
+  return *paths;
+}
+
+// The path of parent\path.
+std::string KeyPath(const void *parent, const char *path) {
+  std::string resolved;
+  if (parent) {
+    auto found = KeyPaths().find(parent);
+    if (found != KeyPaths().end())
+      resolved = found->second;
+  }
+  if (path && *path) {
+    if (!resolved.empty())
+      resolved += '\\';
+    resolved += path;
+  }
+  return resolved;
+}
+
+}  // namespace
+
+long Check(Op op, const void *parent, const char *path) {
   if (long fault = Check(op))
     return fault;
+  if (PathFaults().empty())
+    return 0;
+  const std::string resolved = KeyPath(parent, path);
   for (const PathFault &fault : PathFaults())
-    if (fault.op == op && SamePath(fault.path, path ? path : ""))
+    if (fault.op == op && SamePath(fault.path, resolved.c_str()))
       return fault.error;
   return 0;
 }
-
-namespace {
-int openKeys = 0;
-}  // namespace
 
 int OpenKeys() {
   return openKeys;
 }
 
-long CountKeyOpened(long result) {
-  if (result == 0)
+long CountKeyOpened(long result, const void *parent, const char *path, const void *key) {
+  if (result == 0) {
     ++openKeys;
+    KeyPaths()[key] = parent ? KeyPath(parent, path) : std::string();
+  }
   return result;
 }
 
-long CountKeyClosed(long result) {
-  if (result == 0)
+long CountKeyClosed(long result, const void *key) {
+  if (result == 0) {
     --openKeys;
+    KeyPaths().erase(key);
+  }
   return result;
 }
 

@@ -69,18 +69,30 @@ void KeyDeleted() {
   ++keyWrites;
 }
 
-long CountKeyOpenedHere(long result);
+// The count of the key a call opened: in the test build, kept with its path.
+long CountKeyOpenedHere(long result, RegKey parent, const char *path, RegKey *key) {
+#ifdef VELKOR_FAULTS
+  return faults::Opening(parent, path, key)(result);
+#else
+  (void)parent, (void)path, (void)key;
+  return result;
+#endif
+}
 
 // KeyCreate's count: a key made, or possibly made when the call failed or
 // does not tell.
 struct KeyMade {
-  explicit KeyMade(bool *made) : created(made) {}
+  KeyMade(RegKey parent, const char *path, RegKey *key, bool *made)
+      : parent(parent), path(path), key(key), created(made) {}
+  RegKey parent;
+  const char *path;
+  RegKey *key;
   bool *const created;
   long operator()(long result) const {
     ++allWrites;
     if (result != kOk || !created || *created)
       ++keyWrites;
-    return CountKeyOpenedHere(result);
+    return CountKeyOpenedHere(result, parent, path, key);
   }
 };
 
@@ -106,8 +118,8 @@ void WatchValues(bool (*watched)(const char *name)) {
 #define VELKOR_FAULT_CALL(op)                     \
   if (long fault = faults::Check(faults::Op::op)) \
     return fault;
-#define VELKOR_FAULT_PATH(op, path)                     \
-  if (long fault = faults::Check(faults::Op::op, path)) \
+#define VELKOR_FAULT_PATH(op, parent, path)                     \
+  if (long fault = faults::Check(faults::Op::op, parent, path)) \
     return fault;
 #define VELKOR_FAULT_MEMORY(op)      \
   if (faults::Check(faults::Op::op)) \
@@ -118,32 +130,28 @@ void WatchValues(bool (*watched)(const char *name)) {
 #define VELKOR_FAULT_UNIT_END       \
   if (long fault = FailedUnitEnd()) \
     return fault;
-#define VELKOR_COUNT_KEY_OPENED(call) faults::CountKeyOpened(call)
-#define VELKOR_COUNT_KEY_CLOSED(call) faults::CountKeyClosed(call)
+#define VELKOR_COUNT_KEY_OPENED(parent, path, key) faults::Opening(parent, path, key)
+#define VELKOR_COUNT_KEY_CLOSED(key) faults::Closing(key)
 #define VELKOR_COUNT_UNIT_BEGUN(call) UnitBegun(call)
 #else
 #define VELKOR_FAULT_CALL(op)
-#define VELKOR_FAULT_PATH(op, path)
+#define VELKOR_FAULT_PATH(op, parent, path)
 #define VELKOR_FAULT_MEMORY(op)
 #define VELKOR_FAULT_PLANTED_NAME(buffer, size)
 #define VELKOR_FAULT_UNIT_END
-#define VELKOR_COUNT_KEY_OPENED(call) call
-#define VELKOR_COUNT_KEY_CLOSED(call) call
+#define VELKOR_COUNT_KEY_OPENED(parent, path, key)
+#define VELKOR_COUNT_KEY_CLOSED(key)
 #define VELKOR_COUNT_UNIT_BEGUN(call) call
 #endif
 #define VELKOR_FAULT_NONE
 #define VELKOR_COUNT_AS_IS(call) call
-#define VELKOR_COUNT_KEY_MADE(created) KeyMade(created)
+#define VELKOR_COUNT_KEY_MADE(parent, path, key, created) KeyMade(parent, path, key, created)
 #define VELKOR_COUNT_KEY_DELETED(call) (KeyDeleted(), call)
 #define VELKOR_COUNT_VALUE_WRITTEN(name) ValueWritten(name),
 
-namespace {
-long CountKeyOpenedHere(long result) {
-  return VELKOR_COUNT_KEY_OPENED(result);
-}
-}  // namespace
-
-// A row as its forwarder.
+// A row as its forwarder. A count with arguments, KEY_OPENED(...), becomes
+// what is applied to the call's result (nothing but parentheses without
+// faults).
 #define VELKOR_SEAM(result, name, parameters, arguments, fault, count)      \
   result name parameters {                                                  \
     VELKOR_FAULT_##fault return VELKOR_COUNT_##count(impl::name arguments); \

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "store/registry_key.h"
 #include "store/store.h"
@@ -112,31 +111,33 @@ int32_t RunIndexWalk(IndexWalk *walk) {
 }
 
 // The single walk: each key is entered once; its block of subkeys is handed
-// out in order, then each subkey is entered in turn.
-// The names of the block are kept for entering the subkeys afterwards.
+// out in order, then each subkey is opened from it and entered in turn. The
+// keys being walked stay open, each child opened by its name below its
+// parent, and the names of their blocks are kept one after another in one
+// buffer, cut back as the walk comes up: once it has grown, a walk
+// allocates nothing per key.
 struct SequenceWalk {
-  SequenceWalk(plat::RegKey root, int32_t size, KeyPathVisitor visit, void *context)
-      : root(root), size(size), visit(visit), context(context) {}
+  SequenceWalk(int32_t size, KeyPathVisitor visit, void *context)
+      : size(size), visit(visit), context(context) {}
 
-  plat::RegKey root;
   int32_t size;
   KeyPathVisitor visit;
   void *context;
   bool stopped = false;
   PathBuffer path;
+  std::string names;  // the blocks' names, each with its terminator
 
-  int32_t Walk() {
-    RegistryKey key;
+  // Walks below the open key at path.
+  int32_t Walk(plat::RegKey key) {
     uint32_t subkeys = 0;
-    if (!EnterKey(root, path, &key, &subkeys))
+    if (plat::KeyQueryInfo(key, &subkeys, nullptr, nullptr, nullptr) != plat::kOk)
       return STORE_ERR_REGISTRY;
-    std::vector<std::string> names;
-    names.reserve(subkeys);
+    const size_t block = names.size();
     char name[kNameBufferSize];
     int32_t nameLength = 0;
     const int32_t start = path.length;
     for (uint32_t i = 0; i < subkeys; ++i) {
-      if (!SubkeyName(key.get(), i, name, &nameLength))
+      if (!SubkeyName(key, i, name, &nameLength))
         return STORE_ERR_REGISTRY;
       if (size <= start + nameLength + 1)
         return STORE_ERR_BUFFER_TOO_SMALL;
@@ -147,23 +148,29 @@ struct SequenceWalk {
         stopped = true;
         return STORE_OK;
       }
-      names.emplace_back(name, static_cast<size_t>(nameLength));
+      names.append(name, static_cast<size_t>(nameLength) + 1);
     }
-    key.Close();
-    for (const std::string &child : names) {
-      const int32_t childLength = static_cast<int32_t>(child.size());
-      if (start + childLength + 1 > kMaxPath)
-        return STORE_ERR_INVALID_SECTION;
-      Descend(&path, child.c_str(), childLength);
-      int32_t rc = Walk();
+    int32_t rc = STORE_OK;
+    for (size_t at = block; rc == STORE_OK && !stopped && at < names.size();) {
+      const int32_t childLength = static_cast<int32_t>(std::strlen(names.c_str() + at));
+      if (start + childLength + 1 > kMaxPath) {
+        rc = STORE_ERR_INVALID_SECTION;
+        break;
+      }
+      Descend(&path, names.c_str() + at, childLength);
+      at += static_cast<size_t>(childLength) + 1;
+      // The name as the path now holds it: the buffer of names grows below.
+      RegistryKey child;
+      if (plat::KeyOpen(key, path.text + path.length - childLength, child.out()) != plat::kOk)
+        rc = STORE_ERR_REGISTRY;
+      else
+        rc = Walk(child.get());
       Ascend(&path, start);
-      if (rc != STORE_OK || stopped)
-        return rc;
     }
-    return STORE_OK;
+    names.resize(block);
+    return rc;
   }
 };
-
 }  // namespace
 
 int32_t CountKeys(int32_t *count) {
@@ -196,9 +203,9 @@ int32_t ForEachKeyPath(int32_t size, KeyPathVisitor visit, void *context) {
     return STORE_OK;
   if (rc != plat::kOk)
     return STORE_ERR_REGISTRY;
-  SequenceWalk walk(root.get(), size, visit, context);
+  SequenceWalk walk(size, visit, context);
   try {
-    return walk.Walk();
+    return walk.Walk(root.get());
   } catch (const std::bad_alloc &) {
     // No room to keep a block's names: the walk ends as on a failed call.
     return STORE_ERR_REGISTRY;

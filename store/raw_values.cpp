@@ -16,11 +16,20 @@ int32_t OpenRaw(const std::string &section, RegistryKey *key, bool *missing) {
   return rc == plat::kOk || *missing ? STORE_OK : STORE_ERR_REGISTRY;
 }
 
+// Data that most values fit, read at once; larger data is asked for its size.
+constexpr uint32_t kFirstRead = 256;
+
 // Type and data of the value name of key: plat's result.
 long QueryRaw(plat::RegKey key, const char *name, RawValue *value) {
-  uint32_t size = 0;
-  long rc = plat::KeyQueryValue(key, name, &value->type, nullptr, &size);
-  // A value that grows between the two queries is read again.
+  value->data.resize(kFirstRead);
+  uint32_t size = kFirstRead;
+  long rc = plat::KeyQueryValue(key, name, &value->type, &value->data[0], &size);
+  if (rc == plat::kOk) {
+    value->data.resize(size);
+    return rc;
+  }
+  // Larger data, read with the size the registry gave; data that grows
+  // between two queries is read again.
   while (rc == plat::kOk || rc == plat::kMoreData) {
     value->data.resize(size);
     rc = plat::KeyQueryValue(key, name, &value->type, size ? &value->data[0] : nullptr, &size);
@@ -42,20 +51,19 @@ int32_t SectionExists(const std::string &section, bool *exists) {
   return rc;
 }
 
-int32_t ReadSection(const std::string &section, std::vector<std::string> *subkeys,
-                    std::vector<RawValue> *values) {
-  RegistryKey key;
-  bool missing = false;
-  if (OpenRaw(section, &key, &missing) != STORE_OK || missing)
-    return STORE_ERR_REGISTRY;
+namespace {
+
+// The names of the open key's subkeys and its values, both in the registry's
+// order; either pointer may be null.
+int32_t ReadKey(plat::RegKey key, std::vector<std::string> *subkeys, std::vector<RawValue> *values) {
   uint32_t keyCount = 0, longestKey = 0, valueCount = 0, longestValue = 0;
-  if (plat::KeyQueryInfo(key.get(), &keyCount, &longestKey, &valueCount, &longestValue) != plat::kOk)
+  if (plat::KeyQueryInfo(key, &keyCount, &longestKey, &valueCount, &longestValue) != plat::kOk)
     return STORE_ERR_REGISTRY;
   std::string name;
   for (uint32_t i = 0; subkeys && i < keyCount; ++i) {
     name.assign(longestKey + 1, '\0');
     uint32_t chars = longestKey + 1;
-    if (plat::KeyEnumSubkey(key.get(), i, &name[0], &chars) != plat::kOk)
+    if (plat::KeyEnumSubkey(key, i, &name[0], &chars) != plat::kOk)
       return STORE_ERR_REGISTRY;
     subkeys->push_back(name.substr(0, chars));
   }
@@ -63,14 +71,69 @@ int32_t ReadSection(const std::string &section, std::vector<std::string> *subkey
     name.assign(longestValue + 1, '\0');
     uint32_t chars = longestValue + 1;
     RawValue value;
-    if (plat::KeyEnumValue(key.get(), i, &name[0], &chars) != plat::kOk)
+    if (plat::KeyEnumValue(key, i, &name[0], &chars) != plat::kOk)
       return STORE_ERR_REGISTRY;
     value.name = name.substr(0, chars);
-    if (QueryRaw(key.get(), value.name.c_str(), &value) != plat::kOk)
+    if (QueryRaw(key, value.name.c_str(), &value) != plat::kOk)
       return STORE_ERR_REGISTRY;
     values->push_back(std::move(value));
   }
   return STORE_OK;
+}
+
+// A tree being read: where its keys go, the key that could not be read, and
+// who is told of each key read.
+struct TreeRead {
+  std::vector<RawKey> *keys;
+  std::string *failed;
+  base::StepHook hook;
+  size_t read = 0;
+};
+
+// Reads the open key at section and, after it, every key below it.
+int32_t ReadKeyTree(plat::RegKey key, const std::string &section, TreeRead *tree) {
+  RawKey read{section, {}};
+  std::vector<std::string> subkeys;
+  if (int32_t rc = ReadKey(key, &subkeys, &read.values)) {
+    *tree->failed = section;
+    return rc;
+  }
+  tree->keys->push_back(std::move(read));
+  tree->hook(++tree->read);
+  for (const std::string &name : subkeys) {
+    const std::string child = section.empty() ? name : section + "\\" + name;
+    RegistryKey sub;
+    if (plat::KeyOpen(key, name.c_str(), sub.out()) != plat::kOk) {
+      *tree->failed = child;
+      return STORE_ERR_REGISTRY;
+    }
+    if (int32_t rc = ReadKeyTree(sub.get(), child, tree))
+      return rc;
+  }
+  return STORE_OK;
+}
+
+}  // namespace
+
+int32_t ReadSection(const std::string &section, std::vector<std::string> *subkeys,
+                    std::vector<RawValue> *values) {
+  RegistryKey key;
+  bool missing = false;
+  if (OpenRaw(section, &key, &missing) != STORE_OK || missing)
+    return STORE_ERR_REGISTRY;
+  return ReadKey(key.get(), subkeys, values);
+}
+
+int32_t ReadTree(const std::string &section, std::vector<RawKey> *keys, std::string *failed,
+                 base::StepHook hook) {
+  RegistryKey key;
+  bool missing = false;
+  if (OpenRaw(section, &key, &missing) != STORE_OK || missing) {
+    *failed = section;
+    return STORE_ERR_REGISTRY;
+  }
+  TreeRead tree{keys, failed, hook};
+  return ReadKeyTree(key.get(), section, &tree);
 }
 
 int32_t ReadRawValue(const std::string &section, const std::string &name, RawValue *value, bool *found) {

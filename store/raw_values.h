@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/step_hook.h"
+
 namespace store {
 
 struct RawValue {
@@ -22,6 +24,17 @@ int32_t SectionExists(const std::string &section, bool *exists);
 // order; either pointer may be null.
 int32_t ReadSection(const std::string &section, std::vector<std::string> *subkeys,
                     std::vector<RawValue> *values);
+// A key and its values, in the registry's order.
+struct RawKey {
+  std::string section;
+  std::vector<RawValue> values;
+};
+// The section's key, which must exist, and every key below it, each before
+// its subkeys, subkeys in the registry's order; each key is opened below its
+// parent. On a failure *failed is the section of the key that could not be
+// read. hook is told of each key read.
+int32_t ReadTree(const std::string &section, std::vector<RawKey> *keys, std::string *failed,
+                 base::StepHook hook = {});
 // One value of the section; *found is false when the key or the value is
 // missing.
 int32_t ReadRawValue(const std::string &section, const std::string &name, RawValue *value, bool *found);

@@ -235,6 +235,91 @@ TEST_F(RegistryPosixTest, AUnitIsOneTransaction) {
   sqlite3_close(db);
 }
 
+// The keys named name in the file at path alone: a copy of the file without
+// its write-ahead log, as a copy made after the programs ended would be.
+int KeysNamedInTheFileAlone(const std::string &path, const std::string &name) {
+  ScratchDir dir;
+  const std::string copy = dir.path() + "/copy.db";
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+  }
+  sqlite3 *db = nullptr;
+  int n = -1;
+  if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM keys WHERE CAST(name AS TEXT) = ?1", -1, &stmt,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      n = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+long SizeOf(const std::string &path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+}
+
+// A program that ends leaves what it wrote in the file itself, whether
+// another process still has the file open or not; with none, the log goes.
+TEST_F(RegistryPosixTest, AProgramThatEndsLeavesTheFileWhole) {
+  const std::string path = plat::posix::RegistryPath();
+  for (bool alone : {false, true}) {
+    SCOPED_TRACE(alone ? "the file open nowhere else" : "the file open in this process too");
+    // The child opens its own connection, and this process its own after
+    // the fork or none.
+    plat::posix::ReopenRegistry();
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
+    const std::string name = alone ? "EndedAlone" : "Ended";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(go[1]);
+      char start;
+      if (read(go[0], &start, 1) != 1)
+        _exit(2);
+      RegKey key = nullptr;
+      const bool made =
+          plat::KeyCreate(nullptr, (std::string(kRoot) + "\\" + name).c_str(), &key, nullptr) == plat::kOk;
+      plat::KeyClose(key);
+      std::exit(made ? 0 : 1);  // as a program ends, its exit work run
+    }
+    close(go[0]);
+    if (!alone) {
+      EXPECT_TRUE(HasKey(nullptr, kRoot));
+    }
+    ASSERT_EQ(1, write(go[1], "g", 1));
+    close(go[1]);
+    ASSERT_EQ(0, testsupport::ExitCode(pid));
+    EXPECT_EQ(1, KeysNamedInTheFileAlone(path, name));
+    if (alone) {
+      EXPECT_EQ(0, SizeOf(path + "-wal"));
+    }
+  }
+}
+
+// One large unit leaves no large log behind it for the rest of a run: once
+// checkpointed, the log starts again and is cut back.
+TEST_F(RegistryPosixTest, TheLogIsCutBackAfterALargeUnit) {
+  const std::string wal = plat::posix::RegistryPath() + "-wal";
+  const long kBound = 4L << 20;
+  const std::string data(4000, 'x');
+  ASSERT_EQ(plat::kOk, plat::BeginCall(plat::CallAccess::kWrite));
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_EQ(plat::kOk, plat::KeySetValue(root_, ("v" + std::to_string(i)).c_str(), plat::kRegBinary,
+                                           data.data(), static_cast<uint32_t>(data.size())));
+  ASSERT_EQ(plat::kOk, plat::EndCall());
+  EXPECT_GT(SizeOf(wal), kBound);
+  for (uint32_t i = 0; i < 10; ++i)
+    ASSERT_EQ(plat::kOk, plat::KeySetDword(root_, "small", i));
+  EXPECT_LE(SizeOf(wal), kBound);
+}
+
 TEST_F(RegistryPosixTest, TwoProcessesWritingAtOnceLoseNothing) {
   const int kEach = 300;
   int go[2];

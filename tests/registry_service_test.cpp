@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/call.h"
 #include "platform/registry.h"
 #include "support/code_page_932.h"
 #include "support/registry_fixture.h"
@@ -684,6 +685,39 @@ TEST_F(RegistryServiceTest, EnumerationFollowsChanges) {
       EXPECT_EQ(atFresh(!values, i), at(!values, i)) << i;
     }
   }
+}
+
+// Inside a unit, counts, names and openings by name follow the unit's own
+// changes, made through any handle, as they do outside one.
+TEST_F(RegistryServiceTest, InsideAUnitKeysFollowTheUnitsChanges) {
+  RegKey key = Make("Unit");
+  for (const char *name : {"b", "d", "f"})
+    Make(name, key);
+  ASSERT_EQ(plat::kOk, plat::BeginCall(plat::CallAccess::kWrite));
+  RegKey other = Open("Unit");
+  uint32_t subkeys = 0, longest = 0;
+  ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(key, &subkeys, &longest, nullptr, nullptr));
+  EXPECT_EQ(3u, subkeys);
+  EXPECT_EQ((Names{"b", "d", "f"}), Subkeys(key));
+  char name[4];
+  uint32_t size = 1;
+  EXPECT_EQ(plat::kMoreData, plat::KeyEnumSubkey(key, 0, name, &size));
+  EXPECT_EQ(1u, size);
+  plat::KeyClose(Open("b", key));
+  plat::KeyClose(Open("D", key));  // another spelling of a listed name
+
+  Make("long-name", other);
+  ASSERT_EQ(plat::kOk, plat::KeyDeleteSubkey(other, "d"));
+  ASSERT_EQ(plat::kOk, plat::KeyQueryInfo(key, &subkeys, &longest, nullptr, nullptr));
+  EXPECT_EQ(3u, subkeys);
+  EXPECT_EQ(9u, longest);
+  EXPECT_EQ((Names{"b", "f", "long-name"}), Subkeys(key));
+  RegKey gone = nullptr;
+  EXPECT_EQ(plat::kNotFound, plat::KeyOpen(key, "d", &gone));
+  plat::KeyClose(Open("f", key));
+  plat::KeyClose(Open("long-name", key));
+  EXPECT_EQ(plat::kOk, plat::EndCall());
+  EXPECT_EQ((Names{"b", "f", "long-name"}), Subkeys(key));
 }
 
 TEST_F(RegistryServiceTest, ThreadsShareTheRegistry) {

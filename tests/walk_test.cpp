@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/call.h"
 #include "platform/faults.h"
 #include "platform/registry.h"
 #include "store/registry_key.h"
@@ -114,6 +115,37 @@ TEST_F(Walk, SameSequenceOnGeneratedTrees) {
     // Another capacity moves the first refusal; the sequences still agree.
     EXPECT_EQ(ByIndex(300), BySingleWalk(&result, 300)) << "seed " << shape.seed;
     EXPECT_EQ(ByIndex(12), BySingleWalk(&result, 12)) << "seed " << shape.seed;
+  }
+}
+
+// Inside a unit the registry may list each key's subkeys once and open them
+// from that list: the walk still gives the running index's sequence, and a
+// walk after the unit's own writes sees them.
+TEST_F(Walk, SameSequenceInsideAUnit) {
+  for (const TreeShape &shape : kShapes) {
+    testsupport::CleanRegistry();
+    made_.clear();
+    Build(shape);
+    const std::vector<std::string> expected = ByIndex();
+    const std::vector<std::string> expected12 = ByIndex(12);
+    ASSERT_EQ(plat::kOk, plat::BeginCall(plat::CallAccess::kWrite));
+    int32_t result = 0;
+    EXPECT_EQ(expected, BySingleWalk(&result)) << "seed " << shape.seed;
+    EXPECT_EQ(expected12, BySingleWalk(&result, 12)) << "seed " << shape.seed;
+    if (!made_.empty()) {
+      // A key made and one removed by the unit between two walks.
+      RegistryKey key;
+      bool created = false;
+      ASSERT_EQ(plat::kOk, CreateSection((made_.front() + "\\New").c_str(), &key, &created));
+      key.Close();
+      ASSERT_EQ(STORE_OK, DeleteKeyOrValue(made_.back().c_str(), nullptr));
+      const std::vector<std::string> after = BySingleWalk(&result);
+      EXPECT_EQ(ByIndex(), after) << "seed " << shape.seed;
+      if (!shape.longNames) {  // else the walk may end before either
+        EXPECT_NE(expected, after) << "seed " << shape.seed;
+      }
+    }
+    plat::EndCall();
   }
 }
 

@@ -3,7 +3,10 @@
 //
 // Enumeration on a handle continues from the last entry it returned while the
 // key's epoch is unchanged, so consecutive indexes cost one index step each
-// instead of a scan; otherwise it counts from the start.
+// instead of a scan; otherwise it counts from the start. Inside a unit, the
+// first look at a key's subkeys lists them all with one statement, and the
+// count, the names and the opening of each by name are served from that list
+// until the unit changes something.
 //
 // One connection per process, opened lazily and guarded by one mutex; every
 // call is one transaction (BEGIN IMMEDIATE when it may write), or a savepoint
@@ -14,6 +17,7 @@
 #include <new>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/impl.h"
 #include "platform/posix/registry_db.h"
@@ -40,11 +44,30 @@ struct Cursor {
   int64_t id = 0;    // values: the entry's row id
 };
 
+// A key's subkeys in the registry's order, as one statement of a unit
+// listed them: current while the unit has changed nothing since.
+struct SubkeyList {
+  struct Entry {
+    size_t offset;  // of the name in names
+    size_t length;
+    int64_t id;
+    int64_t epoch;
+  };
+  uint64_t unit = 0;  // 0: none
+  uint64_t changes = 0;
+  std::string names;  // one after another, each with its terminator
+  std::vector<Entry> entries;
+  size_t longest = 0;
+  size_t next = 0;  // the entry an opening by name looks at first
+};
+
 struct Handle {
   int64_t key = 0;
   uint64_t generation = 0;  // of the connection that opened it
+  bool open = false;
   Cursor subkeys;
   Cursor values;
+  SubkeyList list;
   // The key's row as last found alive, and in which unit and after how many
   // changes of it: a unit sees no other writer, so the row stands until the
   // unit itself changes something.
@@ -54,10 +77,17 @@ struct Handle {
   int64_t parent = 0;
 };
 
-// The open handles, guarded by the registry's mutex.
-std::unordered_set<Handle *> &Handles() {
-  static auto *handles = new std::unordered_set<Handle *>;  // never destroyed: usable until exit
-  return *handles;
+// Every handle ever made, open or kept for reuse, and those kept: a closed
+// handle is reused, with what its buffers hold, so that a walk of the tree
+// allocates nothing per key once it has run. Guarded by the registry's mutex;
+// never destroyed: usable until exit.
+struct HandlePool {
+  std::unordered_set<Handle *> made;
+  std::vector<Handle *> closed;
+};
+HandlePool &Handles() {
+  static auto *pool = new HandlePool;
+  return *pool;
 }
 
 // Runs body(registry) under the lock with the database open and its folds
@@ -85,9 +115,42 @@ long Locked(Body body) {
 // to a connection closed since.
 Handle *Find(Registry &registry, RegKey key) {
   auto *handle = reinterpret_cast<Handle *>(key);
-  if (!key || !Handles().count(handle) || handle->generation != registry.generation)
+  if (!key || !Handles().made.count(handle) || !handle->open || handle->generation != registry.generation)
     return nullptr;
   return handle;
+}
+
+// Whether the handle's list of subkeys stands: listed in this unit, which
+// has changed nothing since.
+bool Listed(const Registry &registry, const Handle *handle) {
+  return handle && registry.callDepth > 0 && handle->list.unit == registry.unit &&
+         handle->list.changes == registry.changes;
+}
+
+// Lists the subkeys of the live key into its handle's list, with one
+// statement. Only inside a unit, where no other writer comes in between.
+long ListSubkeys(Registry &registry, int64_t id, Handle *handle) {
+  SubkeyList &list = handle->list;
+  list.unit = 0;
+  list.names.clear();
+  list.entries.clear();
+  list.longest = 0;
+  list.next = 0;
+  Statement query(registry, kSubkeyList);
+  int rc = query.Int(id).Step();
+  for (; rc == SQLITE_ROW; rc = query.Step()) {
+    const char *name = static_cast<const char *>(query.BlobData(0));
+    const size_t length = query.BlobSize(0);
+    list.entries.push_back({list.names.size(), length, query.IntAt(1), query.IntAt(2)});
+    list.names.append(name ? name : "", length).push_back('\0');
+    if (length > list.longest)
+      list.longest = length;
+  }
+  if (rc != SQLITE_DONE)
+    return FromSqlite(rc);
+  list.unit = registry.unit;
+  list.changes = registry.changes;
+  return kOk;
 }
 
 // Within a transaction: kKeyDeleted unless the key still exists; its epoch
@@ -104,6 +167,13 @@ long Alive(Registry &registry, int64_t id, int64_t *epoch, int64_t *parent) {
   return kOk;
 }
 
+// The hive's row as last found alive, as a handle keeps its key's. Guarded
+// by the registry's mutex.
+Handle &HiveRow() {
+  static auto *hive = new Handle;  // never destroyed: usable until exit
+  return *hive;
+}
+
 // The key a call works on, inside the call's transaction.
 struct Live {
   Registry &registry;
@@ -114,7 +184,9 @@ struct Live {
   int64_t parent;  // the row of its parent
 };
 
-enum Access { kRead, kWrite };
+// kMayWrite: a write whose savepoint inside a unit is begun only when it
+// comes to writing (Transaction's lazy).
+enum Access { kRead, kWrite, kMayWrite };
 
 // Runs body(live) under the lock, with the database open, inside one
 // transaction (BEGIN IMMEDIATE for kWrite), once key is found to name a key
@@ -129,25 +201,23 @@ long OnKey(RegKey key, bool hiveAllowed, Access access, Body body) {
       if (!handle)
         return kInvalidHandle;
     }
-    Transaction txn(registry, access == kWrite);
+    Transaction txn(registry, access != kRead, access == kMayWrite);
     long rc = txn.Begun();
     if (rc != kOk)
       return rc;
     Live live{registry, txn, handle ? handle->key : kHiveId, handle, 0, 0};
-    const bool known = handle && registry.callDepth > 0 && handle->aliveUnit == registry.unit &&
-                       handle->aliveChanges == registry.changes;
-    if (known) {
-      live.epoch = handle->epoch;
-      live.parent = handle->parent;
+    Handle *known = handle ? handle : &HiveRow();
+    if (registry.callDepth > 0 && known->aliveUnit == registry.unit &&
+        known->aliveChanges == registry.changes) {
+      live.epoch = known->epoch;
+      live.parent = known->parent;
     } else {
       if ((rc = Alive(registry, live.id, &live.epoch, &live.parent)) != kOk)
         return rc;
-      if (handle) {
-        handle->aliveUnit = registry.callDepth > 0 ? registry.unit : 0;
-        handle->aliveChanges = registry.changes;
-        handle->epoch = live.epoch;
-        handle->parent = live.parent;
-      }
+      known->aliveUnit = registry.callDepth > 0 ? registry.unit : 0;
+      known->aliveChanges = registry.changes;
+      known->epoch = live.epoch;
+      known->parent = live.parent;
     }
     return body(live);
   });
@@ -172,15 +242,25 @@ struct Walked {
   bool wrote = false;    // some key was made
 };
 
+// Keeps a subkey found or made by name for the rest of the unit.
+void Remember(Registry &registry, int64_t parent, const std::string &fold, int64_t child, int64_t epoch) {
+  Registry::Lookup &slot = registry.lookups[registry.nextLookup];
+  registry.nextLookup = (registry.nextLookup + 1) % Registry::kLookups;
+  slot = Registry::Lookup{registry.unit, registry.changes, registry.removals, parent, fold, child, epoch};
+}
+
 // The subkey of parent whose name folds to fold: SQLITE_ROW and its row,
 // SQLITE_DONE when there is none, or an error. Inside a unit, what was found
-// since its last change is found again without the database.
-int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int64_t *child, int64_t *epoch) {
+// since its last change is found again without the database; with anyEpoch
+// (*epoch is then not given), what was found or made since a key last may
+// have gone.
+int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int64_t *child, int64_t *epoch,
+               bool anyEpoch) {
   const bool cached = registry.callDepth > 0;
   if (cached) {
     for (const Registry::Lookup &lookup : registry.lookups) {
-      if (lookup.unit == registry.unit && lookup.changes == registry.changes && lookup.parent == parent &&
-          lookup.fold == fold) {
+      if (lookup.unit == registry.unit && lookup.parent == parent && lookup.fold == fold &&
+          (anyEpoch ? lookup.removals == registry.removals : lookup.changes == registry.changes)) {
         *child = lookup.child;
         *epoch = lookup.epoch;
         return SQLITE_ROW;
@@ -193,19 +273,16 @@ int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int6
     return rc;
   *child = find.IntAt(0);
   *epoch = find.IntAt(1);
-  if (cached) {
-    Registry::Lookup &slot = registry.lookups[registry.nextLookup];
-    registry.nextLookup = (registry.nextLookup + 1) % Registry::kLookups;
-    slot = Registry::Lookup{registry.unit, registry.changes, parent, fold, *child, *epoch};
-  }
+  if (cached)
+    Remember(registry, parent, fold, *child, *epoch);
   return rc;
 }
 
 // Follows path from the key from, one indexed lookup per name; creates what is
-// missing when create is set. Empty names (doubled or trailing backslashes)
+// missing in the call's transaction create, when it is given. Empty names (doubled or trailing backslashes)
 // are skipped; a name too long fails with what was made before it kept, as
 // Wine does.
-long Walk(Registry &registry, int64_t from, const char *path, bool create, Walked *out) {
+long Walk(Registry &registry, int64_t from, const char *path, Transaction *create, Walked *out) {
   out->key = from;
   out->created = !path || !*path;  // Wine reports an empty path as created
   if (!path || !*path)
@@ -228,7 +305,7 @@ long Walk(Registry &registry, int64_t from, const char *path, bool create, Walke
     out->parent = out->key;
     out->created = false;
     int64_t found = 0;
-    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch);
+    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch, create != nullptr);
     if (rc == SQLITE_ROW) {
       out->key = found;
     } else if (rc != SQLITE_DONE) {
@@ -236,7 +313,9 @@ long Walk(Registry &registry, int64_t from, const char *path, bool create, Walke
     } else if (!create) {
       return kNotFound;
     } else {
-      long made = Statement(registry, kInsertKey).Int(out->key).Blob(p, length).Blob(fold).Run();
+      long made = create->Write();
+      if (made == kOk)
+        made = Statement(registry, kInsertKey).Int(out->key).Blob(p, length).Blob(fold).Run();
       if (made == kOk)
         made = Touch(registry, out->key);
       if (made != kOk)
@@ -244,6 +323,8 @@ long Walk(Registry &registry, int64_t from, const char *path, bool create, Walke
       out->key = sqlite3_last_insert_rowid(registry.db);
       out->created = true;
       out->wrote = true;
+      if (registry.callDepth > 0)
+        Remember(registry, out->parent, fold, out->key, 0);
     }
     p = end;
   }
@@ -251,14 +332,46 @@ long Walk(Registry &registry, int64_t from, const char *path, bool create, Walke
 }
 
 long NewHandle(Registry &registry, int64_t id, RegKey *key) {
-  std::unique_ptr<Handle> handle(new (std::nothrow) Handle);
-  if (!handle)
-    return kOutOfMemory;
+  HandlePool &pool = Handles();
+  Handle *handle = nullptr;
+  if (!pool.closed.empty()) {
+    handle = pool.closed.back();
+    pool.closed.pop_back();
+  } else {
+    std::unique_ptr<Handle> made(new (std::nothrow) Handle);
+    if (!made)
+      return kOutOfMemory;
+    pool.closed.reserve(pool.made.size() + 1);  // room to keep it when it is closed
+    pool.made.insert(made.get());
+    handle = made.release();
+  }
   handle->key = id;
   handle->generation = registry.generation;
-  Handles().insert(handle.get());
-  *key = reinterpret_cast<RegKey>(handle.release());
+  handle->open = true;
+  handle->subkeys.valid = false;
+  handle->values.valid = false;
+  handle->list.unit = 0;
+  handle->aliveUnit = 0;
+  *key = reinterpret_cast<RegKey>(handle);
   return kOk;
+}
+
+// Inside a unit, the subkey of the listed key after the one last opened
+// through the list, when path is its name as listed: its entry, or nullptr
+// (then the key is looked up by name). A walk opens the subkeys in order.
+const SubkeyList::Entry *ListedChild(const Registry &registry, Handle *parent, const char *path) {
+  if (!path || !Listed(registry, parent))
+    return nullptr;
+  SubkeyList &list = parent->list;
+  if (list.next >= list.entries.size())
+    return nullptr;
+  const SubkeyList::Entry &entry = list.entries[list.next];
+  const size_t length = std::strlen(path);
+  if (entry.length != length || std::memcmp(list.names.data() + entry.offset, path, length) != 0)
+    return nullptr;
+  ++list.next;
+  return &entry;
+  return nullptr;
 }
 
 long SetValue(RegKey key, const char *name, uint32_t type, const void *data, size_t size) {
@@ -281,6 +394,18 @@ long SetValue(RegKey key, const char *name, uint32_t type, const void *data, siz
   });
 }
 
+// The name of the listed subkey at index, as the database would give it.
+long ListedName(const SubkeyList &list, uint32_t index, char *name, uint32_t *size) {
+  if (index >= list.entries.size())
+    return kNoMoreItems;
+  const SubkeyList::Entry &entry = list.entries[index];
+  if (entry.length >= *size)
+    return kMoreData;  // as Wine does: *size stays as it was
+  std::memcpy(name, list.names.data() + entry.offset, entry.length + 1);
+  *size = static_cast<uint32_t>(entry.length);
+  return kOk;
+}
+
 // Shared by KeyEnumSubkey and KeyEnumValue: the name at index, continuing from
 // the handle's cursor when it is current.
 template <typename Next>
@@ -289,6 +414,9 @@ long EnumName(RegKey key, uint32_t index, char *name, uint32_t *size, Cursor Han
   if (!name || !size)
     return kInvalidParameter;
   return OnKey(key, false, kRead, [&](Live &live) -> long {
+    // Inside a unit, subkeys from the key's list when it stands.
+    if (which == &Handle::subkeys && Listed(live.registry, live.handle))
+      return ListedName(live.handle->list, index, name, size);
     Cursor &cursor = live.handle->*which;
     bool current = cursor.valid && cursor.epoch == live.epoch;
     if (!(current && cursor.index == index)) {
@@ -328,7 +456,14 @@ long KeyOpen(RegKey parent, const char *path, RegKey *key) {
     return rc;
   return OnKey(parent, true, kRead, [&](Live &live) -> long {
     Walked walked;
-    long rc = Walk(live.registry, live.id, path, false, &walked);
+    long rc = kOk;
+    if (const SubkeyList::Entry *listed = ListedChild(live.registry, live.handle, path)) {
+      walked.key = listed->id;
+      walked.parent = live.id;
+      walked.epoch = listed->epoch;
+    } else {
+      rc = Walk(live.registry, live.id, path, nullptr, &walked);
+    }
     if (rc != kOk || (rc = live.txn.Commit()) != kOk)
       return rc;
     if ((rc = NewHandle(live.registry, walked.key, key)) != kOk)
@@ -354,9 +489,9 @@ long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
     *created = false;
   if (long rc = CheckPathLength(path); rc != kOk)
     return rc;
-  return OnKey(parent, true, kWrite, [&](Live &live) -> long {
+  return OnKey(parent, true, kMayWrite, [&](Live &live) -> long {
     Walked walked;
-    long rc = Walk(live.registry, live.id, path, true, &walked);
+    long rc = Walk(live.registry, live.id, path, &live.txn, &walked);
     if (rc == kInvalidParameter && walked.wrote) {  // the parents made stay
       long committed = live.txn.Commit();
       return committed == kOk ? rc : committed;
@@ -366,6 +501,16 @@ long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
     rc = NewHandle(live.registry, walked.key, key);
     if (rc == kOk && created)
       *created = walked.created;
+    // Inside a unit the key is known alive as the walk found or made it, as
+    // of the change this call makes (counted as it ends); its epoch is not
+    // known here, and -1 matches no enumeration's.
+    if (rc == kOk && live.registry.callDepth > 0) {
+      Handle *handle = reinterpret_cast<Handle *>(*key);
+      handle->aliveUnit = live.registry.unit;
+      handle->aliveChanges = live.registry.changes + (live.txn.Wrote() ? 1 : 0);
+      handle->epoch = -1;
+      handle->parent = walked.key != live.id ? walked.parent : live.parent;
+    }
     return rc;
   });
 }
@@ -471,7 +616,17 @@ long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_
   return OnKey(key, false, kRead, [&](Live &live) -> long {
     int64_t counts[4] = {};
     // A count nobody asked for is not looked up, nor a longest name.
-    const bool counted[2] = {subkeys || maxSubkeyLen, values || maxValueNameLen};
+    bool counted[2] = {subkeys || maxSubkeyLen, values || maxValueNameLen};
+    // Inside a unit the subkeys are listed once: the walk that asks for
+    // their number goes on to read their names and open them.
+    if (counted[0] && live.handle && live.registry.callDepth > 0) {
+      if (!Listed(live.registry, live.handle))
+        if (long rc = ListSubkeys(live.registry, live.id, live.handle); rc != kOk)
+          return rc;
+      counts[0] = static_cast<int64_t>(live.handle->list.entries.size());
+      counts[1] = static_cast<int64_t>(live.handle->list.longest);
+      counted[0] = false;
+    }
     const Sql query[2] = {maxSubkeyLen ? kSubkeyInfo : kSubkeyCount,
                           maxValueNameLen ? kValueInfo : kValueCount};
     for (int i = 0; i < 2; ++i) {
@@ -518,7 +673,7 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
     Registry &registry = live.registry;
     Walked walked;
     walked.parent = live.parent;
-    long rc = Walk(registry, live.id, path, false, &walked);
+    long rc = Walk(registry, live.id, path, nullptr, &walked);
     if (rc != kOk)
       return rc;
     if (walked.key == kHiveId)
@@ -533,6 +688,7 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
         (rc = Statement(registry, kDeleteKey).Int(walked.key).Run()) != kOk ||
         (rc = Touch(registry, walked.parent)) != kOk)
       return rc;
+    ++registry.removals;
     return live.txn.Commit();
   });
 }
@@ -542,9 +698,11 @@ long KeyClose(RegKey key) {
     Registry &registry = State();
     std::lock_guard<std::recursive_mutex> hold(registry.mutex);
     auto *handle = reinterpret_cast<Handle *>(key);
-    if (!key || !Handles().erase(handle))
+    HandlePool &pool = Handles();
+    if (!key || !pool.made.count(handle) || !handle->open)
       return kInvalidHandle;
-    delete handle;
+    handle->open = false;
+    pool.closed.push_back(handle);  // room was made for it when it was made
     return kOk;
   } catch (...) {
     return kInvalidHandle;

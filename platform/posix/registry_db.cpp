@@ -20,6 +20,8 @@ namespace plat::posix {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+// As large as the log grows between SQLite's own checkpoints (1000 pages).
+constexpr long kWalSizeLimit = 4L << 20;
 constexpr size_t kMaxKeyNameChars = 256;  // as the registry calls allow one key name
 
 // A key lists as subkeys neither the hive itself (whose row a damaged file
@@ -52,6 +54,7 @@ const char *const kSqlText[] = {
     "SELECT count(*), coalesce(max(length(name)), 0) FROM vals WHERE key = ?1",
     "SELECT count(*), 0 FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name)",
     "SELECT count(*), 0 FROM vals WHERE key = ?1",
+    "SELECT name, id, epoch FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name) ORDER BY fold",
     "SELECT value FROM meta WHERE name = 'fold_code_page'",
     "SAVEPOINT registry_call",
     "RELEASE registry_call",
@@ -369,8 +372,14 @@ long Registry::Open() {
   // Windows' own lazily flushed hives. FULL would add an fsync per call.
   if (src == SQLITE_OK)
     src = SwitchToWal(opened);
+  // The log is truncated to kWalSizeLimit whenever it starts again from its
+  // beginning after a checkpoint: one large unit, an import say, leaves no
+  // large log behind it for the rest of a long run.
   if (src == SQLITE_OK)
-    src = Exec(opened, "PRAGMA synchronous = NORMAL;");
+    src = Exec(
+        opened,
+        ("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " + std::to_string(kWalSizeLimit) + ";")
+            .c_str());
   if (src == SQLITE_OK)
     src = sqlite3_create_function_v2(opened, "name_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                      NameFold, nullptr, nullptr, nullptr);
@@ -451,6 +460,30 @@ std::string RegistryRefusal() {
     return std::string();
   }
 }
+
+namespace {
+
+// At exit, or when the library is unloaded, the connection is closed after
+// a checkpoint: what this process wrote is then in the file itself, and the
+// log goes when no other process has the file open, so that a copy of the
+// file alone is whole once the programs using it have ended. A call still
+// running on another thread keeps the connection.
+void CloseAtExit() {
+  Registry &registry = State();
+  std::unique_lock<std::recursive_mutex> hold(registry.mutex, std::try_to_lock);
+  if (!hold.owns_lock() || registry.callDepth > 0)
+    return;
+  if (registry.db && registry.owner == getpid())
+    sqlite3_wal_checkpoint_v2(registry.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  registry.Close();
+  ++registry.generation;
+}
+
+struct ClosedAtExit {
+  ~ClosedAtExit() { CloseAtExit(); }
+} closedAtExit;
+
+}  // namespace
 
 void ReopenRegistry() {
   try {

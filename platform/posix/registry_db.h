@@ -53,6 +53,7 @@ enum Sql {
   kValueInfo,
   kSubkeyCount,
   kValueCount,
+  kSubkeyList,
   kFoldPage,
   kSavepoint,
   kRelease,
@@ -86,11 +87,15 @@ struct Registry {
   int callDepth = 0;
   uint64_t unit = 0;     // grows with each outermost unit begun
   uint64_t changes = 0;  // grows with each registry call that may write
-  // Subkeys found by name in this unit since its last change: a walk of
-  // the tree opens many keys below the same few.
+  // grows whenever keys may have gone: a key deleted, a write taken back
+  uint64_t removals = 0;
+  // Subkeys found or made by name in this unit: with their epochs since its
+  // last change, their rows alone until a key may have gone. A walk of the
+  // tree opens many keys below the same few, and an import makes them.
   struct Lookup {
     uint64_t unit = 0;
     uint64_t changes = 0;
+    uint64_t removals = 0;
     int64_t parent = 0;
     std::string fold;
     int64_t child = 0;
@@ -172,6 +177,9 @@ class Statement {
   }
 
   int64_t IntAt(int column) { return sqlite3_column_int64(stmt_, column); }
+  // A blob column without a copy: valid until the next step or reset.
+  const void *BlobData(int column) { return sqlite3_column_blob(stmt_, column); }
+  size_t BlobSize(int column) { return static_cast<size_t>(sqlite3_column_bytes(stmt_, column)); }
   std::string BlobAt(int column) {
     const void *data = sqlite3_column_blob(stmt_, column);
     int size = sqlite3_column_bytes(stmt_, column);
@@ -193,23 +201,31 @@ long BeginTransaction(Registry &registry, bool write);
 // exported call's unit it is a savepoint of the unit's transaction.
 class Transaction {
  public:
-  Transaction(Registry &registry, bool write)
-      : registry_(registry), write_(write), joined_(registry.callDepth > 0), savepoint_(joined_ && write) {
+  // lazy: inside a unit, the savepoint is begun by the first Write(), so a
+  // call that finds it has nothing to write changes nothing.
+  Transaction(Registry &registry, bool write, bool lazy = false)
+      : registry_(registry),
+        write_(write),
+        joined_(registry.callDepth > 0),
+        savepoint_(joined_ && write),
+        lazy_(savepoint_ && lazy) {
     // A read inside a unit changes nothing it would have to take back.
     if (!joined_)
       begun_ = BeginTransaction(registry, write);
-    else
-      begun_ = savepoint_ ? Statement(registry, kSavepoint).Run() : kOk;
+    else if (savepoint_ && !lazy_)
+      begun_ = Write();
   }
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
   ~Transaction() {
-    if (write_)
+    if (Wrote())
       ++registry_.changes;
     if (committed_)
       return;
+    if (Wrote())
+      ++registry_.removals;  // keys it made are gone
     if (joined_) {
-      if (savepoint_ && begun_ == kOk) {
+      if (saved_) {
         Statement(registry_, kRollbackToSavepoint).Run();
         Statement(registry_, kRelease).Run();
       }
@@ -218,8 +234,18 @@ class Transaction {
     }
   }
   long Begun() const { return begun_; }
+  // Whether it counts as a change as it ends.
+  bool Wrote() const { return write_ && (!lazy_ || saved_); }
+  // Before the first write: begins the savepoint inside a unit.
+  long Write() {
+    if (!savepoint_ || saved_)
+      return kOk;
+    long rc = Statement(registry_, kSavepoint).Run();
+    saved_ = rc == kOk;
+    return rc;
+  }
   long Commit() {
-    if (joined_ && !savepoint_) {
+    if (joined_ && !saved_) {
       committed_ = true;
       return kOk;
     }
@@ -233,7 +259,9 @@ class Transaction {
   const bool write_;
   const bool joined_;
   const bool savepoint_;
+  const bool lazy_;
   long begun_ = kOk;
+  bool saved_ = false;  // the savepoint begun
   bool committed_ = false;
 };
 
