@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "base/ascii.h"
 #include "platform/codepage.h"
 #include "platform/proof.h"
 #include "store/registry_key.h"
@@ -39,20 +40,6 @@ struct Stamp {
 Stamp stamp;
 View view;
 
-bool SameNoCaseAscii(const char *a, const char *b) {
-  for (;; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z')
-      x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z')
-      y = static_cast<char>(y - 'a' + 'A');
-    if (x != y)
-      return false;
-    if (!x)
-      return true;
-  }
-}
-
 // Whether a value of this name may decide a key's place in a table: the
 // identifying values, in any letter case. A name with a byte beyond ASCII
 // is counted too, as the registry's own comparison of such names may make
@@ -62,7 +49,7 @@ bool Identifying(const char *name) {
     if (static_cast<unsigned char>(*c) >= 0x80)
       return true;
   for (int i = 0; i < heldCount; ++i)
-    if (SameNoCaseAscii(name, held[i].idValue))
+    if (base::SameAsciiNoCase(name, held[i].idValue))
       return true;
   return false;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "tool/text.h"
@@ -172,21 +173,6 @@ std::string TrimRight(const std::string &s) {
   return at == std::string::npos ? std::string() : s.substr(0, at + 1);
 }
 
-bool SameLetters(const std::string &a, const std::string &b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z')
-      x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z')
-      y = static_cast<char>(y - 'a' + 'A');
-    if (x != y)
-      return false;
-  }
-  return true;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
@@ -287,10 +273,10 @@ class Parser {
     while (!path.empty() && path.back() == '\\')
       path.pop_back();
     // The hive's short name is taken too.
-    if (path.size() >= 5 && SameLetters(path.substr(0, 5), "HKCU\\"))
+    if (path.size() >= 5 && base::SameAsciiNoCase(path.substr(0, 5), "HKCU\\"))
       path = "HKEY_CURRENT_USER" + path.substr(4);
     const size_t rootLength = std::strlen(kRootPath);
-    if (path.size() < rootLength || !SameLetters(path.substr(0, rootLength), kRootPath) ||
+    if (path.size() < rootLength || !base::SameAsciiNoCase(path.substr(0, rootLength), kRootPath) ||
         (path.size() > rootLength && path[rootLength] != '\\'))
       return Fault(line_, std::string("key outside ") + kRootPath + ": " + path);
     std::string section = path.size() > rootLength ? path.substr(rootLength + 1) : std::string();
