@@ -379,13 +379,8 @@ void Repair(const std::vector<Finding> &repairs) {
           finding.key,
           {finding.value, 0, ""},
           0};
-      if (UnitTakesBack())
-        undo.Add([] { return true; });
-      else
-        RememberUndo(change, &undo);
-      if (int32_t rc = Apply(change))
-        Fail(Where(finding), store::MapStoreResult(rc) == ERR_REGISTRY_ACCESS ? ERR_UNABLE_TO_DELETE
-                                                                              : store::MapStoreResult(rc));
+      if (int32_t rc = ApplyUndoably(change, &undo))
+        Fail(Where(finding), DeletionCode(rc));
     }
   });
 }

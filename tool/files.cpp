@@ -107,11 +107,7 @@ void Import(const Context &context, const std::string &file, bool dryRun) {
   AllOrNothing([&](Undo &undo) {
     for (const regfile::Change &change : changes) {
       progress.Step();
-      if (UnitTakesBack())
-        undo.Add([] { return true; });  // the unit takes it back; a write has begun
-      else
-        RememberUndo(change, &undo);
-      if (int32_t rc = Apply(change))
+      if (int32_t rc = ApplyUndoably(change, &undo))
         Fail(file + ":" + std::to_string(change.line) + ": " + ChangeWords(change),
              store::MapStoreResult(rc));
     }

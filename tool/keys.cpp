@@ -109,13 +109,8 @@ void DeleteKey(const std::string &section) {
     Fail(KeyWords(section), ERR_NOT_FOUND);
   const regfile::Change change{regfile::Change::kDeleteKey, section, {}, 0};
   AllOrNothing([&](Undo &undo) {
-    if (UnitTakesBack())
-      undo.Add([] { return true; });
-    else
-      RememberUndo(change, &undo);
-    if (int32_t rc = Apply(change))
-      Fail(KeyWords(section), store::MapStoreResult(rc) == ERR_REGISTRY_ACCESS ? ERR_UNABLE_TO_DELETE
-                                                                               : store::MapStoreResult(rc));
+    if (int32_t rc = ApplyUndoably(change, &undo))
+      Fail(KeyWords(section), DeletionCode(rc));
   });
 }
 
@@ -318,11 +313,7 @@ void SetValue(const SetArguments &a) {
   }
   const regfile::Change change{regfile::Change::kSetValue, section, value, 0};
   AllOrNothing([&](Undo &undo) {
-    if (UnitTakesBack())
-      undo.Add([] { return true; });
-    else
-      RememberUndo(change, &undo);
-    if (int32_t rc = Apply(change))
+    if (int32_t rc = ApplyUndoably(change, &undo))
       Fail(subject, store::MapStoreResult(rc));
   });
 }
@@ -330,8 +321,7 @@ void SetValue(const SetArguments &a) {
 void DeleteValue(const std::string &section, const std::string &name) {
   ReadValue(section, name);  // it must be there
   if (int32_t rc = store::DeleteRawValue(section, name))
-    Fail(ValueWords(section, name),
-         store::MapStoreResult(rc) == ERR_REGISTRY_ACCESS ? ERR_UNABLE_TO_DELETE : store::MapStoreResult(rc));
+    Fail(ValueWords(section, name), DeletionCode(rc));
 }
 
 void AddKey(CLI::App &app, const Context &context, Action *chosen) {

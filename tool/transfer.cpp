@@ -1,6 +1,7 @@
 #include "tool/transfer.h"
 
 #include "frame/client.h"
+#include "include/velkor.h"
 #include "store/raw_values.h"
 #include "store/store.h"
 #include "tool/failure.h"
@@ -92,6 +93,19 @@ void RememberUndo(const regfile::Change &change, Undo *undo) {
       return true;
     });
   }
+}
+
+int32_t ApplyUndoably(const regfile::Change &change, Undo *undo) {
+  if (UnitTakesBack())
+    undo->Add([] { return true; });
+  else
+    RememberUndo(change, undo);
+  return Apply(change);
+}
+
+int32_t DeletionCode(int32_t storeResult) {
+  const int32_t code = store::MapStoreResult(storeResult);
+  return code == ERR_REGISTRY_ACCESS ? ERR_UNABLE_TO_DELETE : code;
 }
 
 }  // namespace tool

@@ -21,6 +21,13 @@ int32_t Apply(const regfile::Change &change);
 // the keys it would make are deleted, the values and keys it would change
 // or delete written back. Fails (exit 1) when the registry cannot be read.
 void RememberUndo(const regfile::Change &change, Undo *undo);
+// Makes change inside an AllOrNothing body: first what takes it back goes to
+// undo (nothing to remember where the unit itself takes it back, but a write
+// has begun), then Apply; a store result.
+int32_t ApplyUndoably(const regfile::Change &change, Undo *undo);
+// The public code of a failed deletion: a registry failure is one that
+// could not delete.
+int32_t DeletionCode(int32_t storeResult);
 // The key section in messages.
 std::string KeyWords(const std::string &section);
 
