@@ -1,8 +1,10 @@
 // Keys and values of any type below the desktop root, as they are stored.
 #include "store/raw_values.h"
 
-#include "platform/call.h"
+#include <cstring>
 
+#include "platform/call.h"
+#include "platform/codepage.h"
 #include "store/registry_key.h"
 #include "store/store.h"
 
@@ -136,16 +138,20 @@ int32_t ReadTree(const std::string &section, std::vector<RawKey> *keys, std::str
   return ReadKeyTree(key.get(), section, &tree);
 }
 
+int32_t ReadRawValue(plat::RegKey key, const std::string &name, RawValue *value, bool *found) {
+  value->name = name;
+  long rc = QueryRaw(key, name.c_str(), value);
+  *found = rc == plat::kOk;
+  return rc == plat::kOk || rc == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
+}
+
 int32_t ReadRawValue(const std::string &section, const std::string &name, RawValue *value, bool *found) {
   *found = false;
   RegistryKey key;
   bool missing = false;
   if (int32_t rc = OpenRaw(section, &key, &missing); rc != STORE_OK || missing)
     return rc;
-  value->name = name;
-  long rc = QueryRaw(key.get(), name.c_str(), value);
-  *found = rc == plat::kOk;
-  return rc == plat::kOk || rc == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
+  return ReadRawValue(key.get(), name, value, found);
 }
 
 int32_t CreateRawSection(const std::string &section) {
@@ -153,13 +159,22 @@ int32_t CreateRawSection(const std::string &section) {
   return CreateSection(section.c_str(), &key, nullptr) == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
 }
 
+int32_t WriteRawValue(plat::RegKey key, const RawValue &value) {
+  long rc = plat::KeySetValue(key, value.name.c_str(), value.type, value.data.data(),
+                              static_cast<uint32_t>(value.data.size()));
+  return rc == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
+}
+
 int32_t WriteRawValue(const std::string &section, const RawValue &value) {
   RegistryKey key;
   if (CreateSection(section.c_str(), &key, nullptr) != plat::kOk)
     return STORE_ERR_REGISTRY;
-  long rc = plat::KeySetValue(key.get(), value.name.c_str(), value.type, value.data.data(),
-                              static_cast<uint32_t>(value.data.size()));
-  return rc == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
+  return WriteRawValue(key.get(), value);
+}
+
+int32_t DeleteRawValue(plat::RegKey key, const std::string &name) {
+  long rc = plat::KeyDeleteValue(key, name.c_str());
+  return rc == plat::kOk || rc == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
 }
 
 int32_t DeleteRawValue(const std::string &section, const std::string &name) {
@@ -167,8 +182,80 @@ int32_t DeleteRawValue(const std::string &section, const std::string &name) {
   bool missing = false;
   if (int32_t rc = OpenRaw(section, &key, &missing); rc != STORE_OK || missing)
     return rc;
-  long rc = plat::KeyDeleteValue(key.get(), name.c_str());
-  return rc == plat::kOk || rc == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
+  return DeleteRawValue(key.get(), name);
+}
+
+namespace {
+
+// The section's names, split where the registry splits a path: at each
+// backslash that is a character of its own, not a double-byte character's
+// second byte. Empty names (doubled backslashes) are left out.
+std::vector<std::string> SectionNames(const std::string &section) {
+  std::vector<std::string> names;
+  const char *p = section.c_str();
+  while (*p) {
+    const char *end = plat::MbsPBrk(p, "\\");
+    if (!end)
+      end = p + std::strlen(p);
+    if (end > p)
+      names.emplace_back(p, end);
+    p = *end ? end + 1 : end;
+  }
+  return names;
+}
+
+}  // namespace
+
+size_t OpenPath::Matching(const std::vector<std::string> &names) const {
+  size_t matched = 0;
+  while (matched < names.size() && matched + 1 < path_.size() && path_[matched + 1].name == names[matched])
+    ++matched;
+  return matched;
+}
+
+bool OpenPath::WithinMade(const std::string &section) const {
+  if (path_.empty())
+    return false;
+  return path_[Matching(SectionNames(section))].withinMade;
+}
+
+int32_t OpenPath::Reach(const std::string &section, bool create, Reached *reached) {
+  *reached = Reached();
+  const std::vector<std::string> names = SectionNames(section);
+  if (path_.empty()) {
+    RegistryKey root;
+    bool made = false;
+    long rc = create ? plat::KeyCreate(nullptr, kRootKeyPath, root.out(), &made)
+                     : plat::KeyOpen(nullptr, kRootKeyPath, root.out());
+    if (rc == plat::kNotFound && !create)
+      return STORE_OK;
+    if (rc != plat::kOk)
+      return STORE_ERR_REGISTRY;
+    reached->madeTop = made;
+    path_.push_back({"", std::move(root), made});
+  }
+  const size_t matched = Matching(names);
+  path_.resize(matched + 1);
+  for (size_t i = matched; i < names.size(); ++i) {
+    Entry entry{names[i], {}, false};
+    bool made = false;
+    long rc = create ? plat::KeyCreate(path_.back().key.get(), entry.name.c_str(), entry.key.out(), &made)
+                     : plat::KeyOpen(path_.back().key.get(), entry.name.c_str(), entry.key.out());
+    if (rc == plat::kNotFound && !create)
+      return STORE_OK;
+    if (rc != plat::kOk)
+      return STORE_ERR_REGISTRY;
+    if (made && !path_.back().withinMade && !reached->madeTop) {
+      reached->madeTop = true;
+      for (size_t j = 0; j <= i; ++j)
+        reached->top += (j ? "\\" : "") + names[j];
+    }
+    entry.withinMade = made || path_.back().withinMade;
+    path_.push_back(std::move(entry));
+  }
+  reached->key = path_.back().key.get();
+  reached->withinMade = path_.back().withinMade;
+  return STORE_OK;
 }
 
 int32_t BeginBatch() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/step_hook.h"
+#include "store/registry_key.h"
 
 namespace store {
 
@@ -44,6 +45,43 @@ int32_t CreateRawSection(const std::string &section);
 int32_t WriteRawValue(const std::string &section, const RawValue &value);
 // Deletes one value; a missing key or value is no failure. The key stays.
 int32_t DeleteRawValue(const std::string &section, const std::string &name);
+// The same three on a key already open.
+int32_t ReadRawValue(plat::RegKey key, const std::string &name, RawValue *value, bool *found);
+int32_t WriteRawValue(plat::RegKey key, const RawValue &value);
+int32_t DeleteRawValue(plat::RegKey key, const std::string &name);
+
+// Keys held open along one path below the desktop root: the section last
+// reached and each of its parents, so that a section at or below one of them
+// is opened or made from it, a name at a time, rather than from the hive.
+// Sections are matched name by name, by their bytes. Keys stay open until a
+// later section leaves their path, Forget() or the end of the object: after
+// deleting a key that may be open, call Forget().
+class OpenPath {
+ public:
+  struct Reached {
+    plat::RegKey key = nullptr;  // the section's, open until the path moves on;
+                                 // null when it is missing and not made
+    bool withinMade = false;     // the key, or one above it, was made here
+    bool madeTop = false;        // this call made a key below none it made:
+    std::string top;             // that key's section ("": the root)
+  };
+  // The section's key, made with what is missing when create is true. On a
+  // failure, *reached still tells what was made before it.
+  int32_t Reach(const std::string &section, bool create, Reached *reached);
+  // Whether the section lies at or below a key made here that is still open.
+  bool WithinMade(const std::string &section) const;
+  void Forget() { path_.clear(); }
+
+ private:
+  struct Entry {
+    std::string name;  // "" for the root
+    RegistryKey key;
+    bool withinMade = false;
+  };
+  // How many of names, from the first, match the open path below the root.
+  size_t Matching(const std::vector<std::string> &names) const;
+  std::vector<Entry> path_;  // the root first, when open
+};
 
 // A batch of store calls as one unit (plat::BeginCall): natively one
 // transaction, kept or taken back whole by EndBatch.

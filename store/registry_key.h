@@ -12,6 +12,15 @@ class RegistryKey {
   RegistryKey() = default;
   RegistryKey(const RegistryKey &) = delete;
   RegistryKey &operator=(const RegistryKey &) = delete;
+  RegistryKey(RegistryKey &&other) noexcept : key_(other.key_) { other.key_ = nullptr; }
+  RegistryKey &operator=(RegistryKey &&other) noexcept {
+    if (this != &other) {
+      Close();
+      key_ = other.key_;
+      other.key_ = nullptr;
+    }
+    return *this;
+  }
   ~RegistryKey() { Close(); }
 
   plat::RegKey get() const { return key_; }

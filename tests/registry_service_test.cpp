@@ -720,6 +720,31 @@ TEST_F(RegistryServiceTest, InsideAUnitKeysFollowTheUnitsChanges) {
   EXPECT_EQ((Names{"b", "f", "long-name"}), Subkeys(key));
 }
 
+// Inside a unit, an enumeration on one handle goes on past keys made below
+// it through another, one or several at a time, each made below the last.
+TEST_F(RegistryServiceTest, InsideAUnitEnumerationFollowsKeysMade) {
+  RegKey key = Make("Growing");
+  for (const char *name : {"m", "p"})
+    Make(name, key);
+  ASSERT_EQ(plat::kOk, plat::BeginCall(plat::CallAccess::kWrite));
+  RegKey other = Open("Growing");
+  auto at = [&](uint32_t index) {
+    char name[16];
+    uint32_t size = sizeof name;
+    long rc = plat::KeyEnumSubkey(key, index, name, &size);
+    return rc == plat::kOk ? std::string(name) : "<error " + std::to_string(rc) + ">";
+  };
+  const std::vector<std::vector<const char *>> made = {{"a"}, {"b", "c"}, {"n", "o", "z"}, {"d\\e"}};
+  for (uint32_t round = 0; round < made.size(); ++round) {
+    EXPECT_EQ(Subkeys(other)[round], at(round)) << round;
+    for (const char *name : made[round])
+      Make(name, other);
+    EXPECT_EQ(Subkeys(other)[round + 1], at(round + 1)) << round;
+  }
+  EXPECT_EQ(plat::kOk, plat::EndCall());
+  EXPECT_EQ((Names{"a", "b", "c", "d", "m", "n", "o", "p", "z"}), Subkeys(key));
+}
+
 TEST_F(RegistryServiceTest, ThreadsShareTheRegistry) {
   const int kThreads = 4, kEach = 50;
   std::vector<std::thread> threads;

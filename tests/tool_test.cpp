@@ -1279,12 +1279,17 @@ TEST_F(ToolTest, TheRegistryFile) {
 #endif
 
 // What an import on Windows runs when it fails part-way: each change, read
-// before it is made, is taken back, whatever its kind.
+// before it is made, is taken back, whatever its kind; keys made below keys
+// it made, left and come back to, deleted and made again included.
 TEST_F(ToolTest, AnImportsUndoTakesBackEveryChange) {
   const std::string root = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop";
   const std::string file = "REGEDIT4\n\n" + root + "\\New\\Deeper]\n\"n\"=dword:5\n" + root +
                            "\\Old]\n\"x\"=\"changed\"\n" + "\"y\"=-\n\"fresh\"=hex:01\n\"missing\"=-\n[-" +
-                           root.substr(1) + "\\Tree]\n" + root + "\\Empty]\n@=\"default\"\n";
+                           root.substr(1) + "\\Tree]\n" + root + "\\Empty]\n@=\"default\"\n" + root +
+                           "\\Old\\Sub\\Leaf]\n\"s\"=\"t\"\n" + root + "\\New\\Deeper\\Leaf]\n\"n\"=-\n[-" +
+                           root.substr(1) + "\\New]\n" + root + "\\New\\Again]\n\"a\"=\"b\"\n[-" +
+                           root.substr(1) + "\\Kept]\n[-" + root.substr(1) + "\\Missing]\n" + root +
+                           "\\Missing]\n\"gone\"=-\n";
   std::vector<regfile::Change> changes;
   regfile::ParseError error;
   ASSERT_TRUE(regfile::Parse(file, &changes, &error)) << error.line << ": " << error.message;
@@ -1295,13 +1300,15 @@ TEST_F(ToolTest, AnImportsUndoTakesBackEveryChange) {
       Put("Old", "y", plat::kRegDword, "abcd");
       Put("Tree\\Branch", "leaf", plat::kRegBinary, "\x01\x02");
       Put("Tree", "", plat::kRegSz, "top\0"s);
+      Put("Kept", "k", plat::kRegDword, "1234");
       ASSERT_EQ(0, store::CreateRawSection("Empty"));
     }
     const auto before = Snapshot();
     tool::Undo undo;
-    for (const regfile::Change &change : changes) {
-      tool::RememberUndo(change, &undo);
-      ASSERT_EQ(0, tool::Apply(change)) << change.line;
+    {
+      tool::ChangeRun run(undo, true);
+      for (const regfile::Change &change : changes)
+        ASSERT_EQ(0, run.Make(change)) << change.line;
     }
     EXPECT_NE(before, Snapshot());
     EXPECT_TRUE(undo.Run());

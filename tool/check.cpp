@@ -373,13 +373,14 @@ Json FindingJson(const Finding &finding) {
 
 void Repair(const std::vector<Finding> &repairs) {
   AllOrNothing([&](Undo &undo) {
+    ChangeRun run(undo);
     for (const Finding &finding : repairs) {
       regfile::Change change{
           finding.repair == Finding::kDeleteKey ? regfile::Change::kDeleteKey : regfile::Change::kDeleteValue,
           finding.key,
           {finding.value, 0, ""},
           0};
-      if (int32_t rc = ApplyUndoably(change, &undo))
+      if (int32_t rc = run.Make(change))
         Fail(Where(finding), DeletionCode(rc));
     }
   });

@@ -105,9 +105,10 @@ void Import(const Context &context, const std::string &file, bool dryRun) {
     KeepNothing();
   Progress progress("importing", changes.size());
   AllOrNothing([&](Undo &undo) {
+    ChangeRun run(undo);
     for (const regfile::Change &change : changes) {
       progress.Step();
-      if (int32_t rc = ApplyUndoably(change, &undo))
+      if (int32_t rc = run.Make(change))
         Fail(file + ":" + std::to_string(change.line) + ": " + ChangeWords(change),
              store::MapStoreResult(rc));
     }

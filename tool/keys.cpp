@@ -109,7 +109,7 @@ void DeleteKey(const std::string &section) {
     Fail(KeyWords(section), ERR_NOT_FOUND);
   const regfile::Change change{regfile::Change::kDeleteKey, section, {}, 0};
   AllOrNothing([&](Undo &undo) {
-    if (int32_t rc = ApplyUndoably(change, &undo))
+    if (int32_t rc = ChangeRun(undo).Make(change))
       Fail(KeyWords(section), DeletionCode(rc));
   });
 }
@@ -313,7 +313,7 @@ void SetValue(const SetArguments &a) {
   }
   const regfile::Change change{regfile::Change::kSetValue, section, value, 0};
   AllOrNothing([&](Undo &undo) {
-    if (int32_t rc = ApplyUndoably(change, &undo))
+    if (int32_t rc = ChangeRun(undo).Make(change))
       Fail(subject, store::MapStoreResult(rc));
   });
 }

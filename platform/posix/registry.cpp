@@ -70,9 +70,11 @@ struct Handle {
   SubkeyList list;
   // The key's row as last found alive, and in which unit and after how many
   // changes of it: a unit sees no other writer, so the row stands until the
-  // unit itself changes something.
+  // unit itself changes something, and the key itself until a key may have
+  // gone (the removals then).
   uint64_t aliveUnit = 0;
   uint64_t aliveChanges = 0;
+  uint64_t aliveRemovals = 0;
   int64_t epoch = 0;
   int64_t parent = 0;
 };
@@ -136,6 +138,7 @@ long ListSubkeys(Registry &registry, int64_t id, Handle *handle) {
   list.entries.clear();
   list.longest = 0;
   list.next = 0;
+  ++registry.epochReads;
   Statement query(registry, kSubkeyList);
   int rc = query.Int(id).Step();
   for (; rc == SQLITE_ROW; rc = query.Step()) {
@@ -156,6 +159,7 @@ long ListSubkeys(Registry &registry, int64_t id, Handle *handle) {
 // Within a transaction: kKeyDeleted unless the key still exists; its epoch
 // and parent.
 long Alive(Registry &registry, int64_t id, int64_t *epoch, int64_t *parent) {
+  ++registry.epochReads;
   Statement row(registry, kKeyRow);
   int rc = row.Int(id).Step();
   if (rc == SQLITE_DONE)
@@ -188,12 +192,17 @@ struct Live {
 // comes to writing (Transaction's lazy).
 enum Access { kRead, kWrite, kMayWrite };
 
+// Whether a call looks at its key's epoch (Live's), or only needs the key to
+// exist: then, inside a unit, a key found alive stays so until a key may
+// have gone.
+enum EpochUse { kEpochUsed, kEpochUnused };
+
 // Runs body(live) under the lock, with the database open, inside one
 // transaction (BEGIN IMMEDIATE for kWrite), once key is found to name a key
 // that still exists. A null key names the hive where hiveAllowed, else it is
 // an invalid handle. The body commits.
 template <typename Body>
-long OnKey(RegKey key, bool hiveAllowed, Access access, Body body) {
+long OnKey(RegKey key, bool hiveAllowed, Access access, EpochUse epochUse, Body body) {
   return Locked([&](Registry &registry) -> long {
     Handle *handle = nullptr;
     if (key || !hiveAllowed) {
@@ -208,7 +217,8 @@ long OnKey(RegKey key, bool hiveAllowed, Access access, Body body) {
     Live live{registry, txn, handle ? handle->key : kHiveId, handle, 0, 0};
     Handle *known = handle ? handle : &HiveRow();
     if (registry.callDepth > 0 && known->aliveUnit == registry.unit &&
-        known->aliveChanges == registry.changes) {
+        (known->aliveChanges == registry.changes ||
+         (epochUse == kEpochUnused && known->aliveRemovals == registry.removals))) {
       live.epoch = known->epoch;
       live.parent = known->parent;
     } else {
@@ -216,6 +226,7 @@ long OnKey(RegKey key, bool hiveAllowed, Access access, Body body) {
         return rc;
       known->aliveUnit = registry.callDepth > 0 ? registry.unit : 0;
       known->aliveChanges = registry.changes;
+      known->aliveRemovals = registry.removals;
       known->epoch = live.epoch;
       known->parent = live.parent;
     }
@@ -225,6 +236,24 @@ long OnKey(RegKey key, bool hiveAllowed, Access access, Body body) {
 
 long Touch(Registry &registry, int64_t id) {
   return Statement(registry, kTouchKey).Int(id).Run();
+}
+
+// Touch for a key made below id. Inside a unit, a key stepped since no
+// epoch was last read is not stepped again: whoever keeps an epoch of it
+// keeps one from before that step, which differs from its present one.
+long TouchForChild(Registry &registry, int64_t id) {
+  const bool inUnit = registry.callDepth > 0;
+  if (inUnit)
+    for (const Registry::Stepped &stepped : registry.stepped)
+      if (stepped.id == id && stepped.unit == registry.unit && stepped.removals == registry.removals &&
+          stepped.epochReads == registry.epochReads)
+        return kOk;
+  const long rc = Touch(registry, id);
+  if (rc == kOk && inUnit) {
+    registry.stepped[registry.nextStepped] = {registry.unit, registry.removals, registry.epochReads, id};
+    registry.nextStepped = (registry.nextStepped + 1) % Registry::kStepped;
+  }
+  return rc;
 }
 
 // Checks made before the key is looked at, as Wine makes them.
@@ -267,6 +296,7 @@ int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int6
       }
     }
   }
+  ++registry.epochReads;
   Statement find(registry, kFindSubkey);
   const int rc = find.Int(parent).Blob(fold).Step();
   if (rc != SQLITE_ROW)
@@ -317,7 +347,7 @@ long Walk(Registry &registry, int64_t from, const char *path, Transaction *creat
       if (made == kOk)
         made = Statement(registry, kInsertKey).Int(out->key).Blob(p, length).Blob(fold).Run();
       if (made == kOk)
-        made = Touch(registry, out->key);
+        made = TouchForChild(registry, out->key);
       if (made != kOk)
         return made;
       out->key = sqlite3_last_insert_rowid(registry.db);
@@ -380,7 +410,7 @@ long SetValue(RegKey key, const char *name, uint32_t type, const void *data, siz
   size_t nameLength = std::strlen(name);
   if (CharCount(name, nameLength) > kMaxValueNameChars)
     return kInvalidParameter;
-  return OnKey(key, false, kWrite, [&](Live &live) -> long {
+  return OnKey(key, false, kWrite, kEpochUnused, [&](Live &live) -> long {
     long rc = Statement(live.registry, kSetValue)
                   .Int(live.id)
                   .Blob(name, nameLength)
@@ -413,7 +443,7 @@ long EnumName(RegKey key, uint32_t index, char *name, uint32_t *size, Cursor Han
               bool truncates) {
   if (!name || !size)
     return kInvalidParameter;
-  return OnKey(key, false, kRead, [&](Live &live) -> long {
+  return OnKey(key, false, kRead, kEpochUsed, [&](Live &live) -> long {
     // Inside a unit, subkeys from the key's list when it stands.
     if (which == &Handle::subkeys && Listed(live.registry, live.handle))
       return ListedName(live.handle->list, index, name, size);
@@ -454,7 +484,7 @@ long KeyOpen(RegKey parent, const char *path, RegKey *key) {
   *key = nullptr;
   if (long rc = CheckPathLength(path); rc != kOk)
     return rc;
-  return OnKey(parent, true, kRead, [&](Live &live) -> long {
+  return OnKey(parent, true, kRead, kEpochUsed, [&](Live &live) -> long {
     Walked walked;
     long rc = kOk;
     if (const SubkeyList::Entry *listed = ListedChild(live.registry, live.handle, path)) {
@@ -474,6 +504,7 @@ long KeyOpen(RegKey parent, const char *path, RegKey *key) {
       Handle *handle = reinterpret_cast<Handle *>(*key);
       handle->aliveUnit = live.registry.unit;
       handle->aliveChanges = live.registry.changes;
+      handle->aliveRemovals = live.registry.removals;
       handle->epoch = named ? walked.epoch : live.epoch;
       handle->parent = named ? walked.parent : live.parent;
     }
@@ -489,7 +520,7 @@ long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
     *created = false;
   if (long rc = CheckPathLength(path); rc != kOk)
     return rc;
-  return OnKey(parent, true, kMayWrite, [&](Live &live) -> long {
+  return OnKey(parent, true, kMayWrite, kEpochUnused, [&](Live &live) -> long {
     Walked walked;
     long rc = Walk(live.registry, live.id, path, &live.txn, &walked);
     if (rc == kInvalidParameter && walked.wrote) {  // the parents made stay
@@ -508,6 +539,7 @@ long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
       Handle *handle = reinterpret_cast<Handle *>(*key);
       handle->aliveUnit = live.registry.unit;
       handle->aliveChanges = live.registry.changes + (live.txn.Wrote() ? 1 : 0);
+      handle->aliveRemovals = live.registry.removals;
       handle->epoch = -1;
       handle->parent = walked.key != live.id ? walked.parent : live.parent;
     }
@@ -522,7 +554,7 @@ long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uin
     return kInvalidParameter;
   if (!name)
     name = "";
-  return OnKey(key, false, kRead, [&](Live &live) -> long {
+  return OnKey(key, false, kRead, kEpochUnused, [&](Live &live) -> long {
     uint32_t valueType = 0;
     std::string stored;
     {
@@ -613,7 +645,7 @@ long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
 
 long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
                   uint32_t *maxValueNameLen) {
-  return OnKey(key, false, kRead, [&](Live &live) -> long {
+  return OnKey(key, false, kRead, kEpochUnused, [&](Live &live) -> long {
     int64_t counts[4] = {};
     // A count nobody asked for is not looked up, nor a longest name.
     bool counted[2] = {subkeys || maxSubkeyLen, values || maxValueNameLen};
@@ -652,7 +684,7 @@ long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_
 long KeyDeleteValue(RegKey key, const char *name) {
   if (!name)
     name = "";
-  return OnKey(key, false, kWrite, [&](Live &live) -> long {
+  return OnKey(key, false, kWrite, kEpochUnused, [&](Live &live) -> long {
     long rc = Statement(live.registry, kDeleteValue).Int(live.id).Blob(Fold(name, std::strlen(name))).Run();
     if (rc != kOk)
       return rc;
@@ -669,7 +701,7 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
     return kInvalidParameter;
   if (long rc = CheckPathLength(path); rc != kOk)
     return rc;
-  return OnKey(key, true, kWrite, [&](Live &live) -> long {
+  return OnKey(key, true, kWrite, kEpochUnused, [&](Live &live) -> long {
     Registry &registry = live.registry;
     Walked walked;
     walked.parent = live.parent;

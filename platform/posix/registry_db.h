@@ -104,6 +104,19 @@ struct Registry {
   static constexpr int kLookups = 8;
   Lookup lookups[kLookups];
   int nextLookup = 0;
+  // grows with each look at epochs in the database
+  uint64_t epochReads = 0;
+  // Keys whose epoch this unit stepped for a key made below them, while no
+  // epoch was read since (epochReads) and no key may have gone.
+  struct Stepped {
+    uint64_t unit = 0;
+    uint64_t removals = 0;
+    uint64_t epochReads = 0;
+    int64_t id = 0;
+  };
+  static constexpr int kStepped = 4;
+  Stepped stepped[kStepped];
+  int nextStepped = 0;
   sqlite3 *db = nullptr;
   pid_t owner = 0;          // the process that opened db
   uint64_t generation = 1;  // grows with each close: handles of an older one are dead

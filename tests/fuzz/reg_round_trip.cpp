@@ -98,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<regfile::Change> changes;
     regfile::ParseError error;
     Check(regfile::Parse(file, &changes, &error), "regfile::Parse", "refuses the export at line", error.line);
+    tool::ChangeRun run;
     for (const regfile::Change &change : changes)
-      Check(tool::Apply(change) == store::STORE_OK, "tool::Apply", "fails on the export's line", change.line);
+      Check(run.Make(change) == store::STORE_OK, "tool::ChangeRun", "fails on the export's line",
+            change.line);
     Check(Read() == before, "export and import", "the hive came back other than it was",
           static_cast<long long>(before.second.size()));
   } catch (const tool::Failure &failure) {
