@@ -623,6 +623,32 @@ TEST_F(RegistryServiceTest, CreateReportsWhetherItMadeTheKey) {
   plat::KeyClose(hive);
 }
 
+// Inside a unit, a key made below one the unit made is found again as it
+// was made, by any spelling, however many keys were made since.
+TEST_F(RegistryServiceTest, InsideAUnitCreateFindsKeysMadeInIt) {
+  ASSERT_EQ(plat::kOk, plat::BeginCall(plat::CallAccess::kWrite));
+  RegKey fresh = Make("Fresh");
+  constexpr uint32_t kKeys = 20;
+  for (bool again : {false, true}) {
+    for (uint32_t i = 0; i < kKeys; ++i) {
+      const std::string name = (again ? "K" : "k") + std::to_string(i);
+      RegKey key = nullptr;
+      bool created = again;
+      ASSERT_EQ(plat::kOk, plat::KeyCreate(fresh, name.c_str(), &key, &created)) << name;
+      EXPECT_EQ(!again, created) << name;
+      if (!again) {
+        EXPECT_EQ(plat::kOk, plat::KeySetDword(key, "n", i));
+      }
+      uint32_t n = kKeys, size = sizeof n;
+      EXPECT_EQ(plat::kOk, plat::KeyQueryValue(key, "n", nullptr, &n, &size));
+      EXPECT_EQ(i, n) << name;
+      plat::KeyClose(key);
+    }
+  }
+  EXPECT_EQ(plat::kOk, plat::EndCall());
+  EXPECT_EQ(kKeys, Subkeys(fresh).size());
+}
+
 // Consecutive indexes on one handle give what a fresh handle gives at each
 // index, also when keys and values change between the calls.
 TEST_F(RegistryServiceTest, EnumerationFollowsChanges) {

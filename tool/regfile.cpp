@@ -138,7 +138,7 @@ bool ReadLines(const std::string &bytes, std::vector<Line> *lines, ParseError *e
         *error = {number + 1, problem};
         return false;
       }
-      lines->push_back({++number, ansi});
+      lines->push_back({++number, std::move(ansi)});
     }
     return true;
   }
@@ -154,12 +154,12 @@ bool ReadLines(const std::string &bytes, std::vector<Line> *lines, ParseError *e
         *error = {number + 1, problem};
         return false;
       }
-      lines->push_back({++number, ansi});
+      lines->push_back({++number, std::move(ansi)});
     }
     return true;
   }
-  for (const std::string &line : SplitLines(bytes))
-    lines->push_back({++number, line});
+  for (std::string &line : SplitLines(bytes))
+    lines->push_back({++number, std::move(line)});
   return true;
 }
 
@@ -171,6 +171,14 @@ std::string TrimLeft(const std::string &s) {
 std::string TrimRight(const std::string &s) {
   size_t at = s.find_last_not_of(" \t");
   return at == std::string::npos ? std::string() : s.substr(0, at + 1);
+}
+
+// Both ends at once, with one copy.
+std::string Trim(const std::string &s) {
+  size_t first = s.find_first_not_of(" \t");
+  if (first == std::string::npos)
+    return std::string();
+  return s.substr(first, s.find_last_not_of(" \t") + 1 - first);
 }
 
 int HexDigit(char c) {
@@ -215,7 +223,7 @@ class Parser {
                                         kHeader4 + " nor " + kHeader5);
     for (++i; i < lines.size(); ++i) {
       line_ = lines[i].number;
-      std::string text = TrimRight(TrimLeft(lines[i].text));
+      std::string text = Trim(lines[i].text);
       if (text.empty() || text[0] == ';' || text[0] == '#')
         continue;
       if (text[0] == '[') {
@@ -228,7 +236,7 @@ class Parser {
       // Hex data continues over lines that end in a backslash.
       while (IsHex(text) && text.back() == '\\' && i + 1 < lines.size()) {
         text.pop_back();
-        text += TrimRight(TrimLeft(lines[++i].text));
+        text += Trim(lines[++i].text);
       }
       if (!ValueLine(text))
         return false;
@@ -284,7 +292,7 @@ class Parser {
       return Fault(line_, "a key path has an empty name in it: " + path);
     current_ = section;
     inKey_ = !remove;
-    changes_->push_back({remove ? Change::kDeleteKey : Change::kCreateKey, section, {}, line_});
+    changes_->push_back({remove ? Change::kDeleteKey : Change::kCreateKey, std::move(section), {}, line_});
     return true;
   }
 

@@ -238,18 +238,26 @@ long Touch(Registry &registry, int64_t id) {
   return Statement(registry, kTouchKey).Int(id).Run();
 }
 
-// Touch for a key made below id. Inside a unit, a key stepped since no
-// epoch was last read is not stepped again: whoever keeps an epoch of it
-// keeps one from before that step, which differs from its present one.
+// Whether a key made below id needs no step of its epoch: inside a unit, a
+// key stepped since no epoch was last read is not stepped again, as whoever
+// keeps an epoch of it keeps one from before that step, which differs from
+// its present one.
+bool StepStands(const Registry &registry, int64_t id) {
+  if (registry.callDepth == 0)
+    return false;
+  for (const Registry::Stepped &stepped : registry.stepped)
+    if (stepped.id == id && stepped.unit == registry.unit && stepped.removals == registry.removals &&
+        stepped.epochReads == registry.epochReads)
+      return true;
+  return false;
+}
+
+// Touch for a key made below id, unless its step stands.
 long TouchForChild(Registry &registry, int64_t id) {
-  const bool inUnit = registry.callDepth > 0;
-  if (inUnit)
-    for (const Registry::Stepped &stepped : registry.stepped)
-      if (stepped.id == id && stepped.unit == registry.unit && stepped.removals == registry.removals &&
-          stepped.epochReads == registry.epochReads)
-        return kOk;
+  if (StepStands(registry, id))
+    return kOk;
   const long rc = Touch(registry, id);
-  if (rc == kOk && inUnit) {
+  if (rc == kOk && registry.callDepth > 0) {
     registry.stepped[registry.nextStepped] = {registry.unit, registry.removals, registry.epochReads, id};
     registry.nextStepped = (registry.nextStepped + 1) % Registry::kStepped;
   }
@@ -282,9 +290,9 @@ void Remember(Registry &registry, int64_t parent, const std::string &fold, int64
 // SQLITE_DONE when there is none, or an error. Inside a unit, what was found
 // since its last change is found again without the database; with anyEpoch
 // (*epoch is then not given), what was found or made since a key last may
-// have gone.
+// have gone. With recallOnly, SQLITE_DONE says only that nothing was kept.
 int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int64_t *child, int64_t *epoch,
-               bool anyEpoch) {
+               bool anyEpoch, bool recallOnly = false) {
   const bool cached = registry.callDepth > 0;
   if (cached) {
     for (const Registry::Lookup &lookup : registry.lookups) {
@@ -296,16 +304,72 @@ int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int6
       }
     }
   }
-  ++registry.epochReads;
+  if (recallOnly)
+    return SQLITE_DONE;
   Statement find(registry, kFindSubkey);
   const int rc = find.Int(parent).Blob(fold).Step();
   if (rc != SQLITE_ROW)
     return rc;
+  ++registry.epochReads;
   *child = find.IntAt(0);
   *epoch = find.IntAt(1);
   if (cached)
     Remember(registry, parent, fold, *child, *epoch);
   return rc;
+}
+
+// Whether the key id was made in this unit, as the unit knows: row ids only
+// grow, and a unit has no other writer. Subkeys of such a key are most
+// likely still to be made, so a walk that creates tries the insertion first.
+bool MadeInUnit(Registry &registry, int64_t id) {
+  if (registry.callDepth == 0)
+    return false;
+  if (registry.firstNewUnit != registry.unit) {
+    registry.firstNewUnit = registry.unit;
+    Statement sequence(registry, kKeySequence);
+    registry.firstNewId = sequence.Step() == SQLITE_ROW ? sequence.IntAt(0) + 1 : INT64_MAX;
+  }
+  return id >= registry.firstNewId;
+}
+
+// A name of a path being walked that may have to be made.
+struct Name {
+  const char *text;
+  size_t length;
+  const std::string &fold;
+  bool last;  // no name follows it
+};
+
+// Makes the subkey name below out->key in the call's transaction create,
+// unless (guessed) it turns out to exist: *made tells which, and *child is
+// its row.
+long MakeSubkey(Registry &registry, Transaction *create, Walked *out, const Name &name, bool guessed,
+                int64_t *child, bool *made) {
+  *made = false;
+  // The last name, below a key whose step stands, is the call's one write
+  // when nothing was written before it.
+  const bool alone = name.last && !create->Wrote() && StepStands(registry, out->key);
+  if (alone)
+    create->WriteAlone();
+  else if (long rc = create->Write(); rc != kOk)
+    return rc;
+  const int inserted =
+      Statement(registry, kInsertKey).Int(out->key).Blob(name.text, name.length).Blob(name.fold).Step();
+  if (guessed && (inserted & 0xff) == SQLITE_CONSTRAINT) {
+    // It was there: the statement that failed left nothing of itself.
+    const int found = FindSubkey(registry, out->key, name.fold, child, &out->epoch, true);
+    return found == SQLITE_ROW ? kOk : FromSqlite(found == SQLITE_DONE ? inserted : found);
+  }
+  long rc = inserted == SQLITE_DONE ? kOk : FromSqlite(inserted);
+  if (rc == kOk && !alone)
+    rc = TouchForChild(registry, out->key);
+  if (rc != kOk)
+    return rc;
+  *child = sqlite3_last_insert_rowid(registry.db);
+  *made = true;
+  if (registry.callDepth > 0)
+    Remember(registry, out->key, name.fold, *child, 0);
+  return kOk;
 }
 
 // Follows path from the key from, one indexed lookup per name; creates what is
@@ -335,7 +399,8 @@ long Walk(Registry &registry, int64_t from, const char *path, Transaction *creat
     out->parent = out->key;
     out->created = false;
     int64_t found = 0;
-    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch, create != nullptr);
+    const bool guessed = create && MadeInUnit(registry, out->key);
+    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch, create != nullptr, guessed);
     if (rc == SQLITE_ROW) {
       out->key = found;
     } else if (rc != SQLITE_DONE) {
@@ -343,18 +408,13 @@ long Walk(Registry &registry, int64_t from, const char *path, Transaction *creat
     } else if (!create) {
       return kNotFound;
     } else {
-      long made = create->Write();
-      if (made == kOk)
-        made = Statement(registry, kInsertKey).Int(out->key).Blob(p, length).Blob(fold).Run();
-      if (made == kOk)
-        made = TouchForChild(registry, out->key);
-      if (made != kOk)
-        return made;
-      out->key = sqlite3_last_insert_rowid(registry.db);
-      out->created = true;
-      out->wrote = true;
-      if (registry.callDepth > 0)
-        Remember(registry, out->parent, fold, out->key, 0);
+      bool made = false;
+      const Name name{p, length, fold, end[std::strspn(end, "\\")] == '\0'};
+      if (long failed = MakeSubkey(registry, create, out, name, guessed, &found, &made); failed != kOk)
+        return failed;
+      out->key = found;
+      out->created = made;
+      out->wrote = out->wrote || made;
     }
     p = end;
   }

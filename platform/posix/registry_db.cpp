@@ -60,6 +60,7 @@ const char *const kSqlText[] = {
     "RELEASE registry_call",
     "ROLLBACK TO registry_call",
     "PRAGMA data_version",
+    "SELECT seq FROM sqlite_sequence WHERE name = 'keys'",
 };
 static_assert(sizeof kSqlText / sizeof kSqlText[0] == kSqlCount, "one text per statement");
 

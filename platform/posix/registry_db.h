@@ -59,6 +59,7 @@ enum Sql {
   kRelease,
   kRollbackToSavepoint,
   kDataVersion,
+  kKeySequence,
   kSqlCount
 };
 
@@ -104,6 +105,9 @@ struct Registry {
   static constexpr int kLookups = 8;
   Lookup lookups[kLookups];
   int nextLookup = 0;
+  // The first row id of a key made in unit firstNewUnit.
+  uint64_t firstNewUnit = 0;
+  int64_t firstNewId = 0;
   // grows with each look at epochs in the database
   uint64_t epochReads = 0;
   // Keys whose epoch this unit stepped for a key made below them, while no
@@ -248,7 +252,7 @@ class Transaction {
   }
   long Begun() const { return begun_; }
   // Whether it counts as a change as it ends.
-  bool Wrote() const { return write_ && (!lazy_ || saved_); }
+  bool Wrote() const { return write_ && (!lazy_ || saved_ || alone_); }
   // Before the first write: begins the savepoint inside a unit.
   long Write() {
     if (!savepoint_ || saved_)
@@ -256,6 +260,14 @@ class Transaction {
     long rc = Statement(registry_, kSavepoint).Run();
     saved_ = rc == kOk;
     return rc;
+  }
+  // Before a write that is the call's one statement that writes, made in
+  // place of Write() when nothing was written before it: inside a unit no
+  // savepoint is begun, since a statement that fails leaves nothing of
+  // itself behind.
+  void WriteAlone() {
+    if (lazy_ && !saved_)
+      alone_ = true;
   }
   long Commit() {
     if (joined_ && !saved_) {
@@ -273,6 +285,7 @@ class Transaction {
   const bool joined_;
   const bool savepoint_;
   const bool lazy_;
+  bool alone_ = false;
   long begun_ = kOk;
   bool saved_ = false;  // the savepoint begun
   bool committed_ = false;
