@@ -2,6 +2,7 @@
 #include "store/raw_values.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/call.h"
 #include "platform/codepage.h"
@@ -190,38 +191,39 @@ namespace {
 // The section's names, split where the registry splits a path: at each
 // backslash that is a character of its own, not a double-byte character's
 // second byte. Empty names (doubled backslashes) are left out.
-std::vector<std::string> SectionNames(const std::string &section) {
-  std::vector<std::string> names;
+void SectionNames(const std::string &section, std::vector<std::string_view> *names) {
+  names->clear();
   const char *p = section.c_str();
   while (*p) {
     const char *end = plat::MbsPBrk(p, "\\");
     if (!end)
       end = p + std::strlen(p);
     if (end > p)
-      names.emplace_back(p, end);
+      names->emplace_back(p, static_cast<size_t>(end - p));
     p = *end ? end + 1 : end;
   }
-  return names;
 }
 
 }  // namespace
 
-size_t OpenPath::Matching(const std::vector<std::string> &names) const {
+size_t OpenPath::Matching(const std::vector<std::string_view> &names) const {
   size_t matched = 0;
   while (matched < names.size() && matched + 1 < path_.size() && path_[matched + 1].name == names[matched])
     ++matched;
   return matched;
 }
 
-bool OpenPath::WithinMade(const std::string &section) const {
+bool OpenPath::WithinMade(const std::string &section) {
   if (path_.empty())
     return false;
-  return path_[Matching(SectionNames(section))].withinMade;
+  SectionNames(section, &names_);
+  return path_[Matching(names_)].withinMade;
 }
 
 int32_t OpenPath::Reach(const std::string &section, bool create, Reached *reached) {
   *reached = Reached();
-  const std::vector<std::string> names = SectionNames(section);
+  SectionNames(section, &names_);
+  const std::vector<std::string_view> &names = names_;
   if (path_.empty()) {
     RegistryKey root;
     bool made = false;
@@ -237,7 +239,7 @@ int32_t OpenPath::Reach(const std::string &section, bool create, Reached *reache
   const size_t matched = Matching(names);
   path_.resize(matched + 1);
   for (size_t i = matched; i < names.size(); ++i) {
-    Entry entry{names[i], {}, false};
+    Entry entry{std::string(names[i]), {}, false};
     bool made = false;
     long rc = create ? plat::KeyCreate(path_.back().key.get(), entry.name.c_str(), entry.key.out(), &made)
                      : plat::KeyOpen(path_.back().key.get(), entry.name.c_str(), entry.key.out());
@@ -248,7 +250,7 @@ int32_t OpenPath::Reach(const std::string &section, bool create, Reached *reache
     if (made && !path_.back().withinMade && !reached->madeTop) {
       reached->madeTop = true;
       for (size_t j = 0; j <= i; ++j)
-        reached->top += (j ? "\\" : "") + names[j];
+        reached->top.append(j ? "\\" : "").append(names[j]);
     }
     entry.withinMade = made || path_.back().withinMade;
     path_.push_back(std::move(entry));

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/step_hook.h"
@@ -69,7 +70,7 @@ class OpenPath {
   // failure, *reached still tells what was made before it.
   int32_t Reach(const std::string &section, bool create, Reached *reached);
   // Whether the section lies at or below a key made here that is still open.
-  bool WithinMade(const std::string &section) const;
+  bool WithinMade(const std::string &section);
   void Forget() { path_.clear(); }
 
  private:
@@ -79,8 +80,9 @@ class OpenPath {
     bool withinMade = false;
   };
   // How many of names, from the first, match the open path below the root.
-  size_t Matching(const std::vector<std::string> &names) const;
-  std::vector<Entry> path_;  // the root first, when open
+  size_t Matching(const std::vector<std::string_view> &names) const;
+  std::vector<Entry> path_;              // the root first, when open
+  std::vector<std::string_view> names_;  // of the section looked at
 };
 
 // A batch of store calls as one unit (plat::BeginCall): natively one

@@ -5,7 +5,7 @@
 
 namespace tool {
 
-size_t Characters(const std::string &ansi) {
+size_t Characters(std::string_view ansi) {
   size_t count = 0;
   for (size_t i = 0; i < ansi.size(); ++count)
     i += plat::IsLeadByte(static_cast<unsigned char>(ansi[i])) && i + 1 < ansi.size() ? 2 : 1;
@@ -20,8 +20,8 @@ std::string KeyPathProblem(const std::string &section) {
   size_t start = 0;
   for (;;) {
     size_t end = section.find('\\', start);
-    const std::string name =
-        section.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string_view name =
+        std::string_view(section).substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (name.empty())
       return "the key path has an empty name in it";
     if (Characters(name) > kMaxKeyNameChars)

@@ -2,6 +2,7 @@
 // that a refusal says which limit a name passes.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace tool {
 
@@ -13,7 +14,7 @@ constexpr size_t kMaxValueNameChars = 16383;
 constexpr size_t kMaxLibraryNameBytes = 260;
 
 // The characters of a text of the code page.
-size_t Characters(const std::string &ansi);
+size_t Characters(std::string_view ansi);
 // "" when section (in the code page; "" is the root) is a key path the
 // registry can hold, else why not.
 std::string KeyPathProblem(const std::string &section);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "base/ascii.h"
 #include "platform/codepage.h"
@@ -93,21 +94,20 @@ struct Line {
   std::string text;  // in the ANSI code page, without its line end
 };
 
-// The lines of text without their line ends (LF or CRLF).
-template <class Text>
-std::vector<Text> SplitLines(const Text &text) {
-  std::vector<Text> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
+// Hands each line of text, without its line end (LF or CRLF), to take
+// while it returns true; false when it stopped.
+template <class Text, class Take>
+bool ForEachLine(const Text &text, Take &&take) {
+  for (size_t start = 0; start <= text.size();) {
     size_t end = text.find('\n', start);
     if (end == Text::npos)
       end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    if (!lines.back().empty() && lines.back().back() == '\r')
-      lines.back().pop_back();
+    const size_t length = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
+    if (!take(text.substr(start, length)))
+      return false;
     start = end + 1;
   }
-  return lines;
+  return true;
 }
 
 // Splits the file into lines; a UTF-16 or UTF-8 file's are turned into the
@@ -132,18 +132,18 @@ bool ReadLines(const std::string &bytes, std::vector<Line> *lines, ParseError *e
     std::u16string text;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
       text += static_cast<char16_t>(byte(i) | byte(i + 1) << 8);
-    for (const std::u16string &line : SplitLines(text)) {
+    return ForEachLine(text, [&](const std::u16string &line) {
       std::string ansi, problem;
       if (!tool::ToAnsi(line, &ansi, &problem)) {
         *error = {number + 1, problem};
         return false;
       }
       lines->push_back({++number, std::move(ansi)});
-    }
-    return true;
+      return true;
+    });
   }
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    for (const std::string &line : SplitLines(bytes.substr(3))) {
+    return ForEachLine(bytes.substr(3), [&](const std::string &line) {
       std::u16string wide;
       std::string ansi, problem;
       if (!tool::Utf8ToUtf16(line, &wide)) {
@@ -155,12 +155,13 @@ bool ReadLines(const std::string &bytes, std::vector<Line> *lines, ParseError *e
         return false;
       }
       lines->push_back({++number, std::move(ansi)});
-    }
-    return true;
+      return true;
+    });
   }
-  for (std::string &line : SplitLines(bytes))
+  return ForEachLine(bytes, [&](std::string line) {
     lines->push_back({++number, std::move(line)});
-  return true;
+    return true;
+  });
 }
 
 std::string TrimLeft(const std::string &s) {
@@ -274,22 +275,29 @@ class Parser {
       return Fault(line_, "a key line must end with ]");
     if (text.find('\0') != std::string::npos)
       return Fault(line_, "a key name holds a NUL character");
-    std::string path = text.substr(1, text.size() - 2);
+    std::string_view path(text);
+    path = path.substr(1, path.size() - 2);
     bool remove = !path.empty() && path[0] == '-';
     if (remove)
-      path.erase(0, 1);
+      path.remove_prefix(1);
     while (!path.empty() && path.back() == '\\')
-      path.pop_back();
+      path.remove_suffix(1);
     // The hive's short name is taken too.
-    if (path.size() >= 5 && base::SameAsciiNoCase(path.substr(0, 5), "HKCU\\"))
-      path = "HKEY_CURRENT_USER" + path.substr(4);
+    std::string longForm;
+    if (path.size() >= 5 && base::SameAsciiNoCase(path.substr(0, 5), "HKCU\\")) {
+      longForm = "HKEY_CURRENT_USER" + std::string(path.substr(4));
+      path = longForm;
+    }
     const size_t rootLength = std::strlen(kRootPath);
-    if (path.size() < rootLength || !base::SameAsciiNoCase(path.substr(0, rootLength), kRootPath) ||
+    // Most files spell the root as it is written here.
+    const bool spelled = path.compare(0, rootLength, kRootPath) == 0;
+    if (path.size() < rootLength ||
+        (!spelled && !base::SameAsciiNoCase(path.substr(0, rootLength), kRootPath)) ||
         (path.size() > rootLength && path[rootLength] != '\\'))
-      return Fault(line_, std::string("key outside ") + kRootPath + ": " + path);
-    std::string section = path.size() > rootLength ? path.substr(rootLength + 1) : std::string();
+      return Fault(line_, std::string("key outside ") + kRootPath + ": " + std::string(path));
+    std::string section(path.size() > rootLength ? path.substr(rootLength + 1) : std::string_view());
     if (section.find("\\\\") != std::string::npos || (!section.empty() && section[0] == '\\'))
-      return Fault(line_, "a key path has an empty name in it: " + path);
+      return Fault(line_, "a key path has an empty name in it: " + std::string(path));
     current_ = section;
     inKey_ = !remove;
     changes_->push_back({remove ? Change::kDeleteKey : Change::kCreateKey, std::move(section), {}, line_});

@@ -307,7 +307,7 @@ int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int6
   if (recallOnly)
     return SQLITE_DONE;
   Statement find(registry, kFindSubkey);
-  const int rc = find.Int(parent).Blob(fold).Step();
+  const int rc = find.Int(parent).BlobInPlace(fold).Step();
   if (rc != SQLITE_ROW)
     return rc;
   ++registry.epochReads;
@@ -353,8 +353,11 @@ long MakeSubkey(Registry &registry, Transaction *create, Walked *out, const Name
     create->WriteAlone();
   else if (long rc = create->Write(); rc != kOk)
     return rc;
-  const int inserted =
-      Statement(registry, kInsertKey).Int(out->key).Blob(name.text, name.length).Blob(name.fold).Step();
+  const int inserted = Statement(registry, kInsertKey)
+                           .Int(out->key)
+                           .BlobInPlace(name.text, name.length)
+                           .BlobInPlace(name.fold)
+                           .Step();
   if (guessed && (inserted & 0xff) == SQLITE_CONSTRAINT) {
     // It was there: the statement that failed left nothing of itself.
     const int found = FindSubkey(registry, out->key, name.fold, child, &out->epoch, true);

@@ -171,19 +171,12 @@ class Statement {
       rc_ = sqlite3_bind_int64(stmt_, ++bound_, value);
     return *this;
   }
-  Statement &Blob(const void *data, size_t size) {
-    if (rc_ != SQLITE_OK)
-      return *this;
-    ++bound_;
-    if (size > static_cast<size_t>(INT_MAX))
-      rc_ = SQLITE_TOOBIG;
-    else if (size == 0)
-      rc_ = sqlite3_bind_zeroblob(stmt_, bound_, 0);
-    else
-      rc_ = sqlite3_bind_blob(stmt_, bound_, data, static_cast<int>(size), SQLITE_TRANSIENT);
-    return *this;
-  }
+  Statement &Blob(const void *data, size_t size) { return BindBlob(data, size, SQLITE_TRANSIENT); }
   Statement &Blob(const std::string &value) { return Blob(value.data(), value.size()); }
+  // Without a copy: the bytes must stay as they are until the statement has
+  // stepped for the last time (its next use binds them again).
+  Statement &BlobInPlace(const void *data, size_t size) { return BindBlob(data, size, SQLITE_STATIC); }
+  Statement &BlobInPlace(const std::string &value) { return BlobInPlace(value.data(), value.size()); }
 
   // SQLITE_ROW, SQLITE_DONE or an error.
   int Step() { return rc_ == SQLITE_OK ? sqlite3_step(stmt_) : rc_; }
@@ -205,6 +198,19 @@ class Statement {
   }
 
  private:
+  Statement &BindBlob(const void *data, size_t size, sqlite3_destructor_type keep) {
+    if (rc_ != SQLITE_OK)
+      return *this;
+    ++bound_;
+    if (size > static_cast<size_t>(INT_MAX))
+      rc_ = SQLITE_TOOBIG;
+    else if (size == 0)
+      rc_ = sqlite3_bind_zeroblob(stmt_, bound_, 0);
+    else
+      rc_ = sqlite3_bind_blob(stmt_, bound_, data, static_cast<int>(size), keep);
+    return *this;
+  }
+
   sqlite3_stmt *stmt_ = nullptr;
   int rc_ = SQLITE_OK;
   int bound_ = 0;

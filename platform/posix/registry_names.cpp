@@ -14,7 +14,9 @@ template <typename Emit>
 void ForEachChar(const char *text, size_t length, Emit emit) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
   for (size_t i = 0; i < length; ++i) {
-    if (plat::IsLeadByte(bytes[i]) && i + 1 < length) {
+    if (bytes[i] < 0x80) {  // ASCII in every page: no lead byte, A-Z as their own upper case
+      emit(static_cast<uint16_t>(bytes[i] >= 'a' && bytes[i] <= 'z' ? bytes[i] - 'a' + 'A' : bytes[i]));
+    } else if (plat::IsLeadByte(bytes[i]) && i + 1 < length) {
       emit(UpperCodePoint(bytes[i], bytes[i + 1]));
       ++i;
     } else {
