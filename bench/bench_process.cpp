@@ -33,11 +33,25 @@ int RunProgram(const std::string &program, const std::vector<std::string> &argum
   std::string line = "\"" + program + "\"";
   for (const std::string &argument : arguments)
     line += " \"" + argument + "\"";
+  // The program shares this one's console, as when it is run from a shell:
+  // a console of its own would start a console host with it (under Wine a
+  // process of its own). Its standard output goes to NUL.
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                           OPEN_EXISTING, 0, nullptr);
+  if (nul == INVALID_HANDLE_VALUE)
+    return -1;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = nul;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &startup, &process))
+  const BOOL started =
+      CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  CloseHandle(nul);
+  if (!started)
     return -1;
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 1;
