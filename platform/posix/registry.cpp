@@ -258,8 +258,7 @@ long TouchForChild(Registry &registry, int64_t id) {
     return kOk;
   const long rc = Touch(registry, id);
   if (rc == kOk && registry.callDepth > 0) {
-    registry.stepped[registry.nextStepped] = {registry.unit, registry.removals, registry.epochReads, id};
-    registry.nextStepped = (registry.nextStepped + 1) % Registry::kStepped;
+    registry.stepped.Add({registry.unit, registry.removals, registry.epochReads, id});
   }
   return rc;
 }
@@ -281,9 +280,7 @@ struct Walked {
 
 // Keeps a subkey found or made by name for the rest of the unit.
 void Remember(Registry &registry, int64_t parent, const std::string &fold, int64_t child, int64_t epoch) {
-  Registry::Lookup &slot = registry.lookups[registry.nextLookup];
-  registry.nextLookup = (registry.nextLookup + 1) % Registry::kLookups;
-  slot = Registry::Lookup{registry.unit, registry.changes, registry.removals, parent, fold, child, epoch};
+  registry.lookups.Add({registry.unit, registry.changes, registry.removals, parent, fold, child, epoch});
 }
 
 // The subkey of parent whose name folds to fold: SQLITE_ROW and its row,

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/posix/registry_file.h"
 #include "platform/registry.h"
@@ -78,6 +79,22 @@ enum class FileVerdict { kOurs, kForeign, kNewer };
 // SQLite's result as a Windows error.
 long FromSqlite(int rc);
 
+// The last size entries kept, the oldest replaced first.
+template <typename Entry, int size>
+class Ring {
+ public:
+  void Add(Entry entry) {
+    entries_[next_] = std::move(entry);
+    next_ = (next_ + 1) % size;
+  }
+  const Entry *begin() const { return entries_; }
+  const Entry *end() const { return entries_ + size; }
+
+ private:
+  Entry entries_[size];
+  int next_ = 0;
+};
+
 // The process's connection. Guarded by mutex; every call of the registry
 // holds it throughout, and an exported call's unit from its beginning to its
 // end (the lock is taken again by the registry calls inside it).
@@ -102,9 +119,7 @@ struct Registry {
     int64_t child = 0;
     int64_t epoch = 0;
   };
-  static constexpr int kLookups = 8;
-  Lookup lookups[kLookups];
-  int nextLookup = 0;
+  Ring<Lookup, 8> lookups;
   // The first row id of a key made in unit firstNewUnit.
   uint64_t firstNewUnit = 0;
   int64_t firstNewId = 0;
@@ -118,9 +133,7 @@ struct Registry {
     uint64_t epochReads = 0;
     int64_t id = 0;
   };
-  static constexpr int kStepped = 4;
-  Stepped stepped[kStepped];
-  int nextStepped = 0;
+  Ring<Stepped, 4> stepped;
   sqlite3 *db = nullptr;
   pid_t owner = 0;          // the process that opened db
   uint64_t generation = 1;  // grows with each close: handles of an older one are dead
