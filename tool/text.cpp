@@ -10,8 +10,11 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-// The shell's splitter of a command line, as every Windows program's is.
-#include <shellapi.h>
+
+// The C runtime's arguments in UTF-16, split as it splits them for main
+// (msvcrt.dll's own export; its last argument points to an int, the new
+// mode of the runtime's heap).
+extern "C" int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***env, int expandWildcards, int *newMode);
 #else
 #include <iconv.h>
 #include <langinfo.h>
@@ -168,17 +171,17 @@ std::string ToTerminal(const std::string &text) {
 std::vector<std::string> Arguments(int argc, char **argv) {
   std::vector<std::string> args;
 #ifdef _WIN32
-  (void)argv;
-  int count = 0;
-  LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  for (int i = 0; wide && i < count; ++i) {
-    const std::wstring arg(wide[i]);
-    args.push_back(Utf16ToUtf8(std::u16string(arg.begin(), arg.end())));
-  }
-  LocalFree(wide);
-  if (!wide)
+  int count = 0, newMode = 0;
+  wchar_t **wide = nullptr, **environment = nullptr;
+  if (__wgetmainargs(&count, &wide, &environment, 0, &newMode) == 0 && wide) {
+    for (int i = 0; i < count && wide[i]; ++i) {
+      const std::wstring arg(wide[i]);
+      args.push_back(Utf16ToUtf8(std::u16string(arg.begin(), arg.end())));
+    }
+  } else {
     for (int i = 0; i < argc; ++i)
       args.push_back(argv[i]);
+  }
 #else
   const std::string charset = TerminalCharset();
   for (int i = 0; i < argc; ++i) {
