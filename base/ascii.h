@@ -13,7 +13,7 @@ inline bool SameAsciiNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i]))
+    if (a[i] != b[i] && AsciiUpper(a[i]) != AsciiUpper(b[i]))
       return false;
   }
   return true;

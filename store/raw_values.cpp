@@ -195,7 +195,7 @@ void SectionNames(const std::string &section, std::vector<std::string_view> *nam
   names->clear();
   const char *p = section.c_str();
   while (*p) {
-    const char *end = plat::MbsPBrk(p, "\\");
+    const char *end = plat::MbsChr(p, '\\');
     if (!end)
       end = p + std::strlen(p);
     if (end > p)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "base/ascii.h"
 #include "platform/codepage.h"
@@ -164,22 +165,19 @@ bool ReadLines(const std::string &bytes, std::vector<Line> *lines, ParseError *e
   });
 }
 
-std::string TrimLeft(const std::string &s) {
-  size_t at = s.find_first_not_of(" \t");
-  return at == std::string::npos ? std::string() : s.substr(at);
+// The text without the blanks at its start, its end, or both; views of it.
+std::string_view TrimLeft(std::string_view s) {
+  const size_t at = s.find_first_not_of(" \t");
+  return at == std::string_view::npos ? std::string_view() : s.substr(at);
 }
 
-std::string TrimRight(const std::string &s) {
-  size_t at = s.find_last_not_of(" \t");
-  return at == std::string::npos ? std::string() : s.substr(0, at + 1);
+std::string_view TrimRight(std::string_view s) {
+  const size_t at = s.find_last_not_of(" \t");
+  return at == std::string_view::npos ? std::string_view() : s.substr(0, at + 1);
 }
 
-// Both ends at once, with one copy.
-std::string Trim(const std::string &s) {
-  size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos)
-    return std::string();
-  return s.substr(first, s.find_last_not_of(" \t") + 1 - first);
+std::string_view Trim(std::string_view s) {
+  return TrimRight(TrimLeft(s));
 }
 
 int HexDigit(char c) {
@@ -216,7 +214,7 @@ class Parser {
       ++i;
     if (i == lines.size())
       return Fault(1, "the file is empty");
-    const std::string header = TrimRight(lines[i].text);
+    const std::string header(TrimRight(lines[i].text));
     if (header == kHeader5)
       unicode_ = true;
     else if (header != kHeader4)
@@ -224,7 +222,7 @@ class Parser {
                                         kHeader4 + " nor " + kHeader5);
     for (++i; i < lines.size(); ++i) {
       line_ = lines[i].number;
-      std::string text = Trim(lines[i].text);
+      std::string text(Trim(lines[i].text));
       if (text.empty() || text[0] == ';' || text[0] == '#')
         continue;
       if (text[0] == '[') {
@@ -289,10 +287,7 @@ class Parser {
       path = longForm;
     }
     const size_t rootLength = std::strlen(kRootPath);
-    // Most files spell the root as it is written here.
-    const bool spelled = path.compare(0, rootLength, kRootPath) == 0;
-    if (path.size() < rootLength ||
-        (!spelled && !base::SameAsciiNoCase(path.substr(0, rootLength), kRootPath)) ||
+    if (path.size() < rootLength || !base::SameAsciiNoCase(path.substr(0, rootLength), kRootPath) ||
         (path.size() > rootLength && path[rootLength] != '\\'))
       return Fault(line_, std::string("key outside ") + kRootPath + ": " + std::string(path));
     std::string section(path.size() > rootLength ? path.substr(rootLength + 1) : std::string_view());
@@ -354,13 +349,13 @@ class Parser {
       ++at;
     if (at >= text.size() || text[at] != '=')
       return Fault(line_, "expected = after the value's name");
-    std::string data = TrimLeft(text.substr(at + 1));
+    std::string data(TrimLeft(std::string_view(text).substr(at + 1)));
     if (data == "-") {
       change.kind = Change::kDeleteValue;
     } else if (!Data(data, &change.value)) {
       return false;
     }
-    changes_->push_back(change);
+    changes_->push_back(std::move(change));
     return true;
   }
 
@@ -370,7 +365,7 @@ class Parser {
       std::string text;
       if (!Quoted(data, &at, &text))
         return false;
-      if (!TrimLeft(data.substr(at)).empty())
+      if (!TrimLeft(std::string_view(data).substr(at)).empty())
         return Fault(line_, "text after the closing quote");
       value->type = plat::kRegSz;
       value->data = text + '\0';
