@@ -3,9 +3,7 @@
 #include "catalogue/table.h"
 
 #include <cstring>
-#include <new>
 #include <string>
-#include <vector>
 
 #include "base/creator_id.h"
 #include "catalogue/numbers.h"
@@ -54,73 +52,47 @@ void TakeKey(const char *path, int32_t length, int32_t idResult, uint32_t creato
     std::memcpy(entry.keyPath, path, static_cast<size_t>(length) + 1);
 }
 
-// The same, reading the key's identifier now.
-void ReadAndTakeKey(const char *path, int32_t length, const char *idValue, int32_t kind, Entry *entries,
-                    int32_t *n, int32_t capacity) {
-  uint32_t creator = 0;
-  const int32_t rc = store::ReadDword(path, idValue, &creator, 0);
-  TakeKey(path, length, rc, creator, kind, entries, n, capacity);
-}
-
-// One pass with a walk of its own.
-int32_t ScanOnePass(const Prefix &prefix, const char *idValue, Entry *entries, int32_t n, int32_t capacity) {
-  store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
-    if (text::HasPrefixNoCase(keyPath, prefix.text))
-      ReadAndTakeKey(keyPath, length, idValue, prefix.kind, entries, &n, capacity);
-    return true;
-  });
-  return n;
-}
-
-// Both passes from one walk. The scan only reads, so a second walk would
-// meet the same keys in the same order and end at the same place: the
-// first pass runs during the walk and the keys of the second prefix met
-// are kept for the second pass, which runs over them in the same order once
-// the walk is over. When they cannot all be kept, the second pass walks
-// again.
-int32_t ScanTwoPasses(const Layout &layout, Entry *entries, int32_t capacity) {
-  const Prefix &first = layout.prefixes[0];
-  const Prefix &second = layout.prefixes[1];
-  int32_t n = 0;
-  std::vector<std::string> kept;
-  bool keeping = true;
-  store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
-    if (text::HasPrefixNoCase(keyPath, first.text)) {
-      ReadAndTakeKey(keyPath, length, layout.idValue, first.kind, entries, &n, capacity);
-    } else if (keeping && text::HasPrefixNoCase(keyPath, second.text)) {
-      try {
-        kept.emplace_back(keyPath, static_cast<size_t>(length));
-      } catch (const std::bad_alloc &) {
-        keeping = false;
-        std::vector<std::string>().swap(kept);
-      }
-    }
-    return true;
-  });
-  if (!keeping)
-    return ScanOnePass(second, layout.idValue, entries, n, capacity);
-  for (const std::string &keyPath : kept)
-    ReadAndTakeKey(keyPath.c_str(), static_cast<int32_t>(keyPath.size()), layout.idValue, second.kind,
-                   entries, &n, capacity);
-  return n;
-}
-
-// The passes over a view's keys, as over a walk's.
-int32_t ScanView(View &view, const Layout &layout, Entry *entries, int32_t capacity) {
+// The one scan: the passes of the layout in turn, each over the keys of
+// its prefix in the order the source gives them. source(prefix, take)
+// calls take(path, length, idResult, id) for each.
+template <class Source>
+int32_t ScanKeys(const Layout &layout, Entry *entries, int32_t capacity, Source source) {
   int32_t n = 0;
   for (int32_t pass = 0; pass < layout.prefixCount; ++pass) {
     const Prefix &prefix = layout.prefixes[pass];
-    for (size_t i = 0; i < view.keys.size(); ++i) {
-      const std::string &path = view.keys[i].path;
-      if (!text::HasPrefixNoCase(path.c_str(), prefix.text))
-        continue;
-      uint32_t creator = 0;
-      const int32_t rc = view.ReadId(i, layout.idValue, &creator);
-      TakeKey(path.c_str(), static_cast<int32_t>(path.size()), rc, creator, prefix.kind, entries, &n,
-              capacity);
-    }
+    source(prefix.text, [&](const char *path, int32_t length, int32_t idResult, uint32_t id) {
+      TakeKey(path, length, idResult, id, prefix.kind, entries, &n, capacity);
+    });
   }
   return n;
+}
+
+// The keys of a view, each identifier read once.
+auto FromView(View &view, const char *idValue) {
+  return [&view, idValue](const char *prefix, auto take) {
+    for (size_t i = 0; i < view.keys.size(); ++i) {
+      const std::string &path = view.keys[i].path;
+      if (!text::HasPrefixNoCase(path.c_str(), prefix))
+        continue;
+      uint32_t id = 0;
+      const int32_t rc = view.ReadId(i, idValue, &id);
+      take(path.c_str(), static_cast<int32_t>(path.size()), rc, id);
+    }
+  };
+}
+
+// The keys of a walk of their own for each pass, for when no view has room.
+auto FromWalks(const char *idValue) {
+  return [idValue](const char *prefix, auto take) {
+    store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
+      if (text::HasPrefixNoCase(keyPath, prefix)) {
+        uint32_t id = 0;
+        const int32_t rc = store::ReadDword(keyPath, idValue, &id, 0);
+        take(keyPath, length, rc, id);
+      }
+      return true;
+    });
+  };
 }
 
 // Whether the view holds every key a scan of the layout meets.
@@ -145,10 +117,8 @@ int32_t Table::Scan(Entry *into, int32_t capacity) const {
     capacity = 0;
   if (HoldsLayout(*layout_))
     if (View *view = View::Current())
-      return ScanView(*view, *layout_, into, capacity);
-  if (layout_->prefixCount == 2)
-    return ScanTwoPasses(*layout_, into, capacity);
-  return ScanOnePass(layout_->prefixes[0], layout_->idValue, into, 0, capacity);
+      return ScanKeys(*layout_, into, capacity, FromView(*view, layout_->idValue));
+  return ScanKeys(*layout_, into, capacity, FromWalks(layout_->idValue));
 }
 
 int32_t Table::Rescan() {
