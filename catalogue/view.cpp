@@ -145,9 +145,10 @@ bool View::Holds(const char *prefix) {
   return false;
 }
 
+// The kept view's proof does not rest on its being used: scans walked
+// while it is off write nothing, and every write shows in its stamp.
 void View::Enable(bool on) {
   enabled = on;
-  stamp.filled = false;
 }
 
 bool View::Checking() {
