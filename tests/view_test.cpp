@@ -18,6 +18,10 @@
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 // A creator list as text.
@@ -32,9 +36,11 @@ std::string Listed(int32_t rc, const CreatorListRecord *list, int32_t count) {
 std::string Answers(const char *const *creators, int n) {
   CreatorListRecord list[16] = {};
   int32_t count = 16;
-  std::string line = "conduits " + Listed(VkGetCreatorIDList(list, &count), list, count);
+  int32_t rc = VkGetCreatorIDList(list, &count);
+  std::string line = "conduits " + Listed(rc, list, count);
   count = 16;
-  line += ", ui " + Listed(UiGetCreatorIDList(list, &count), list, count);
+  rc = UiGetCreatorIDList(list, &count);
+  line += ", ui " + Listed(rc, list, count);
   for (int i = 0; i < n; ++i) {
     char path[300] = {};
     int32_t size = sizeof path;
@@ -197,5 +203,152 @@ TEST_F(View, AnInstallAndItsSettersWalkOnceNatively) {
 #endif
   EXPECT_EQ(FreshAnswers(kCreators, kCreatorCount), Answers(kCreators, kCreatorCount));
 }
+
+#ifdef _WIN32
+// What other programs do to the hive under Windows, which no notification
+// of names and values alone shows: the kept view answers as a fresh walk.
+
+constexpr char kRoot[] = "Software\\Norvale\\Orvik Desktop";
+
+HKEY OpenRaw(const std::string &path, DWORD options = 0, REGSAM access = KEY_ALL_ACCESS) {
+  HKEY key = nullptr;
+  return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), options, access, &key) == ERROR_SUCCESS ? key
+                                                                                                : nullptr;
+}
+
+// Gives the key an empty DACL (nobody may open it), or none (everybody may).
+bool SetDacl(const std::string &path, bool empty) {
+  HKEY key = OpenRaw(path, 0, WRITE_DAC);
+  if (!key)
+    return false;
+  SECURITY_DESCRIPTOR descriptor;
+  ACL acl;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  InitializeAcl(&acl, sizeof acl, ACL_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, empty ? &acl : nullptr, FALSE);
+  const LONG rc = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+// Whether a change of a key's security signals a notification that asks
+// for it: Windows does; Wine (8.0) signals none.
+bool SecurityChangesNotify() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\VelkorProbe", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_SECURITY, event, TRUE);
+  SetDacl("Software\\VelkorProbe", true);
+  SetDacl("Software\\VelkorProbe", false);
+  const bool signalled = WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+  CloseHandle(event);
+  RegCloseKey(key);
+  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\VelkorProbe");
+  return signalled;
+}
+
+TEST_F(View, AKeysSecurityChangedByAnotherWriterIsSeen) {
+  if (!SecurityChangesNotify())
+    GTEST_SKIP() << "no notification reports a change of a key's security on this system";
+  for (const char *creator : {"aaaa", "bbbb"})
+    ASSERT_EQ(0, VkInstallCreator(creator, 0));
+  const std::string before = Answers(kCreators, kCreatorCount);
+  ASSERT_TRUE(SetDacl(std::string(kRoot) + "\\Component0", true));
+  const std::string fresh = FreshAnswers(kCreators, kCreatorCount);
+  const std::string kept = Answers(kCreators, kCreatorCount);
+  ASSERT_TRUE(SetDacl(std::string(kRoot) + "\\Component0", false));
+  EXPECT_NE(before, fresh) << "the key is still open to all";
+  EXPECT_EQ(fresh, kept);
+}
+
+// The full name of the key at path of HKEY_CURRENT_USER, as links name
+// their targets.
+std::wstring FullName(const char *path) {
+  using QueryKey = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
+  const auto query = reinterpret_cast<QueryKey>(
+      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryKey")));
+  HKEY key = OpenRaw(path, 0, KEY_QUERY_VALUE);
+  union {
+    ULONG length;
+    wchar_t text[512];
+  } name = {};
+  ULONG got = 0;
+  const bool named = key && query && query(key, 3 /* KeyNameInformation */, &name, sizeof name, &got) == 0;
+  if (key)
+    RegCloseKey(key);
+  return named ? std::wstring(name.text + sizeof(ULONG) / sizeof(wchar_t), name.length / sizeof(wchar_t))
+               : std::wstring();
+}
+
+// Deletes the link key itself, not its target.
+void DeleteLink(const std::string &path) {
+  using DeleteKey = LONG(WINAPI *)(HANDLE);
+  const auto remove = reinterpret_cast<DeleteKey>(
+      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")));
+  if (HKEY link = OpenRaw(path, REG_OPTION_OPEN_LINK, DELETE | KEY_ALL_ACCESS)) {
+    remove(link);
+    RegCloseKey(link);
+  }
+}
+
+TEST_F(View, AWriteBelowTheTargetOfALinkIsNotInTheCatalogues) {
+  ASSERT_EQ(0, UiInstallCreator("u000"));
+  HKEY target = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\VelkorElsewhere\\Target", 0, nullptr,
+                                           0, KEY_ALL_ACCESS, nullptr, &target, nullptr));
+  const std::wstring targetName = FullName("Software\\VelkorElsewhere\\Target");
+  ASSERT_FALSE(targetName.empty());
+  HKEY link = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kRoot) + "\\UiModule5").c_str(), 0,
+                                           nullptr, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS | KEY_CREATE_LINK,
+                                           nullptr, &link, nullptr));
+  RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE *>(targetName.data()),
+                 static_cast<DWORD>(targetName.size() * sizeof(wchar_t)));
+  RegCloseKey(link);
+  const std::string before = Answers(kCreators, kCreatorCount);
+  // A UI module made below the target, and the target itself made one.
+  const DWORD creator = testsupport::CreatorOf("u001");
+  RegSetValueExA(target, "Creator", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&creator), sizeof creator);
+  HKEY below = nullptr;
+  RegCreateKeyExA(target, "UiModule7", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &below, nullptr);
+  const DWORD other = testsupport::CreatorOf("u010");
+  RegSetValueExA(below, "Creator", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&other), sizeof other);
+  RegCloseKey(below);
+  RegCloseKey(target);
+  const std::string fresh = FreshAnswers(kCreators, kCreatorCount);
+  const std::string kept = Answers(kCreators, kCreatorCount);
+  const int32_t installed = UiInstallCreator("u001");
+  DeleteLink(std::string(kRoot) + "\\UiModule5");
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\VelkorElsewhere");
+  EXPECT_EQ(fresh, kept);
+  EXPECT_EQ(before, fresh);
+  EXPECT_EQ(0, installed);
+}
+
+TEST_F(View, HkeyCurrentUserRemappedBetweenCallsIsWalkedAnew) {
+  ASSERT_EQ(0, VkInstallCreator("aaaa", 0));
+  const std::string real = Answers(kCreators, kCreatorCount);
+  HKEY capture = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\VelkorCapture", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &capture, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_CURRENT_USER, capture));
+  const std::string mappedEmpty = Answers(kCreators, kCreatorCount);
+  const std::string mappedEmptyFresh = FreshAnswers(kCreators, kCreatorCount);
+  const int32_t installed = VkInstallCreator("bbbb", 0);
+  const std::string mapped = Answers(kCreators, kCreatorCount);
+  const std::string mappedFresh = FreshAnswers(kCreators, kCreatorCount);
+  RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+  RegCloseKey(capture);
+  const std::string back = Answers(kCreators, kCreatorCount);
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\VelkorCapture");
+  EXPECT_EQ(mappedEmptyFresh, mappedEmpty);
+  EXPECT_NE(real, mappedEmpty);
+  EXPECT_EQ(0, installed);
+  EXPECT_EQ(mappedFresh, mapped);
+  EXPECT_EQ(real, back);
+}
+#endif
 
 }  // namespace

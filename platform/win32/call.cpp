@@ -106,7 +106,7 @@ HANDLE changeEvent = nullptr;
 HKEY watchedKey = nullptr;
 bool armed = false;
 uint64_t arming = 0;
-uint64_t armedUser = 0;  // the digest of HKEY_CURRENT_USER's key when armed
+uint64_t armedUser = 0;  // the digest of the watched key's name when armed
 
 // Arms a notification anew; false when it cannot be had.
 bool Arm(const char *watchedPath) {
@@ -134,16 +134,17 @@ bool Arm(const char *watchedPath) {
   return true;
 }
 
-// A digest of the name of the key HKEY_CURRENT_USER now stands for in this
-// process; false when it cannot be had.
-bool CurrentUserKey(uint64_t *digest) {
+// A digest of the full name of the key at path below the key that
+// HKEY_CURRENT_USER now stands for in this process; false when it cannot be
+// had.
+bool KeyNamed(const char *path, uint64_t *digest) {
   using QueryKey = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
   static const QueryKey query = reinterpret_cast<QueryKey>(
       reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryKey")));
   if (!query)
     return false;
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
     return false;
   constexpr int kKeyNameInformation = 3;
   // The name's length in bytes, then its UTF-16 characters.
@@ -174,10 +175,11 @@ HiveMark MarkHive(const char *watchedPath) {
   volatile LONG *counter = impl::ChangeCounter();
   if (!counter || OpenUnit() == 0)
     return mark;
-  // The key the walk will start from, named before the notification is
-  // looked at: one armed below another key watches nothing of this one.
+  // The key the walk will start from, by its full name, before the
+  // notification is looked at: one armed on another key watches nothing of
+  // this one.
   uint64_t user = 0;
-  if (!CurrentUserKey(&user))
+  if (!KeyNamed(watchedPath, &user))
     return mark;
   // A signalled notification, or none, proves nothing: armed again, it
   // guards what is read from now on.
