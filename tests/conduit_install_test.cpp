@@ -232,7 +232,8 @@ TEST_F(ConduitInstall, RemovalTakesEveryKeyOfTheCreator) {
 TEST_F(ConduitInstall, FailedCreatorWriteLeavesNoKey) {
   faults::FailNth(faults::Op::KeySetValue, 1);
   EXPECT_EQ(ERR_REGISTRY_ACCESS, VkInstallCreator("abcd", 0));
-  faults::FailNth(faults::Op::KeySetValue, 1);
+  // After "Priority" and "Conduit": the key is taken away again.
+  faults::FailNth(faults::Op::KeySetValue, 3);
   RecordImage image("abcd", 0, 2);
   image.Text(&ConduitInfoRecord::conduitOffset, "x.dll");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
@@ -241,7 +242,7 @@ TEST_F(ConduitInstall, FailedCreatorWriteLeavesNoKey) {
 }
 
 TEST_F(ConduitInstall, FailedLaterWriteIsReportedAndTheRestWritten) {
-  faults::FailNth(faults::Op::KeySetValue, 2);  // "Priority"
+  faults::FailNth(faults::Op::KeySetValue, 1);  // "Priority"
   RecordImage image("abcd", 0, 3);
   image.Text(&ConduitInfoRecord::conduitOffset, "x.dll").Text(&ConduitInfoRecord::nameOffset, "Title");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
