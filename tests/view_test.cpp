@@ -100,10 +100,10 @@ TEST_F(View, AFailedRemovalLeavesTheViewAsTheHiveIs) {
   for (const char *creator : {"aaaa", "bbbb", "cccc"})
     ASSERT_EQ(0, VkInstallCreator(creator, 0));
   ASSERT_EQ(0, UiInstallCreator("u000"));
+  // Every deletion of a value, or of a key, fails from now on.
   for (faults::Op op : {faults::Op::KeyDeleteValue, faults::Op::KeyDeleteSubkey}) {
-    faults::FailNth(op, 1);
+    faults::FailFrom(op, 1);
     ExpectFreshAfter([] { EXPECT_EQ(ERR_UNABLE_TO_DELETE, VkRemoveConduitByCreatorID("bbbb")); });
-    faults::FailNth(op, 1);
     ExpectFreshAfter([] { EXPECT_EQ(ERR_UNABLE_TO_DELETE, UiRemoveByCreatorID("u000")); });
     faults::Reset();
   }
