@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/impl.h"
 #include "platform/posix/registry_db.h"
 #include "platform/posix/registry_errors.h"
@@ -372,6 +373,15 @@ long MakeSubkey(Registry &registry, Transaction *create, Walked *out, const Name
   return kOk;
 }
 
+// Where the name at p ends: at the first backslash that is a character of
+// its own (a double-byte character whose second byte is 0x5C belongs to the
+// name, as Windows reads it), or at the terminator.
+const char *NameEnd(const char *p) {
+  while (*p && *p != '\\')
+    p = plat::MbsInc(p);
+  return p;
+}
+
 // Follows path from the key from, one indexed lookup per name; creates what is
 // missing in the call's transaction create, when it is given. Empty names (doubled or trailing backslashes)
 // are skipped; a name too long fails with what was made before it kept, as
@@ -389,9 +399,7 @@ long Walk(Registry &registry, int64_t from, const char *path, Transaction *creat
       ++p;
       continue;
     }
-    const char *end = std::strchr(p, '\\');
-    if (!end)
-      end = p + std::strlen(p);
+    const char *end = NameEnd(p);
     size_t length = static_cast<size_t>(end - p);
     if (CharCount(p, length) > kMaxKeyNameChars)
       return kInvalidParameter;
