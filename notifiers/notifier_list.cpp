@@ -29,16 +29,16 @@ int32_t FindManagerKey(bool *found) {
   bool copied = true;
   TextBuffer path;
   const int32_t rc = store::ForEachKeyPath(store::kNameBufferSize, [&](const char *keyPath, int32_t length) {
+    // The root's own subkeys come first; past them the key is not there. A
+    // double-byte character whose second byte is 0x5C is no separator.
+    if (text::FirstSeparator(keyPath))
+      return false;
     path.Empty();
     path.SetString(keyPath);
     if (path.GetLength() != length) {
       copied = false;
       return false;
     }
-    // The root's own subkeys come first; past them the key is not there. A
-    // double-byte character whose second byte is 0x5C is no separator.
-    if (path.FindChar('\\') >= 0)
-      return false;
     *found = path.CompareNoCase(kManagerKey) == 0;
     return !*found;
   });
