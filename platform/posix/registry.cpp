@@ -377,8 +377,11 @@ long MakeSubkey(Registry &registry, Transaction *create, Walked *out, const Name
 // its own (a double-byte character whose second byte is 0x5C belongs to the
 // name, as Windows reads it), or at the terminator.
 const char *NameEnd(const char *p) {
-  while (*p && *p != '\\')
-    p = plat::MbsInc(p);
+  for (; *p && *p != '\\'; ++p) {
+    // ASCII is never a lead byte: the code page is asked only about the rest.
+    if (static_cast<unsigned char>(*p) >= 0x80 && plat::IsLeadByte(static_cast<unsigned char>(*p)) && p[1])
+      ++p;
+  }
   return p;
 }
 
@@ -386,7 +389,8 @@ const char *NameEnd(const char *p) {
 // is 0x5C.
 bool HoldsTrail5C(const char *name, size_t length) {
   for (size_t i = 0; i < length; ++i) {
-    if (plat::IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < length && name[++i] == '\\')
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80 && plat::IsLeadByte(c) && i + 1 < length && name[++i] == '\\')
       return true;
   }
   return false;

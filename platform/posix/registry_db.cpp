@@ -134,7 +134,8 @@ bool HasSeparator(const char *name, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     if (name[i] == '\\')
       return true;
-    if (plat::IsLeadByte(static_cast<unsigned char>(name[i])))
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80 && plat::IsLeadByte(c))  // ASCII is never a lead byte
       ++i;
   }
   return false;
