@@ -10,6 +10,7 @@
 #include "base/creator_id.h"
 #include "catalogue/numbers.h"
 #include "catalogue/view.h"
+#include "store/key.h"
 #include "store/store.h"
 #include "text/key_names.h"
 #include "text/text_buffer.h"
@@ -260,9 +261,21 @@ int32_t Table::NewKey(const char *prefixText, int32_t scanned, TextBuffer *keyNa
   return 0;
 }
 
-int32_t Table::WriteNewKey(const char *keyName, uint32_t id) const {
+int32_t Table::AddKey(const char *keyName, uint32_t id, void (*fill)(void *context, store::Key &key),
+                      void *context) const {
+  if (!store::IsValidName(keyName))
+    return store::STORE_ERR_INVALID_SECTION;
   View::Addition addition(keyName);
-  const int32_t rc = store::WriteDword(keyName, layout_->idValue, id);
+  store::Key root;
+  store::Key key;
+  int32_t rc = store::STORE_ERR_REGISTRY;
+  if (store::CreateSection(keyName, &root, &key) == plat::kOk) {
+    key.KeepWhenWritesFail();
+    fill(context, key);
+    rc = key.WriteNewDword(layout_->idValue, id);
+    if (rc != store::STORE_OK && key.Made())
+      key.Remove();
+  }
   addition.Done(rc);
   return rc;
 }

@@ -23,6 +23,9 @@ int32_t ReadDefaultText(char *buffer, int32_t *size, int32_t capacity, const cha
 
 namespace {
 
+// What an open below a closed key gives: the registry's "invalid handle".
+constexpr long kClosedParent = 6;
+
 // Makes sure the text read ends with a terminator inside the caller's
 // buffer: a value stored without one is read as if it had it.
 int32_t TerminateText(char *buffer, uint32_t bytes, int32_t *size, int32_t capacity) {
@@ -46,11 +49,13 @@ void Key::Place(const Key &parent, const char *path) {
   name_[0] = '\0';
   made_ = false;
   written_ = false;
+  keep_ = false;
   if (path && std::memchr(path, '\0', sizeof name_))
     std::memcpy(name_, path, std::strlen(path) + 1);
 }
 
 long Key::OpenRoot() {
+  keep_ = false;
   parent_ = nullptr;
   made_ = false;
   written_ = false;
@@ -59,6 +64,7 @@ long Key::OpenRoot() {
 }
 
 long Key::CreateRoot(bool *created) {
+  keep_ = false;
   parent_ = nullptr;
   written_ = false;
   name_[0] = '\0';
@@ -72,11 +78,17 @@ long Key::CreateRoot(bool *created) {
 
 long Key::Open(const Key &parent, const char *path) {
   Place(parent, path);
+  if (!parent.IsOpen())
+    return kClosedParent;
   return plat::KeyOpen(parent.get(), path ? path : "", key_.out());
 }
 
 long Key::Create(const Key &parent, const char *path, bool *created) {
   Place(parent, path);
+  if (created)
+    *created = false;
+  if (!parent.IsOpen())
+    return kClosedParent;
   bool made = false;
   const long rc = plat::KeyCreate(parent.get(), path, key_.out(), &made);
   made_ = rc == plat::kOk && made;
@@ -91,6 +103,8 @@ int32_t Key::ReadString(const char *valueName, char *buffer, int32_t *size, cons
   const int32_t capacity = size ? *size : 0;
   if (!size)
     return STORE_ERR_NULL_ARGUMENT;
+  if (!IsOpen())
+    return STORE_ERR_REGISTRY;
   uint32_t type = 0;
   uint32_t bytes = capacity > 0 ? static_cast<uint32_t>(capacity) : 0;
   const long rc = plat::KeyQueryValue(get(), valueName, &type, buffer, &bytes);
@@ -111,6 +125,8 @@ int32_t Key::ReadString(const char *valueName, char *buffer, int32_t *size, cons
 int32_t Key::ReadDword(const char *valueName, uint32_t *value, uint32_t defaultValue) const {
   if (!IsValidName(valueName))
     return STORE_ERR_INVALID_NAME;
+  if (!IsOpen())
+    return STORE_ERR_REGISTRY;
   // Room for a 32-bit value, or a text of up to 3 characters.
   char data[5] = {};
   uint32_t type = 0;
@@ -156,8 +172,11 @@ int32_t Key::Write(const char *valueName, uint32_t wantedType, bool checkType, b
                    SetValue setValue) {
   if (!IsValidName(valueName))
     return STORE_ERR_INVALID_NAME;
-  const bool takeBack = made_ && !written_;
-  if (checkType && !takeBack) {
+  if (!IsOpen())
+    return STORE_ERR_REGISTRY;
+  const bool fresh = made_ && !written_;
+  const bool takeBack = fresh && !keep_;
+  if (checkType && !fresh) {
     uint32_t type = 0;
     uint32_t bytes = 0;
     const long rc = plat::KeyQueryValue(get(), valueName, &type, nullptr, &bytes);
@@ -201,7 +220,7 @@ int32_t Key::CountValues(int32_t *count) const {
   if (!count)
     return STORE_ERR_NULL_ARGUMENT;
   uint32_t values = 0;
-  if (plat::KeyQueryInfo(get(), nullptr, nullptr, &values, nullptr) != plat::kOk)
+  if (!IsOpen() || plat::KeyQueryInfo(get(), nullptr, nullptr, &values, nullptr) != plat::kOk)
     return STORE_ERR_REGISTRY;
   *count = static_cast<int32_t>(values);
   return STORE_OK;
@@ -212,6 +231,8 @@ int32_t Key::ValueName(int32_t index, char *name, int32_t *size) const {
     return STORE_ERR_NULL_ARGUMENT;
   if (index < 0)
     return STORE_ERR_NO_SUCH_INDEX;
+  if (!IsOpen())
+    return STORE_ERR_REGISTRY;
   uint32_t chars = *size > 0 ? static_cast<uint32_t>(*size) : 0;
   const long rc = plat::KeyEnumValue(get(), static_cast<uint32_t>(index), name, &chars);
   *size = static_cast<int32_t>(chars);
@@ -228,6 +249,8 @@ int32_t Key::ValueName(int32_t index, char *name, int32_t *size) const {
 }
 
 int32_t Key::DeleteValue(const char *valueName) {
+  if (!IsOpen())
+    return STORE_ERR_REGISTRY;
   const long rc = plat::KeyDeleteValue(get(), valueName);
   return rc == plat::kOk || rc == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
 }

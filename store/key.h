@@ -40,6 +40,7 @@ class Key {
   int32_t ReadDword(const char *valueName, uint32_t *value, uint32_t defaultValue) const;
   // Writes that never replace a value of another type. A key this handle
   // made whose first write fails is taken back, as nothing was kept in it.
+  // On a closed handle every access fails.
   int32_t WriteString(const char *valueName, const char *text);
   int32_t WriteDword(const char *valueName, uint32_t value);
   // The same for a name the key cannot hold yet: on a key this handle made,
@@ -63,6 +64,9 @@ class Key {
   long Remove();
 
   bool Made() const { return made_; }
+  // A key this handle made stays when its first write fails: for a caller
+  // that writes several values and takes the key back itself.
+  void KeepWhenWritesFail() { keep_ = true; }
   // The path it was opened by, below its parent.
   const char *Name() const { return name_; }
 
@@ -78,6 +82,7 @@ class Key {
   char name_[kNameBufferSize] = {};  // below parent_; empty when unknown
   bool made_ = false;
   bool written_ = false;  // a value was written through the handle
+  bool keep_ = false;
 };
 
 // The default text into a buffer of capacity bytes, as a read of a missing

@@ -229,10 +229,12 @@ TEST_F(ConduitInstall, RemovalTakesEveryKeyOfTheCreator) {
   EXPECT_EQ(left, RegistryListing());
 }
 
+// "Creator" is written last: a key whose creator could not be written is
+// taken back, whatever was written before it.
 TEST_F(ConduitInstall, FailedCreatorWriteLeavesNoKey) {
   faults::FailNth(faults::Op::KeySetValue, 1);
   EXPECT_EQ(ERR_REGISTRY_ACCESS, VkInstallCreator("abcd", 0));
-  faults::FailNth(faults::Op::KeySetValue, 1);
+  faults::FailNth(faults::Op::KeySetValue, 3);  // after "Priority" and "Conduit"
   RecordImage image("abcd", 0, 2);
   image.Text(&ConduitInfoRecord::conduitOffset, "x.dll");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
@@ -241,7 +243,7 @@ TEST_F(ConduitInstall, FailedCreatorWriteLeavesNoKey) {
 }
 
 TEST_F(ConduitInstall, FailedLaterWriteIsReportedAndTheRestWritten) {
-  faults::FailNth(faults::Op::KeySetValue, 2);  // "Priority"
+  faults::FailNth(faults::Op::KeySetValue, 1);  // "Priority"
   RecordImage image("abcd", 0, 3);
   image.Text(&ConduitInfoRecord::conduitOffset, "x.dll").Text(&ConduitInfoRecord::nameOffset, "Title");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
