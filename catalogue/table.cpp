@@ -261,7 +261,7 @@ int32_t Table::NewKey(const char *prefixText, int32_t scanned, TextBuffer *keyNa
   return 0;
 }
 
-int32_t Table::AddKey(const char *keyName, uint32_t id, void (*fill)(void *context, store::Key &key),
+int32_t Table::AddKey(const char *keyName, uint32_t id, int32_t (*fill)(void *context, store::Key &key),
                       void *context) const {
   if (!store::IsValidName(keyName))
     return store::STORE_ERR_INVALID_SECTION;
@@ -271,8 +271,9 @@ int32_t Table::AddKey(const char *keyName, uint32_t id, void (*fill)(void *conte
   int32_t rc = store::STORE_ERR_REGISTRY;
   if (store::CreateSection(keyName, &root, &key) == plat::kOk) {
     key.KeepWhenWritesFail();
-    fill(context, key);
-    rc = key.WriteNewDword(layout_->idValue, id);
+    rc = fill(context, key);
+    if (rc == store::STORE_OK)
+      rc = key.WriteNewDword(layout_->idValue, id);
     if (rc != store::STORE_OK && key.Made())
       key.Remove();
   }

@@ -103,22 +103,21 @@ class Table {
   // Writes the identifier into the new key made by NewKey, making it: the
   // store's result.
   int32_t WriteNewKey(const char *keyName, uint32_t id) const {
-    return AddKey(keyName, id, [](store::Key &) {});
+    return AddKey(keyName, id, [](store::Key &) { return int32_t{store::STORE_OK}; });
   }
   // Makes the new key named by NewKey below the desktop root, opened once:
-  // fill(key) writes its other values through the handle (each name once,
-  // every write tried), then the identifier goes in last, so that no scan
-  // takes the key before it is whole. A key made here whose identifier
-  // cannot be written is deleted again. The store's result of making the
-  // key and writing the identifier; fill is not called when the key cannot
-  // be made.
+  // fill(key) writes its other values through the handle (each name once),
+  // then the identifier goes in last, so that no scan takes the key before
+  // it is whole. When fill gives a failure, or the identifier cannot be
+  // written, a key made here is deleted again. The store's result: of
+  // making the key, of fill, or of writing the identifier.
   template <class Fill>
   int32_t AddKey(const char *keyName, uint32_t id, Fill &&fill) const {
     using F = std::remove_reference_t<Fill>;
     return AddKey(
-        keyName, id, [](void *context, store::Key &key) { (*static_cast<F *>(context))(key); }, &fill);
+        keyName, id, [](void *context, store::Key &key) { return (*static_cast<F *>(context))(key); }, &fill);
   }
-  int32_t AddKey(const char *keyName, uint32_t id, void (*fill)(void *context, store::Key &key),
+  int32_t AddKey(const char *keyName, uint32_t id, int32_t (*fill)(void *context, store::Key &key),
                  void *context) const;
   // Deletes the entry's key with its values and subkeys; 0 or -1002. An
   // entry whose path did not fit has an empty one, which the store refuses:

@@ -106,6 +106,7 @@ int32_t AddConduitKey(Table &table, plat::MemHandle record) {
         if (result == 0)
           result = written;
       }
+      return int32_t{store::STORE_OK};
     });
     if (rc != store::STORE_OK)
       result = ERR_REGISTRY_ACCESS;

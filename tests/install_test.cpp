@@ -398,16 +398,19 @@ TEST_F(Install, FailedWritesAndDeletions) {
   faults::Reset();
   EXPECT_EQ(std::vector<std::string>{"Zentrel Manager (1)"}, RegistryListing());
 
-  // "Module", the fourth write, fails: the three before it stay.
-  faults::FailNth(faults::Op::KeySetValue, 4);
+  // "Module", the third write, fails: the ID, written last, is not, and the
+  // key made for it is taken back.
+  faults::FailNth(faults::Op::KeySetValue, 3);
   EXPECT_EQ(ERR_REGISTRY_ACCESS, ImRegister(Record(6, "n")));
   faults::Reset();
+  EXPECT_EQ(std::vector<std::string>{"Zentrel Manager (1)"}, RegistryListing());
+  // The ID is the last write: when it fails, nothing is left either.
+  faults::FailNth(faults::Op::KeySetValue, 6);
+  EXPECT_EQ(ERR_REGISTRY_ACCESS, ImRegister(Record(6, "n")));
+  faults::Reset();
+  EXPECT_EQ(std::vector<std::string>{"Zentrel Manager (1)"}, RegistryListing());
+  ASSERT_EQ(0, ImRegister(Record(6, "n")));
   EXPECT_EQ(6u, WordAt(kKey0, "CreatorID"));
-  EXPECT_EQ("C:\\Inst", StoredText(kKey0, "Directory"));
-  EXPECT_EQ("prc;pdb", StoredText(kKey0, "Extensions"));
-  EXPECT_EQ("<missing>", StoredText(kKey0, "Module"));
-  EXPECT_EQ("<missing>", StoredText(kKey0, "Name"));
-  EXPECT_EQ(0xDEADu, WordAt(kKey0, "Mask"));
   EXPECT_EQ(ERR_INSTALL_ID_IN_USE, ImRegister(Record(6, "n")));
 
   // The key cannot be deleted.
