@@ -6,6 +6,7 @@
 #include "defaults/factory.h"
 #include "include/velkor.h"
 #include "platform/files.h"
+#include "store/key.h"
 #include "store/store.h"
 #include "text/key_names.h"
 #include "text/text_buffer.h"
@@ -253,29 +254,70 @@ class Restorer {
     }
   }
 
+  // The desktop root, opened once for the preferences, made by the first
+  // write that needs it; each preference's key opened once below it, for
+  // its read and its write.
+  class PreferenceKeys {
+   public:
+    // The section's key for a read: the registry's result.
+    long Open(const char *section, store::Key *key) {
+      if (!root_.IsOpen() && !tried_) {
+        tried_ = true;
+        opened_ = root_.OpenRoot();
+      }
+      return root_.IsOpen() ? key->Open(root_, section) : opened_;
+    }
+    // The section's key for a write, made with what is missing unless the
+    // read opened it.
+    long Create(const char *section, store::Key *key) {
+      if (key->IsOpen())
+        return plat::kOk;
+      if (!root_.IsOpen())
+        if (long rc = root_.CreateRoot())
+          return rc;
+      return key->Create(root_, section);
+    }
+
+   private:
+    store::Key root_;
+    bool tried_ = false;
+    long opened_ = 0;
+  };
+
   void Preferences() {
+    PreferenceKeys keys;
     for (const Preference &preference : kPreferences) {
       if (preference.kind == PreferenceKind::kNumber)
-        NumberPreference(preference);
+        NumberPreference(keys, preference);
       else
-        TextPreference(preference);
+        TextPreference(keys, preference);
     }
   }
 
-  void NumberPreference(const Preference &preference) {
+  // The store's result of reading a value of a key that Open gave rc for:
+  // a missing key reads as the default.
+  static int32_t ReadResult(long rc) {
+    return rc == plat::kNotFound ? store::STORE_OK : store::STORE_ERR_REGISTRY;
+  }
+
+  void NumberPreference(PreferenceKeys &keys, const Preference &preference) {
+    store::Key key;
     if (!full_) {
-      uint32_t value = 0;
+      uint32_t value = preference.missing;
+      const long open = keys.Open(preference.section, &key);
       const int32_t rc = store::MapStoreResult(
-          store::ReadDword(preference.section, preference.valueName, &value, preference.missing));
+          open == plat::kOk ? key.ReadDword(preference.valueName, &value, preference.missing)
+                            : ReadResult(open));
       if (rc == 0 && value != preference.missing)
         return;
     }
-    Check(
-        store::MapStoreResult(store::WriteDword(preference.section, preference.valueName, preference.number)),
-        "WriteDword", preference.valueName);
+    const int32_t rc = keys.Create(preference.section, &key) == plat::kOk
+                           ? key.WriteDword(preference.valueName, preference.number)
+                           : store::STORE_ERR_REGISTRY;
+    Check(store::MapStoreResult(rc), "WriteDword", preference.valueName);
   }
 
-  void TextPreference(const Preference &preference) {
+  void TextPreference(PreferenceKeys &keys, const Preference &preference) {
     TextBuffer factory(preference.text);
     // The tutorial lies beside the library: not written when that is unknown.
     if (preference.kind == PreferenceKind::kTutorialPath && !libraryKnown_)
@@ -285,17 +327,21 @@ class Restorer {
       Check(ERR_OUT_OF_MEMORY, "WriteString", preference.valueName);
       return;
     }
+    store::Key key;
     if (!full_) {
-      char value[kPreferenceRoom];
+      char value[kPreferenceRoom] = "";
       int32_t size = sizeof value;
+      const long open = keys.Open(preference.section, &key);
       const int32_t rc = store::MapStoreResult(
-          store::ReadString(preference.section, preference.valueName, value, &size, ""));
+          open == plat::kOk ? key.ReadString(preference.valueName, value, &size, "") : ReadResult(open));
       // A text too long to read is there all the same.
       if ((rc == 0 && value[0] != '\0') || rc == ERR_BUFFER_TOO_SMALL)
         return;
     }
-    Check(store::MapStoreResult(store::WriteString(preference.section, preference.valueName, factory.text)),
-          "WriteString", preference.valueName);
+    const int32_t rc = keys.Create(preference.section, &key) == plat::kOk
+                           ? key.WriteString(preference.valueName, factory.text)
+                           : store::STORE_ERR_REGISTRY;
+    Check(store::MapStoreResult(rc), "WriteString", preference.valueName);
   }
 
   const bool full_;
