@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "include/velkor.h"
-#include "include/velkor_global.h"
 #include "platform/faults.h"
+#include "support/conduit_records.h"
 #include "support/registry_fixture.h"
 
 namespace {
@@ -27,8 +27,8 @@ constexpr int kConduits = 20;
 void *ConduitRecord(const char *creator, int32_t kind) {
   const char texts[] = "c.dll\0dir\0f\0r\0u\0n\0i";
   const int32_t header = static_cast<int32_t>(sizeof(ConduitInfoRecord));
-  void *block = GlobalAlloc(GHND, sizeof(ConduitInfoRecord) + sizeof texts);
-  auto *record = static_cast<ConduitInfoRecord *>(GlobalLock(block));
+  void *block = testsupport::CallerAlloc(sizeof(ConduitInfoRecord) + sizeof texts);
+  auto *record = static_cast<ConduitInfoRecord *>(testsupport::CallerLock(block));
   record->version = 100;
   record->totalSize = static_cast<int32_t>(sizeof(ConduitInfoRecord) + sizeof texts);
   record->kind = kind;
@@ -43,14 +43,14 @@ void *ConduitRecord(const char *creator, int32_t kind) {
     at += static_cast<int32_t>(std::strlen(texts + (at - header))) + 1;
   }
   std::memcpy(record + 1, texts, sizeof texts);
-  GlobalUnlock(block);
+  testsupport::CallerUnlock(block);
   return block;
 }
 
 int32_t Install(const char *creator, int32_t kind) {
   void *block = ConduitRecord(creator, kind);
   const int32_t rc = VkInstallConduit(block);
-  GlobalFree(block);
+  testsupport::CallerFree(block);
   return rc;
 }
 
@@ -133,7 +133,7 @@ const std::vector<Row> &Rows() {
          VkMemHandle record = nullptr;
          const int32_t rc = VkGetConduitByCreator("c000", &record);
          if (record)
-           GlobalFree(record);
+           testsupport::CallerFree(record);
          return rc;
        },
        Floor(1, 1 + 9 + 8)},
