@@ -25,6 +25,8 @@ namespace {
 
 // What an open below a closed key gives: the registry's "invalid handle".
 constexpr long kClosedParent = 6;
+// What a deletion of a key whose name is not known gives: "invalid parameter".
+constexpr long kNoName = 87;
 
 // Makes sure the text read ends with a terminator inside the caller's
 // buffer: a value stored without one is read as if it had it.
@@ -257,6 +259,9 @@ int32_t Key::DeleteValue(const char *valueName) {
 
 long Key::Remove() {
   Close();
+  // Without its name the parent itself would be named: nothing is deleted.
+  if (parent_ && !name_[0])
+    return kNoName;
   if (parent_)
     return plat::KeyDeleteSubkey(parent_, name_);
   return plat::KeyDeleteSubkey(nullptr, kRootKeyPath);

@@ -118,6 +118,18 @@ TEST_F(StoreKey, TreesAreDeletedBelowEachParentWithinThePathLimit) {
   }
   EXPECT_FALSE(KeyExists("U"));
   EXPECT_TRUE(KeyExists("T"));
+
+  // The root opened again below itself has no name of its own: deleting it
+  // would name its parent, and nothing is deleted.
+  testsupport::CleanRegistry();
+  testsupport::MakeEmptyKey(nullptr);
+  {
+    Key root;
+    Key again;
+    ASSERT_EQ(plat::kOk, OpenSection(nullptr, &root, &again));
+    EXPECT_NE(plat::kOk, again.Remove());
+  }
+  EXPECT_TRUE(KeyExists(nullptr));
 }
 
 }  // namespace
