@@ -312,9 +312,30 @@ int32_t Table::AddKey(const char *keyName, uint32_t id, int32_t (*fill)(void *co
   return rc;
 }
 
-int32_t Table::Remove(const Entry &entry) {
+namespace {
+
+// Deletes the key at keyPath, its identifying value first (a failure of
+// that deletion is not reported: the tree's deletion takes the value too):
+// the store's result, as DeleteKeyOrValue gives it for the key.
+int32_t RemoveKey(const char *keyPath, const char *idValue) {
+  if (!store::IsValidName(keyPath))
+    return store::STORE_ERR_INVALID_SECTION;
+  store::Key root;
+  store::Key key;
+  const long rc = store::OpenSection(keyPath, &root, &key);
+  if (rc == plat::kNotFound)
+    return store::STORE_OK;
+  if (rc != plat::kOk)
+    return store::STORE_ERR_REGISTRY;
+  key.DeleteValue(idValue);
+  return key.DeleteTree();
+}
+
+}  // namespace
+
+int32_t Table::Remove(const Entry &entry) const {
   View::Removal removal(entry.keyPath);
-  const int32_t rc = store::DeleteKeyOrValue(entry.keyPath, nullptr);
+  const int32_t rc = RemoveKey(entry.keyPath, layout_->idValue);
   removal.Done(rc);
   return rc == store::STORE_OK ? 0 : ERR_UNABLE_TO_DELETE;
 }

@@ -119,10 +119,12 @@ class Table {
   }
   int32_t AddKey(const char *keyName, uint32_t id, int32_t (*fill)(void *context, store::Key &key),
                  void *context) const;
-  // Deletes the entry's key with its values and subkeys; 0 or -1002. An
-  // entry whose path did not fit has an empty one, which the store refuses:
-  // the desktop root itself is never deleted.
-  static int32_t Remove(const Entry &entry);
+  // Deletes the entry's key with its values and subkeys, through one open
+  // key; 0 or -1002. The identifier goes first, so that no scan takes the
+  // key once its other values begin to go, even when the process dies
+  // part-way. An entry whose path did not fit has an empty one, which the
+  // store refuses: the desktop root itself is never deleted.
+  int32_t Remove(const Entry &entry) const;
 
   // Stores n into *count, then fills list with the creators and kinds of
   // entries[0..n), as the creator lists give them; -1010, with the list

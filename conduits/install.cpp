@@ -118,7 +118,7 @@ int32_t AddConduitKey(Table &table, plat::MemHandle record) {
 int32_t RemoveConduitAt(Table &table, int32_t position) {
   if (int32_t rc = table.CheckPosition(position, table.entries, catalogue::kMaxEntries))
     return rc;
-  return Table::Remove(table.entries[position]);
+  return table.Remove(table.entries[position]);
 }
 
 int32_t RemoveCreator(Table &table, uint32_t creator) {

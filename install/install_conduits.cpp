@@ -50,7 +50,7 @@ int32_t UnregisterAt(Table &table, int32_t position) {
     return rc;
   // A path that did not fit the entry is empty, which the store refuses:
   // nothing but the entry's own key is ever deleted.
-  return Table::Remove(table.entries[position]);
+  return table.Remove(table.entries[position]);
 }
 
 int32_t SetEntryString(Table &table, int32_t position, const char *valueName, const char *text) {

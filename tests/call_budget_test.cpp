@@ -124,9 +124,10 @@ const std::vector<Row> &Rows() {
        Floor(1, 1)},
       {"VkInstallConduit", [] { return Install("newc", 0); }, Floor(1, 9)},
       {"VkInstallCreator", [] { return VkInstallCreator("newc", 1); }, Floor(1, 1)},
-      // The key's numbers, each of its nine values listed and deleted (the
-      // deletion is not one transaction: values go one by one), the key.
-      {"VkRemoveConduitByCreatorID", [] { return VkRemoveConduitByCreatorID("c001"); }, Floor(1, 2 + 2 * 9)},
+      // The identifier deleted, the key's numbers, each of its eight other
+      // values listed and deleted (the deletion is not one transaction:
+      // values go one by one), the key.
+      {"VkRemoveConduitByCreatorID", [] { return VkRemoveConduitByCreatorID("c001"); }, Floor(1, 3 + 2 * 8)},
       // The key's numbers, each of its nine value names, eight values read.
       {"VkGetConduitByCreator",
        [] {
@@ -160,13 +161,13 @@ const std::vector<Row> &Rows() {
       {"OvSetZentrelValueDword", [] { return OvSetZentrelValueDword("Sub", "d2", 2); }, Floor(1, 1)},
       {"UiGetCount", [] { return UiGetCount(); }, 0},
       {"UiInstallCreator", [] { return UiInstallCreator("newu"); }, Floor(1, 1)},
-      {"UiRemoveByCreatorID", [] { return UiRemoveByCreatorID("uimo"); }, Floor(1, 2 + 2 * 2)},
+      {"UiRemoveByCreatorID", [] { return UiRemoveByCreatorID("uimo"); }, Floor(1, 3 + 2 * 1)},
       {"UiSetCreatorModule", [] { return UiSetCreatorModule("uimo", "m.dll"); }, Floor(1, 1)},
       {"UiGetCreatorModule", [] { return Sized([] { return UiGetCreatorModule("uimo", text, &size); }); },
        Floor(1, 1)},
       {"ImRegister", [] { return ImRegister(InstallRecord(88)); }, Floor(1, 6)},
       {"ImRegisterID", [] { return ImRegisterID(88); }, Floor(1, 1)},
-      {"ImUnregisterID", [] { return ImUnregisterID(77); }, Floor(1, 2 + 2 * 6)},
+      {"ImUnregisterID", [] { return ImUnregisterID(77); }, Floor(1, 3 + 2 * 5)},
       {"ImSetName", [] { return ImSetName(77, "n"); }, Floor(1, 1)},
       {"ImGetName", [] { return Sized([] { return ImGetName(77, text, &size); }); }, Floor(1, 1)},
       // The manager's numbers, its five value names, the two notifiers read,

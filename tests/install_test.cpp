@@ -398,17 +398,14 @@ TEST_F(Install, FailedWritesAndDeletions) {
   faults::Reset();
   EXPECT_EQ(std::vector<std::string>{"Zentrel Manager (1)"}, RegistryListing());
 
-  // "Module", the third write, fails: the ID, written last, is not, and the
-  // key made for it is taken back.
-  faults::FailNth(faults::Op::KeySetValue, 3);
-  EXPECT_EQ(ERR_REGISTRY_ACCESS, ImRegister(Record(6, "n")));
-  faults::Reset();
-  EXPECT_EQ(std::vector<std::string>{"Zentrel Manager (1)"}, RegistryListing());
-  // The ID is the last write: when it fails, nothing is left either.
-  faults::FailNth(faults::Op::KeySetValue, 6);
-  EXPECT_EQ(ERR_REGISTRY_ACCESS, ImRegister(Record(6, "n")));
-  faults::Reset();
-  EXPECT_EQ(std::vector<std::string>{"Zentrel Manager (1)"}, RegistryListing());
+  // "Module", the third write, fails, and then "CreatorID", the last: each
+  // time the key is taken away again, and the ID stays free.
+  for (int nth : {3, 6}) {
+    faults::FailNth(faults::Op::KeySetValue, nth);
+    EXPECT_EQ(ERR_REGISTRY_ACCESS, ImRegister(Record(6, "n"))) << nth;
+    faults::Reset();
+    EXPECT_EQ(std::vector<std::string>{"Zentrel Manager (1)"}, RegistryListing()) << nth;
+  }
   ASSERT_EQ(0, ImRegister(Record(6, "n")));
   EXPECT_EQ(6u, WordAt(kKey0, "CreatorID"));
   EXPECT_EQ(ERR_INSTALL_ID_IN_USE, ImRegister(Record(6, "n")));
