@@ -9,6 +9,7 @@
 #include "catalogue/numbers.h"
 #include "include/velkor.h"
 #include "notifiers/notifier_names.h"
+#include "platform/codepage.h"
 #include "store/key.h"
 #include "store/store.h"
 #include "text/key_names.h"
@@ -23,11 +24,15 @@ constexpr int32_t kNotifierNumbers = 100;
 
 // Marks the number a notifier's value name carries after its first eight
 // characters: Notifier12 uses 12, NotifierDll and xnotifier3 use 0.
-void MarkNumber(const char *name, int32_t length, bool (&used)[kNotifierNumbers]) {
+void MarkNumber(const char *name, bool (&used)[kNotifierNumbers]) {
   const size_t wordLength = sizeof kNotifierWord - 1;
-  if (static_cast<size_t>(length) < wordLength)
+  const char *rest = name;
+  size_t skipped = 0;
+  for (; skipped < wordLength && *rest; ++skipped)
+    rest = plat::MbsInc(rest);
+  if (skipped < wordLength)
     return;
-  const int32_t number = base::ParseDecimal(name + wordLength);
+  const int32_t number = base::ParseDecimal(rest);
   if (number >= 0 && number < kNotifierNumbers)
     used[number] = true;
 }
@@ -137,7 +142,7 @@ int32_t NotifierList::ScanNotifiers() {
   ManagerKey &manager = held_ ? *held_ : own;
   bool used[kNotifierNumbers] = {};
   const int32_t rc = ForEachNotifierName(manager, [&](const char *name, int32_t length) {
-    MarkNumber(name, length, used);
+    MarkNumber(name, used);
     char beyond[kNotifierTextSize];
     char *module = count < kMaxNotifiers ? entries[count].moduleName : beyond;
     if (!ReadModule(manager, name, module, &failed))
@@ -197,8 +202,8 @@ int32_t NotifierList::FindFreeNotifierNumber() {
     std::memcpy(used, numbersUsed_, sizeof used);
   } else {
     ManagerKey own;
-    rc = ForEachNotifierName(held_ ? *held_ : own,
-                             [&](const char *name, int32_t length) { MarkNumber(name, length, used); });
+    rc =
+        ForEachNotifierName(held_ ? *held_ : own, [&](const char *name, int32_t) { MarkNumber(name, used); });
   }
   // A value that was not looked at may hold any number: no choice is safe.
   if (rc != store::STORE_OK)
