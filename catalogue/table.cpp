@@ -8,6 +8,7 @@
 #include "base/creator_id.h"
 #include "catalogue/numbers.h"
 #include "catalogue/view.h"
+#include "store/key.h"
 #include "store/store.h"
 #include "text/key_names.h"
 #include "text/text_buffer.h"
@@ -52,6 +53,35 @@ void TakeKey(const char *path, int32_t length, int32_t idResult, uint32_t creato
     std::memcpy(entry.keyPath, path, static_cast<size_t>(length) + 1);
 }
 
+// Reads the identifiers of a scan's keys, each key opened below a root
+// opened once; while the root cannot be opened, each read opens it again,
+// as a read by the key's path does.
+class IdReader {
+ public:
+  explicit IdReader(const char *idValue) : idValue_(idValue) {}
+
+  // The store's result, as ReadDword by the key's path gives it.
+  int32_t Read(const char *path, uint32_t *id) {
+    if (!store::IsValidName(path))
+      return store::STORE_ERR_INVALID_SECTION;
+    if (!root_.IsOpen() && root_.OpenRoot() != plat::kOk)
+      return store::ReadDword(path, idValue_, id, 0);
+    store::Key key;
+    const long rc = key.Open(root_, path);
+    if (rc == plat::kNotFound) {
+      *id = 0;
+      return store::STORE_OK;
+    }
+    if (rc != plat::kOk)
+      return store::STORE_ERR_REGISTRY;
+    return key.ReadDword(idValue_, id, 0);
+  }
+
+ private:
+  const char *idValue_;
+  store::Key root_;
+};
+
 // The one scan: the passes of the layout in turn, each over the keys of
 // its prefix in the order the source gives them. source(prefix, take)
 // calls take(path, length, idResult, id) for each.
@@ -68,26 +98,27 @@ int32_t ScanKeys(const Layout &layout, Entry *entries, int32_t capacity, Source 
 }
 
 // The keys of a view, each identifier read once.
-auto FromView(View &view, const char *idValue) {
-  return [&view, idValue](const char *prefix, auto take) {
+auto FromView(View &view, IdReader &reader) {
+  return [&view, &reader](const char *prefix, auto take) {
     for (size_t i = 0; i < view.keys.size(); ++i) {
       const std::string &path = view.keys[i].path;
       if (!text::HasPrefixNoCase(path.c_str(), prefix))
         continue;
       uint32_t id = 0;
-      const int32_t rc = view.ReadId(i, idValue, &id);
+      const int32_t rc = view.ReadId(
+          i, &id, [&reader](const char *keyPath, uint32_t *read) { return reader.Read(keyPath, read); });
       take(path.c_str(), static_cast<int32_t>(path.size()), rc, id);
     }
   };
 }
 
 // The keys of a walk of their own for each pass, for when no view has room.
-auto FromWalks(const char *idValue) {
-  return [idValue](const char *prefix, auto take) {
+auto FromWalks(IdReader &reader) {
+  return [&reader](const char *prefix, auto take) {
     store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
       if (text::HasPrefixNoCase(keyPath, prefix)) {
         uint32_t id = 0;
-        const int32_t rc = store::ReadDword(keyPath, idValue, &id, 0);
+        const int32_t rc = reader.Read(keyPath, &id);
         take(keyPath, length, rc, id);
       }
       return true;
@@ -115,10 +146,11 @@ Table::Table(const Layout *layout) : entries(), count(0), layout_(layout) {
 int32_t Table::Scan(Entry *into, int32_t capacity) const {
   if (capacity < 0)
     capacity = 0;
+  IdReader reader(layout_->idValue);
   if (HoldsLayout(*layout_))
     if (View *view = View::Current())
-      return ScanKeys(*layout_, into, capacity, FromView(*view, layout_->idValue));
-  return ScanKeys(*layout_, into, capacity, FromWalks(layout_->idValue));
+      return ScanKeys(*layout_, into, capacity, FromView(*view, reader));
+  return ScanKeys(*layout_, into, capacity, FromWalks(reader));
 }
 
 int32_t Table::Rescan() {
@@ -230,18 +262,50 @@ int32_t Table::NewKey(const char *prefixText, int32_t scanned, TextBuffer *keyNa
   return 0;
 }
 
-int32_t Table::WriteNewKey(const char *keyName, uint32_t id) const {
-  return WriteNewKey(keyName, id, [](const char *) {});
+int32_t Table::AddKey(const char *keyName, uint32_t id, int32_t (*fill)(void *context, store::Key &key),
+                      void *context) const {
+  if (!store::IsValidName(keyName))
+    return store::STORE_ERR_INVALID_SECTION;
+  View::Addition addition(keyName);
+  store::Key root;
+  store::Key key;
+  int32_t rc = store::STORE_ERR_REGISTRY;
+  if (store::CreateSection(keyName, &root, &key) == plat::kOk) {
+    key.KeepWhenWritesFail();
+    rc = fill(context, key);
+    if (rc == store::STORE_OK)
+      rc = key.WriteNewDword(layout_->idValue, id);
+    if (rc != store::STORE_OK && key.Made())
+      key.Remove();
+  }
+  addition.Done(rc);
+  return rc;
 }
 
-int32_t Table::WriteId(const char *keyName, uint32_t id) const {
-  return store::WriteDword(keyName, layout_->idValue, id);
+namespace {
+
+// Deletes the key at keyPath, its identifying value first (a failure of
+// that deletion is not reported: the tree's deletion takes the value too):
+// the store's result, as DeleteKeyOrValue gives it for the key.
+int32_t RemoveKey(const char *keyPath, const char *idValue) {
+  if (!store::IsValidName(keyPath))
+    return store::STORE_ERR_INVALID_SECTION;
+  store::Key root;
+  store::Key key;
+  const long rc = store::OpenSection(keyPath, &root, &key);
+  if (rc == plat::kNotFound)
+    return store::STORE_OK;
+  if (rc != plat::kOk)
+    return store::STORE_ERR_REGISTRY;
+  key.DeleteValue(idValue);
+  return key.DeleteTree();
 }
+
+}  // namespace
 
 int32_t Table::Remove(const Entry &entry) const {
   View::Removal removal(entry.keyPath);
-  store::DeleteKeyOrValue(entry.keyPath, layout_->idValue);
-  const int32_t rc = store::DeleteKeyOrValue(entry.keyPath, nullptr);
+  const int32_t rc = RemoveKey(entry.keyPath, layout_->idValue);
   removal.Done(rc);
   return rc == store::STORE_OK ? 0 : ERR_UNABLE_TO_DELETE;
 }

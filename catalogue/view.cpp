@@ -195,22 +195,14 @@ View *View::Current() {
   return &view;
 }
 
+bool View::Keep(int32_t readResult) {
+  return readResult != store::STORE_ERR_REGISTRY;
+}
+
 int32_t View::ReadId(size_t i, const char *idValue, uint32_t *id) {
-  Key &key = keys[i];
-  if (key.idRead) {
-    *id = key.id;
-    return key.idResult;
-  }
-  uint32_t read = 0;
-  const int32_t rc = store::ReadDword(key.path.c_str(), idValue, &read, 0);
-  // A registry that failed may not fail again: no fresh read would keep it.
-  if (rc != store::STORE_ERR_REGISTRY) {
-    key.idRead = true;
-    key.idResult = rc;
-    key.id = read;
-  }
-  *id = read;
-  return rc;
+  return ReadId(i, id, [idValue](const char *path, uint32_t *value) {
+    return store::ReadDword(path, idValue, value, 0);
+  });
 }
 
 View::Removal::Removal(const char *keyPath) : keyPath_(keyPath), view_(nullptr) {

@@ -72,6 +72,25 @@ class View {
   // Reads the identifier of keys[i], named idValue, once: a result that
   // says only that the registry failed is read again next time.
   int32_t ReadId(size_t i, const char *idValue, uint32_t *id);
+  // The same with read(path, id), which gives the store's result of
+  // reading the identifier of the key at path.
+  template <class Read>
+  int32_t ReadId(size_t i, uint32_t *id, Read read) {
+    Key &key = keys[i];
+    if (!key.idRead) {
+      uint32_t value = 0;
+      const int32_t rc = read(key.path.c_str(), &value);
+      if (!Keep(rc)) {
+        *id = value;
+        return rc;
+      }
+      key.idRead = true;
+      key.idResult = rc;
+      key.id = value;
+    }
+    *id = key.id;
+    return key.idResult;
+  }
 
   // Turns the kept view off or on (on by default, unless the build's
   // VELKOR_VIEW_OFF says otherwise): off, every scan walks.
@@ -86,6 +105,11 @@ class View {
 
   std::vector<Key> keys;
   int32_t walkResult = 0;  // the store's result of the walk
+
+ private:
+  // Whether a read's result is the key's own: a registry that failed may
+  // not fail again, and no fresh read would keep it.
+  static bool Keep(int32_t readResult);
 };
 
 }  // namespace catalogue
