@@ -51,6 +51,8 @@ int32_t PlantedName(const char *planted, char *buffer, int32_t size) {
 }
 #endif
 
+thread_local int aside = 0;  // checks open on this thread (platform/proof.h)
+
 // The writes made through the seam (platform/proof.h).
 std::atomic<uint64_t> keyWrites{0};
 std::atomic<uint64_t> watchedWrites{0};
@@ -100,7 +102,7 @@ void KeyDeleted() {
 // The count of the key a call opened: in the test build, kept with its path.
 long CountKeyOpenedHere(long result, RegKey parent, const char *path, RegKey *key) {
 #ifdef VELKOR_FAULTS
-  return faults::Opening(parent, path, key)(result);
+  return aside ? result : faults::Opening(parent, path, key)(result);
 #else
   (void)parent, (void)path, (void)key;
   return result;
@@ -148,10 +150,6 @@ void WatchValueName(const char *name) {
   watchedCount.store(count + 1);
 }
 
-namespace {
-thread_local int aside = 0;  // checks open on this thread
-}  // namespace
-
 Aside::Aside() {
   ++aside;
 }
@@ -177,8 +175,13 @@ Aside::~Aside() {
 #define VELKOR_FAULT_UNIT_END       \
   if (long fault = FailedUnitEnd()) \
     return fault;
-#define VELKOR_COUNT_KEY_OPENED(parent, path, key) faults::Opening(parent, path, key)
-#define VELKOR_COUNT_KEY_CLOSED(key) faults::Closing(key)
+// A check's keys are opened and closed aside, uncounted.
+template <class Count>
+auto UnlessAside(Count count) {
+  return [count](long result) { return aside ? result : count(result); };
+}
+#define VELKOR_COUNT_KEY_OPENED(parent, path, key) UnlessAside(faults::Opening(parent, path, key))
+#define VELKOR_COUNT_KEY_CLOSED(key) UnlessAside(faults::Closing(key))
 #define VELKOR_COUNT_UNIT_BEGUN(call) UnitBegun(call)
 #else
 #define VELKOR_FAULT_CALL(op)
