@@ -1,12 +1,12 @@
 // An installer's sequence: VkInstallCreator and its eight setters, then the
 // conduit's removal, on registries of growing size. Reports the walks of
-// the tree each sequence cost (catalogue/view.h): one process's own writes
+// the tree each sequence cost (numbered/view.h): one process's own writes
 // need not cost it a walk.
 #include <benchmark/benchmark.h>
 
 #include "bench_registry.h"
-#include "catalogue/view.h"
 #include "include/velkor.h"
+#include "numbered/view.h"
 
 namespace {
 

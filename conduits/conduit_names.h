@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "catalogue/layouts.h"
-#include "catalogue/table.h"
-#include "catalogue/values.h"
+#include "numbered/entry_values.h"
+#include "numbered/layouts.h"
+#include "numbered/table.h"
 
 namespace conduits {
 

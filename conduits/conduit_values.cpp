@@ -2,12 +2,12 @@
 // its position in the conduit table, its kind and its registry path.
 #include <cstring>
 
-#include "base/loaded.h"
-#include "base/text_output.h"
-#include "catalogue/values.h"
 #include "conduits/conduit_names.h"
 #include "conduits/conduits.h"
+#include "exported/loaded.h"
+#include "exported/text_output.h"
 #include "include/velkor.h"
+#include "numbered/entry_values.h"
 #include "store/store.h"
 
 namespace conduits {

@@ -1,9 +1,9 @@
 // The exported conduit functions.
-#include "base/call_unit.h"
 #include "base/creator_id.h"
-#include "base/loaded.h"
 #include "conduits/conduit_names.h"
 #include "conduits/conduits.h"
+#include "exported/call_unit.h"
+#include "exported/loaded.h"
 #include "include/velkor.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The exported factory restore.
-#include "base/call_unit.h"
 #include "defaults/restore.h"
+#include "exported/call_unit.h"
 #include "include/velkor.h"
 
 extern "C" VELKOR_DECL int32_t VELKOR_API VkRestoreZentrelSettings(int32_t mode) noexcept {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "catalogue/keys.h"
+#include "numbered/shared_keys.h"
 
 namespace defaults {
 

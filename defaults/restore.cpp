@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "base/creator_id.h"
-#include "catalogue/layouts.h"
-#include "catalogue/table.h"
-#include "catalogue/values.h"
 #include "defaults/factory.h"
 #include "include/velkor.h"
+#include "numbered/entry_values.h"
+#include "numbered/layouts.h"
+#include "numbered/table.h"
 #include "platform/files.h"
 #include "store/key.h"
 #include "store/store.h"

@@ -1,7 +1,7 @@
 // The velkor command's interface to the library, each operation in a unit.
 #include "frame/client.h"
 
-#include "install/install_conduits.h"
+#include "installconduits/install_conduits.h"
 #include "notifiers/notifier_list.h"
 #include "store/store.h"
 #include "uimodules/ui_modules.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/call_unit.h"
 #include "base/step_hook.h"
 #include "defaults/restore.h"
+#include "exported/call_unit.h"
 #include "store/raw_values.h"
 
 namespace client {

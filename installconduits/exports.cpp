@@ -1,10 +1,10 @@
 // The exported install-conduit functions: registration, removal and the
 // values of an install conduit's key, each named by its install ID.
-#include "base/call_unit.h"
-#include "base/loaded.h"
+#include "exported/call_unit.h"
+#include "exported/loaded.h"
 #include "include/velkor.h"
-#include "install/install_conduits.h"
-#include "install/install_names.h"
+#include "installconduits/install_conduits.h"
+#include "installconduits/install_names.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The install-conduit table and the operations on one entry's key.
-#include "install/install_conduits.h"
+#include "installconduits/install_conduits.h"
 
 #include <cstring>
 
-#include "base/text_output.h"
-#include "install/install_names.h"
+#include "exported/text_output.h"
+#include "installconduits/install_names.h"
 #include "store/key.h"
 #include "store/store.h"
 #include "text/text_buffer.h"

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "base/loaded.h"
-#include "catalogue/table.h"
+#include "exported/loaded.h"
 #include "include/velkor.h"
+#include "numbered/table.h"
 
 namespace install {
 

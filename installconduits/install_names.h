@@ -1,7 +1,7 @@
 // The names the install-conduit catalogue uses in the registry.
 #pragma once
-#include "catalogue/table.h"
-#include "catalogue/values.h"
+#include "numbered/entry_values.h"
+#include "numbered/table.h"
 
 namespace install {
 

@@ -1,7 +1,7 @@
 // The exported notifier functions: register, unregister, count, find, read
 // and rename the notifiers of the sync manager.
-#include "base/call_unit.h"
-#include "base/loaded.h"
+#include "exported/call_unit.h"
+#include "exported/loaded.h"
 #include "include/velkor.h"
 #include "notifiers/notifier_list.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "base/decimal.h"
-#include "catalogue/keys.h"
-#include "catalogue/numbers.h"
 #include "include/velkor.h"
 #include "notifiers/notifier_names.h"
+#include "numbered/numbers.h"
+#include "numbered/shared_keys.h"
 #include "platform/codepage.h"
 #include "store/key.h"
 #include "store/store.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "catalogue/table.h"
+#include "numbered/table.h"
 #include "store/store.h"
 
 namespace catalogue {

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "catalogue/table.h"
-#include "catalogue/values.h"
+#include "numbered/entry_values.h"
+#include "numbered/table.h"
 
 namespace catalogue {
 

@@ -1,5 +1,5 @@
 // The lowest free number of a catalogue's keys or values.
-#include "catalogue/numbers.h"
+#include "numbered/numbers.h"
 
 #include "include/velkor.h"
 

@@ -1,13 +1,13 @@
 // The table of numbered keys: the scan, the lookups, the choice of a new
 // key's number and the removal of an entry's key.
-#include "catalogue/table.h"
+#include "numbered/table.h"
 
 #include <cstring>
 #include <string>
 
 #include "base/creator_id.h"
-#include "catalogue/numbers.h"
-#include "catalogue/view.h"
+#include "numbered/numbers.h"
+#include "numbered/view.h"
 #include "store/key.h"
 #include "store/store.h"
 #include "text/key_names.h"

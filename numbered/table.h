@@ -3,7 +3,7 @@
 // identifier in its identifying value, one entry per identifier. Conduits,
 // UI modules and install conduits are each one such table, rebuilt from the
 // registry by every operation that reads it (from the view of the keys kept
-// while it is current: catalogue/view.h).
+// while it is current: numbered/view.h).
 #pragma once
 #include <cstdint>
 #include <type_traits>

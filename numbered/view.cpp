@@ -1,5 +1,5 @@
 // The view of the catalogues' keys, kept while provably current.
-#include "catalogue/view.h"
+#include "numbered/view.h"
 
 #include <algorithm>
 #include <cstdio>

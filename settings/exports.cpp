@@ -4,8 +4,8 @@
 // desktop root, or below "Zentrel Manager\". The free access checks only
 // the pointers that carry results back; everything else is the store's to
 // judge.
-#include "base/call_unit.h"
-#include "base/text_output.h"
+#include "exported/call_unit.h"
+#include "exported/text_output.h"
 #include "include/velkor.h"
 #include "settings/settings_names.h"
 #include "settings/settings_values.h"

@@ -1,6 +1,6 @@
 // The names the sync manager's settings use in the registry.
 #pragma once
-#include "catalogue/keys.h"
+#include "numbered/shared_keys.h"
 
 namespace settings {
 

@@ -1,7 +1,7 @@
 // The reads and writes the settings functions share.
 #include "settings/settings_values.h"
 
-#include "base/text_output.h"
+#include "exported/text_output.h"
 #include "include/velkor.h"
 #include "text/key_names.h"
 

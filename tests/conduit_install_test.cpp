@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/table.h"
 #include "conduits/conduits.h"
 #include "include/velkor.h"
+#include "numbered/table.h"
 #include "platform/faults.h"
 #include "store/store.h"
 #include "support/conduit_records.h"

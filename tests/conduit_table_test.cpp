@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/creator_id.h"
-#include "catalogue/table.h"
 #include "conduits/conduit_names.h"
 #include "conduits/conduits.h"
 #include "include/velkor.h"
+#include "numbered/table.h"
 #include "platform/faults.h"
 #include "store/store.h"
 #include "support/code_page_932.h"

@@ -7,7 +7,7 @@
 #include "conduits/conduits.h"
 #include "frame/lifetime.h"
 #include "include/velkor.h"
-#include "install/install_conduits.h"
+#include "installconduits/install_conduits.h"
 #include "notifiers/notifier_list.h"
 #include "platform/faults.h"
 #include "support/registry_fixture.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "include/velkor.h"
-#include "install/install_conduits.h"
+#include "installconduits/install_conduits.h"
 #include "platform/faults.h"
 #include "store/store.h"
 #include "support/conduit_records.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "base/call_unit.h"
 #include "base/creator_id.h"
-#include "catalogue/view.h"
 #include "conduits/conduits.h"
+#include "exported/call_unit.h"
 #include "include/velkor.h"
+#include "numbered/view.h"
 #include "platform/faults.h"
 #include "platform/proof.h"
 #include "store/store.h"

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "catalogue/table.h"
 #include "conduits/conduit_names.h"
 #include "include/velkor.h"
+#include "numbered/table.h"
 #include "platform/faults.h"
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "base/call_unit.h"
-#include "catalogue/view.h"
+#include "exported/call_unit.h"
 #include "include/velkor.h"
+#include "numbered/view.h"
 #include "platform/call.h"
 #include "platform/faults.h"
 #include "store/store.h"

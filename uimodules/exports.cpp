@@ -1,10 +1,10 @@
 // The exported UI module functions: count, list, install and remove UI
 // modules, and the values of a UI module's key, addressed by its creator.
-#include "base/call_unit.h"
 #include "base/creator_id.h"
-#include "base/loaded.h"
-#include "catalogue/values.h"
+#include "exported/call_unit.h"
+#include "exported/loaded.h"
 #include "include/velkor.h"
+#include "numbered/entry_values.h"
 #include "uimodules/ui_modules.h"
 #include "uimodules/ui_names.h"
 

@@ -2,8 +2,8 @@
 #include "uimodules/ui_modules.h"
 
 #include "base/creator_id.h"
-#include "catalogue/values.h"
 #include "include/velkor.h"
+#include "numbered/entry_values.h"
 #include "store/store.h"
 #include "text/text_buffer.h"
 #include "uimodules/ui_names.h"

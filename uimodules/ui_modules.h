@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "base/loaded.h"
-#include "catalogue/table.h"
+#include "exported/loaded.h"
+#include "numbered/table.h"
 
 namespace uimodules {
 
