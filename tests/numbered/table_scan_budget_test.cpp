@@ -59,7 +59,7 @@ int CallsOf(Body body) {
 // Calls on a hive nobody changed read nothing again; a write makes the
 // next call walk, natively unless it was this process's own and changed no
 // key and no identifying value (writes past the library:
-// scan_cache_test.cpp).
+// view_random_calls_test.cpp).
 TEST_F(ScanCalls, AnUnchangedHiveIsNotWalkedAgain) {
   for (int i = 0; i < 10; ++i)
     ASSERT_EQ(0, VkInstallCreator(("c00" + std::to_string(i)).c_str(), i % 2));
