@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "base/ascii.h"
 #include "platform/codepage.h"
 #include "platform/proof.h"
 #include "store/registry_key.h"
@@ -259,14 +260,10 @@ bool PlainName(const char *name, size_t length) {
   return length > 0;
 }
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The order of two plain names: negative, 0 or positive.
 int ComparePlain(const char *a, size_t aLength, const char *b, size_t bLength) {
   for (size_t i = 0; i < aLength && i < bLength; ++i) {
-    const char x = Upper(a[i]), y = Upper(b[i]);
+    const char x = base::AsciiUpper(a[i]), y = base::AsciiUpper(b[i]);
     if (x != y)
       return x < y ? -1 : 1;
   }

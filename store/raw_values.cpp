@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/call.h"
 #include "platform/codepage.h"
 #include "store/key.h"
 #include "store/registry_key.h"
@@ -268,14 +267,6 @@ int32_t OpenPath::Reach(const std::string &section, bool create, Reached *reache
   reached->key = path_.back().key.get();
   reached->withinMade = path_.back().withinMade;
   return STORE_OK;
-}
-
-int32_t BeginBatch() {
-  return plat::BeginCall(plat::CallAccess::kWrite) == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
-}
-
-int32_t EndBatch(bool commit) {
-  return plat::EndCall(commit) == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
 }
 
 }  // namespace store

@@ -89,9 +89,4 @@ class OpenPath {
   std::vector<std::string_view> names_;  // of the section looked at
 };
 
-// A batch of store calls as one unit (plat::BeginCall): natively one
-// transaction, kept or taken back whole by EndBatch.
-int32_t BeginBatch();
-int32_t EndBatch(bool commit);
-
 }  // namespace store
