@@ -46,32 +46,6 @@ class ConduitInstall : public testsupport::RegistryTest {
   }
 };
 
-TEST_F(ConduitInstall, FreeNumberTakesTheLowestUnusedOne) {
-  struct Case {
-    std::vector<std::string> keys;
-    int32_t component, application;
-  } cases[] = {
-      {{}, 0, 0},  // no root at all
-      {{"Zentrel Manager"}, 0, 0},
-      {{"Component0", "Component1", "Component3", "Application0", "Application1", "Application2"}, 2, 3},
-      {{"ComponentX"}, 1, 0},  // no digits: 0
-      {{"component0", "COMPONENT1", "Component 2", "component4"}, 3, 0},
-      {{"Comp", "Component-1", "Component100", "Other\\Component0", "Applications"}, 0, 1},
-      {{"Component0", "Component0\\Component1"}, 1, 0},  // the number ends at the first non-digit
-      {{"Component1", "Zentrel Manager\\Deep\\Component0"}, 0, 0},
-  };
-  for (const Case &c : cases) {
-    testsupport::CleanRegistry();
-    std::string keys;
-    for (const std::string &key : c.keys) {
-      MakeKey(key);
-      keys += key + " ";
-    }
-    EXPECT_EQ(c.component, FreeNumber("Component")) << keys;
-    EXPECT_EQ(c.application, FreeNumber("Application")) << keys;
-  }
-}
-
 TEST_F(ConduitInstall, KindChoosesThePrefix) {
   struct Case {
     const char *creator;

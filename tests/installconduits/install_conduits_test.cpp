@@ -96,37 +96,6 @@ TEST_F(Install, LetterCaseAndTheLaterKeyOfOneId) {
   EXPECT_EQ(std::vector<std::string>{"zentrel manager\\InstallConduit2=3"}, Scanned());
 }
 
-TEST_F(Install, FreeNumberCountsEveryKeyWithThePrefix) {
-  struct Case {
-    std::vector<std::string> keys;
-    int32_t number;
-  } cases[] = {
-      {{}, 0},  // no root
-      {{"Zentrel Manager"}, 0},
-      {{"Zentrel Manager\\InstallConduit"}, 1},
-      {{"Zentrel Manager\\InstallConduitX"}, 1},
-      {{"Zentrel Manager\\InstallConduit0", "Zentrel Manager\\InstallConduit1",
-        "Zentrel Manager\\InstallConduit3\\Extra"},
-       2},
-      {{"Zentrel Manager\\InstallConduit0", "Zentrel Manager\\InstallConduit07",
-        "zentrel manager\\installconduit1", "Zentrel Manager\\InstallConduit 2",
-        "Zentrel Manager\\InstallConduit+3", "Zentrel Manager\\InstallConduit4x"},
-       5},
-      {{"Zentrel Manager\\InstallConduit-1", "Zentrel Manager\\InstallConduit100", "Other\\InstallConduit0",
-        "InstallConduit0"},
-       0},
-  };
-  for (const Case &c : cases) {
-    testsupport::CleanRegistry();
-    std::string keys;
-    for (const std::string &key : c.keys) {
-      MakeKey(key);
-      keys += key + " ";
-    }
-    EXPECT_EQ(c.number, install::FindFreeInstallNumber()) << keys;
-  }
-}
-
 TEST_F(Install, NumbersAreTakenLowestFirstAndReused) {
   for (uint32_t id : {11u, 12u, 13u})
     ASSERT_EQ(0, ImRegisterID(id));

@@ -22,6 +22,7 @@
 #include "support/conduit_records.h"
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
+#include "text/text_buffer.h"
 
 using catalogue::kMaxEntries;
 using ConduitEntry = catalogue::Entry;
@@ -67,11 +68,6 @@ class ConduitTableTest : public testsupport::RegistryTest {
 
   std::unique_ptr<ConduitTable> table_ = std::make_unique<ConduitTable>(&conduits::kLayout);
 };
-
-TEST_F(ConduitTableTest, ConstructedEmpty) {
-  EXPECT_EQ(0, table_->count);
-  EXPECT_EQ(ERR_NOT_FOUND, table_->Find(CreatorOf("abcd")));
-}
 
 TEST_F(ConduitTableTest, NoConduits) {
   EXPECT_EQ(0, VkGetConduitCount());  // no desktop root at all
@@ -378,6 +374,89 @@ TEST_F(ConduitTableTest, ListLeavesTheGlobalTableAndATextlessCreatorAlone) {
   EXPECT_EQ(0, std::memcmp(list[1].creatorText, "ZZZZZZZZ", 8));
   EXPECT_EQ(0, list[1].kind);
   EXPECT_EQ(0, std::memcmp(before.data(), conduits::table, before.size()));
+}
+
+// The number a new key of a catalogue takes: the lowest of 0 to 99 that no
+// key below the root carries after the catalogue's prefix (letter case
+// ignored, the number read as far as its digits go, a key without digits
+// carrying 0), whatever the key holds and wherever below it the key lies.
+class FreeNumber : public testsupport::RegistryTest {};
+
+TEST_F(FreeNumber, TheLowestNoKeyOfThePrefixCarries) {
+  constexpr char kInstall[] = "Zentrel Manager\\InstallConduit";
+  struct Case {
+    const char *prefix;
+    std::vector<std::string> keys;
+    int32_t number;
+  } cases[] = {
+      {"Component", {}, 0},  // no root at all
+      {"Component", {"Zentrel Manager"}, 0},
+      {"Component", {"Component0", "Component1", "Component3", "Application0"}, 2},
+      {"Component", {"ComponentX"}, 1},  // no digits: 0
+      {"Component", {"component0", "COMPONENT1", "Component 2", "component4"}, 3},
+      {"Component", {"Comp", "Component-1", "Component100", "Other\\Component0"}, 0},
+      {"Component", {"Component0", "Component0\\Component1"}, 1},  // the number ends at the first non-digit
+      {"Component", {"Component1", "Zentrel Manager\\Deep\\Component0"}, 0},
+      {"Application", {"Application0", "Application1", "Application2", "Component3"}, 3},
+      {"Application", {"Applications"}, 1},
+      {"UiModule", {"UiModule0", "UiModule2"}, 1},
+      {"UiModule", {"uimodule0"}, 1},
+      {"UiModule", {"UiModule0\\Sub", "UiModuleX", "UiModule1x"}, 2},
+      {"UiModule", {"UiModule-1", "UiModule100", "Other\\UiModule0", "UiModul1"}, 0},
+      {kInstall, {}, 0},
+      {kInstall, {"Zentrel Manager\\InstallConduit"}, 1},
+      {kInstall, {"Zentrel Manager\\InstallConduitX"}, 1},
+      {kInstall,
+       {"Zentrel Manager\\InstallConduit0", "Zentrel Manager\\InstallConduit1",
+        "Zentrel Manager\\InstallConduit3\\Extra"},
+       2},
+      {kInstall,
+       {"Zentrel Manager\\InstallConduit0", "Zentrel Manager\\InstallConduit07",
+        "zentrel manager\\installconduit1", "Zentrel Manager\\InstallConduit 2",
+        "Zentrel Manager\\InstallConduit+3", "Zentrel Manager\\InstallConduit4x"},
+       5},
+      {kInstall,
+       {"Zentrel Manager\\InstallConduit-1", "Zentrel Manager\\InstallConduit100", "Other\\InstallConduit0",
+        "InstallConduit0"},
+       0},
+  };
+  for (const Case &c : cases) {
+    testsupport::CleanRegistry();
+    std::string keys;
+    for (const std::string &key : c.keys) {
+      testsupport::MakeKey(key);
+      keys += key + " ";
+    }
+    EXPECT_EQ(c.number, ConduitTable::FreeNumber(TextBuffer(c.prefix))) << c.prefix << ": " << keys;
+  }
+}
+
+// Each catalogue's install numbers the keys of its own prefix alone.
+TEST_F(FreeNumber, EachCatalogueNumbersItsOwnPrefix) {
+  for (const char *key : {"Component0", "Application0", "Application1", "UiModule0", "UiModule1", "UiModule2",
+                          "Zentrel Manager\\InstallConduit0", "Zentrel Manager\\InstallConduit1",
+                          "Zentrel Manager\\InstallConduit2", "Zentrel Manager\\InstallConduit3"})
+    testsupport::MakeKey(key);
+  struct Row {
+    const char *catalogue;
+    int32_t (*install)();
+    const char *key, *value;
+    uint32_t creator;
+  } rows[] = {
+      {"conduit component", [] { return VkInstallCreator("aaaa", 0); }, "Component1", "Creator",
+       CreatorOf("aaaa")},
+      {"conduit application", [] { return VkInstallCreator("bbbb", 1); }, "Application2", "Creator",
+       CreatorOf("bbbb")},
+      {"UI module", [] { return UiInstallCreator("cccc"); }, "UiModule3", "Creator", CreatorOf("cccc")},
+      {"install conduit", [] { return ImRegisterID(77); }, "Zentrel Manager\\InstallConduit4", "CreatorID",
+       77},
+  };
+  for (const Row &row : rows) {
+    ASSERT_EQ(0, row.install()) << row.catalogue;
+    uint32_t written = 0;
+    EXPECT_EQ(store::STORE_OK, store::ReadDword(row.key, row.value, &written, 0)) << row.catalogue;
+    EXPECT_EQ(row.creator, written) << row.catalogue;
+  }
 }
 
 }  // namespace

@@ -128,27 +128,6 @@ TEST_F(UiModules, NullPointersAreRefusedUntouched) {
   EXPECT_EQ(8, size);
 }
 
-TEST_F(UiModules, InstallTakesTheLowestFreeNumber) {
-  struct Case {
-    std::vector<std::string> keys;  // each holds an unrelated value
-    const char *written;
-  } cases[] = {
-      {{}, "UiModule0"},  // no root at all
-      {{"UiModule0", "UiModule2"}, "UiModule1"},
-      {{"uimodule0"}, "UiModule1"},
-      {{"UiModule0\\Sub", "UiModuleX", "UiModule1x"}, "UiModule2"},  // 0, 0, 1
-      {{"UiModule-1", "UiModule100", "Other\\UiModule0", "UiModul1"}, "UiModule0"},
-  };
-  for (const Case &c : cases) {
-    testsupport::CleanRegistry();
-    for (const std::string &key : c.keys)
-      MakeKey(key);
-    EXPECT_EQ(0, UiInstallCreator("abcd")) << c.written;
-    EXPECT_EQ(CreatorOf("abcd"), CreatorAt(c.written)) << c.written;
-    EXPECT_EQ(1, UiGetCount());
-  }
-}
-
 TEST_F(UiModules, InstallRefusals) {
   ASSERT_EQ(0, UiInstallCreator("abcd"));
   const std::vector<std::string> before = RegistryListing();
