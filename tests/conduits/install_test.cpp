@@ -203,20 +203,6 @@ TEST_F(ConduitInstall, RemovalTakesEveryKeyOfTheCreator) {
   EXPECT_EQ(left, RegistryListing());
 }
 
-// "Creator" is written last: a key whose creator could not be written is
-// taken back, whatever was written before it.
-TEST_F(ConduitInstall, FailedCreatorWriteLeavesNoKey) {
-  faults::FailNth(faults::Op::KeySetValue, 1);
-  EXPECT_EQ(ERR_REGISTRY_ACCESS, VkInstallCreator("abcd", 0));
-  // After "Priority" and "Conduit": the key is taken away again.
-  faults::FailNth(faults::Op::KeySetValue, 3);
-  RecordImage image("abcd", 0, 2);
-  image.Text(&ConduitInfoRecord::conduitOffset, "x.dll");
-  EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
-  for (const std::string &entry : RegistryListing())
-    EXPECT_EQ(std::string::npos, entry.find("Component")) << entry;
-}
-
 TEST_F(ConduitInstall, FailedLaterWriteIsReportedAndTheRestWritten) {
   faults::FailNth(faults::Op::KeySetValue, 1);  // "Priority"
   RecordImage image("abcd", 0, 3);

@@ -11,7 +11,10 @@
 
 #include "include/velkor.h"
 #include "platform/faults.h"
+#include "store/store.h"
+#include "support/conduit_records.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -102,6 +105,50 @@ TEST_F(FailedWrites, EachFamilyReportsTheRegistrysRefusal) {
     faults::Reset();
     EXPECT_LT(rc, 0) << family.name;
     EXPECT_FALSE(family.done()) << family.name;
+  }
+}
+
+// One write of a call failing: the code the call gives for it. That the
+// call then leaves the hive as it was is checked for every call and every
+// failing registry call by the fault loops (fault_loops_test.cpp).
+TEST_F(FailedWrites, EachCallGivesItsCodeForAFailedWrite) {
+  struct Row {
+    const char *call;
+    void (*before)();
+    int32_t (*write)();
+    int nth;  // which value write fails
+    int32_t code;
+  } rows[] = {
+      {"VkInstallCreator", [] {}, [] { return VkInstallCreator("abcd", 0); }, 1, ERR_REGISTRY_ACCESS},
+      // "Creator" is written last, after "Priority" and "Conduit".
+      {"VkInstallConduit", [] {},
+       [] {
+         testsupport::RecordImage image("abcd", 0, 2);
+         image.Text(&ConduitInfoRecord::conduitOffset, "x.dll");
+         void *block = image.Block();
+         const int32_t rc = VkInstallConduit(block);
+         testsupport::CallerFree(block);
+         return rc;
+       },
+       3, ERR_REGISTRY_ACCESS},
+      {"UiInstallCreator", [] {}, [] { return UiInstallCreator("abcd"); }, 1, ERR_REGISTRY_ACCESS},
+      {"NmRegister", [] { ASSERT_EQ(0, NmRegister("a.dll")); }, [] { return NmRegister("b.dll"); }, 1,
+       store::STORE_ERR_REGISTRY},
+      {"NmRenameByIndex", [] { ASSERT_EQ(0, NmRegister("a.dll")); },
+       [] { return NmRenameByIndex(0, "c.dll"); }, 1, store::STORE_ERR_REGISTRY},
+      {"ImRegisterID", [] { testsupport::MakeKey("Zentrel Manager"); }, [] { return ImRegisterID(5); }, 1,
+       ERR_UNABLE_TO_WRITE_ID},
+      {"ImRegister, its module", [] { testsupport::MakeKey("Zentrel Manager"); },
+       [] { return ImRegister(InstallRecord(6, "n")); }, 3, ERR_REGISTRY_ACCESS},
+      {"ImRegister, its ID last", [] { testsupport::MakeKey("Zentrel Manager"); },
+       [] { return ImRegister(InstallRecord(6, "n")); }, 6, ERR_REGISTRY_ACCESS},
+  };
+  for (const Row &row : rows) {
+    testsupport::CleanRegistry();
+    row.before();
+    faults::FailNth(faults::Op::KeySetValue, row.nth);
+    EXPECT_EQ(row.code, row.write()) << row.call;
+    faults::Reset();
   }
 }
 

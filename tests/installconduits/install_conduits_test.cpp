@@ -359,22 +359,8 @@ TEST_F(Install, AnEntryWithoutItsPathActsOnNoOtherKey) {
   EXPECT_EQ(9u, WordAt(longPath.c_str(), "CreatorID"));
 }
 
-TEST_F(Install, FailedWritesAndDeletions) {
+TEST_F(Install, FailedDeletionAndNumberSearch) {
   MakeKey("Zentrel Manager");
-  // The ID cannot be written: -1020 and no key.
-  faults::FailNth(faults::Op::KeySetValue, 1);
-  EXPECT_EQ(ERR_UNABLE_TO_WRITE_ID, ImRegisterID(5));
-  faults::Reset();
-  EXPECT_EQ(std::vector<std::string>{"Zentrel Manager (1)"}, RegistryListing());
-
-  // "Module", the third write, fails, and then "CreatorID", the last: each
-  // time the key is taken away again, and the ID stays free.
-  for (int nth : {3, 6}) {
-    faults::FailNth(faults::Op::KeySetValue, nth);
-    EXPECT_EQ(ERR_REGISTRY_ACCESS, ImRegister(Record(6, "n"))) << nth;
-    faults::Reset();
-    EXPECT_EQ(std::vector<std::string>{"Zentrel Manager (1)"}, RegistryListing()) << nth;
-  }
   ASSERT_EQ(0, ImRegister(Record(6, "n")));
   EXPECT_EQ(6u, WordAt(kKey0, "CreatorID"));
   EXPECT_EQ(ERR_INSTALL_ID_IN_USE, ImRegister(Record(6, "n")));

@@ -356,17 +356,6 @@ TEST_F(Notifiers, MoreThanAHundred) {
   EXPECT_EQ(100, Count());
 }
 
-TEST_F(Notifiers, FailedWriteGivesTheStoreResult) {
-  ASSERT_EQ(0, NmRegister("a.dll"));
-  faults::FailNth(faults::Op::KeySetValue, 1);
-  EXPECT_EQ(store::STORE_ERR_REGISTRY, NmRegister("b.dll"));
-  faults::FailNth(faults::Op::KeySetValue, 1);
-  EXPECT_EQ(store::STORE_ERR_REGISTRY, NmRenameByIndex(0, "c.dll"));
-  faults::Reset();
-  EXPECT_EQ(std::vector<std::string>({"notifier0"}), ManagerValues());
-  EXPECT_EQ("a.dll", ManagerText("notifier0"));
-}
-
 TEST_F(Notifiers, FailedDeletionGivesUnableToDelete) {
   ASSERT_EQ(0, NmRegister("a.dll"));
   ASSERT_EQ(0, NmRegister("b.dll"));
