@@ -1,8 +1,9 @@
-// The conduit table's scan counted in registry calls through the fault seam,
-// on trees of two sizes: a scan that walks from the root again for each key
-// makes the calls per key grow with the tree (one pass by running index over
-// 10 conduits with a subkey each takes 443 calls, over 80 takes 20323); one
-// walk keeps them level.
+// Performance budgets of the conduit table's scan, counted in registry calls
+// through the fault seam on trees of two sizes: a scan that walks from the
+// root again for each key makes the calls per key grow with the tree (one
+// pass by running index over 10 conduits with a subkey each takes 443
+// calls, over 80 takes 20323); one walk keeps them level. The counts are
+// budgets, not results a caller sees.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -56,7 +57,7 @@ int CallsOf(Body body) {
   return faults::Calls(faults::Op::Any) - before;
 }
 
-// Calls on a hive nobody changed read nothing again; a write makes the
+// Budget: calls on a hive nobody changed read nothing again; a write makes the
 // next call walk, natively unless it was this process's own and changed no
 // key and no identifying value (writes past the library:
 // view_random_calls_test.cpp).
