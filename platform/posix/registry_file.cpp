@@ -36,23 +36,35 @@ long MakeParents(const std::string &file) {
   return kOk;
 }
 
+// Makes a path private (0600) by its path alone, without following a link:
+// no descriptor of the file is opened, since closing one would drop every
+// POSIX lock the process holds on it, SQLite's included.
+long MakePrivate(const std::string &path) {
+  if (fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW) == 0)
+    return kOk;
+  // Without /proc, fchmodat cannot avoid following; the path was judged a
+  // regular file of the user's own just before, and chmod only narrows it.
+  if (errno == EOPNOTSUPP && chmod(path.c_str(), 0600) == 0)
+    return kOk;
+  return FromErrno(errno);
+}
+
 // The user's own file: made here, mode 0600, before SQLite opens it (SQLite
-// gives its -wal and -shm files the same mode). kOk when it was made or is
-// there already.
+// gives its -wal and -shm files the same mode). Made without being opened:
+// mknod makes the regular file at once or finds one there. kOk when it was
+// made or is there already.
 long MakeFile(const std::string &path) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0)
+  if (mknod(path.c_str(), S_IFREG | 0600, 0) != 0)
     return errno == EEXIST ? kOk : FromErrno(errno);
-  long rc = fchmod(fd, 0600) == 0 ? kOk : FromErrno(errno);
-  close(fd);
-  return rc;
+  return MakePrivate(path);  // exactly 0600, whatever the umask
 }
 
 // Checks a file of the hive at path (the database, its -wal or -shm) before
 // anything is written: kOk and *info when it is the user's own regular file,
 // made 0600 when others could read it; kNotFound when nothing is there; else
-// kAccessDenied with *refusal saying why. No link is followed, and no device
-// is opened.
+// kAccessDenied with *refusal saying why. Judged by its path alone: no link
+// is followed, and the file is never opened (a close would drop the
+// process's POSIX locks on it while a connection of the process holds them).
 long CheckFile(const std::string &path, std::string *refusal, struct stat *info) {
   if (lstat(path.c_str(), info) != 0)
     return errno == ENOENT ? kNotFound : FromErrno(errno);
@@ -64,33 +76,15 @@ long CheckFile(const std::string &path, std::string *refusal, struct stat *info)
     *refusal = path + ": not a regular file";
     return kAccessDenied;
   }
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT)
-      return kNotFound;
-    if (errno == ELOOP) {
-      *refusal = path + ": a symbolic link";
-      return kAccessDenied;
-    }
-    return FromErrno(errno);
-  }
-  long rc = kOk;
-  if (fstat(fd, info) != 0) {
-    rc = FromErrno(errno);
-  } else if (!S_ISREG(info->st_mode)) {
-    *refusal = path + ": not a regular file";
-    rc = kAccessDenied;
-  } else if (info->st_uid != geteuid()) {
+  if (info->st_uid != geteuid()) {
     *refusal = path + ": owned by another user";
-    rc = kAccessDenied;
-  } else if (info->st_mode & (S_IWGRP | S_IWOTH)) {
-    *refusal = path + ": writable by other users";
-    rc = kAccessDenied;
-  } else if ((info->st_mode & 077) && fchmod(fd, 0600) != 0) {
-    rc = FromErrno(errno);
+    return kAccessDenied;
   }
-  close(fd);
-  return rc;
+  if (info->st_mode & (S_IWGRP | S_IWOTH)) {
+    *refusal = path + ": writable by other users";
+    return kAccessDenied;
+  }
+  return info->st_mode & 077 ? MakePrivate(path) : kOk;
 }
 
 // The default directory as a link: its target must be the user's own, and
