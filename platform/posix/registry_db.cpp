@@ -311,6 +311,7 @@ void Registry::Close() {
   if (db && owner == getpid())
     sqlite3_close_v2(db);
   db = nullptr;
+  cache.Closed();
 }
 
 long BeginTransaction(Registry &registry, bool write) {
@@ -376,11 +377,15 @@ long Registry::Open() {
   // The log is truncated to kWalSizeLimit whenever it starts again from its
   // beginning after a checkpoint: one large unit, an import say, leaves no
   // large log behind it for the rest of a long run.
+  // Statement journals in memory: inside a unit each call that writes more
+  // than once is a savepoint, whose journal holds the pages it touched; on
+  // disk, once one call had spilled it, every later call wrote its pages to
+  // a temporary file.
   if (src == SQLITE_OK)
-    src = Exec(
-        opened,
-        ("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " + std::to_string(kWalSizeLimit) + ";")
-            .c_str());
+    src = Exec(opened,
+               ("PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY; PRAGMA journal_size_limit = " +
+                std::to_string(kWalSizeLimit) + ";")
+                   .c_str());
   if (src == SQLITE_OK)
     src = sqlite3_create_function_v2(opened, "name_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                      NameFold, nullptr, nullptr, nullptr);
