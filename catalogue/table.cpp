@@ -261,14 +261,16 @@ int32_t Table::NewKey(const char *prefixText, int32_t scanned, TextBuffer *keyNa
 }
 
 int32_t Table::WriteNewKey(const char *keyName, uint32_t id) const {
-  View::Addition addition(keyName);
-  const int32_t rc = store::WriteDword(keyName, layout_->idValue, id);
-  addition.Done(rc);
-  return rc;
+  return WriteNewKey(keyName, id, [](const char *) {});
 }
 
-int32_t Table::Remove(const Entry &entry) {
+int32_t Table::WriteId(const char *keyName, uint32_t id) const {
+  return store::WriteDword(keyName, layout_->idValue, id);
+}
+
+int32_t Table::Remove(const Entry &entry) const {
   View::Removal removal(entry.keyPath);
+  store::DeleteKeyOrValue(entry.keyPath, layout_->idValue);
   const int32_t rc = store::DeleteKeyOrValue(entry.keyPath, nullptr);
   removal.Done(rc);
   return rc == store::STORE_OK ? 0 : ERR_UNABLE_TO_DELETE;

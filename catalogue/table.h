@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "catalogue/view.h"
 #include "include/velkor.h"
 
 class TextBuffer;
@@ -101,10 +102,24 @@ class Table {
   // Writes the identifier into the new key made by NewKey, making it: the
   // store's result.
   int32_t WriteNewKey(const char *keyName, uint32_t id) const;
-  // Deletes the entry's key with its values and subkeys; 0 or -1002. An
-  // entry whose path did not fit has an empty one, which the store refuses:
-  // the desktop root itself is never deleted.
-  static int32_t Remove(const Entry &entry);
+  // The same after writeValues(keyName) has written the entry's other
+  // values: the identifier comes last, so that no scan takes the key before
+  // it is whole, even when the process dies part-way. The store's result of
+  // the identifier's write.
+  template <class WriteValues>
+  int32_t WriteNewKey(const char *keyName, uint32_t id, WriteValues writeValues) const {
+    View::Addition addition(keyName);
+    writeValues(keyName);
+    const int32_t rc = WriteId(keyName, id);
+    addition.Done(rc);
+    return rc;
+  }
+  // Deletes the entry's key with its values and subkeys; 0 or -1002. The
+  // identifier goes first, so that no scan takes the key once its other
+  // values begin to go, even when the process dies part-way. An entry whose
+  // path did not fit has an empty one, which the store refuses: the desktop
+  // root itself is never deleted.
+  int32_t Remove(const Entry &entry) const;
 
   // Stores n into *count, then fills list with the creators and kinds of
   // entries[0..n), as the creator lists give them; -1010, with the list
@@ -117,6 +132,8 @@ class Table {
   int32_t count;
 
  private:
+  int32_t WriteId(const char *keyName, uint32_t id) const;
+
   const Layout *layout_;
 };
 

@@ -18,7 +18,7 @@ const char *PrefixForKind(int32_t kind) {
   return kind >= 1 && kind <= 3 ? kApplicationPrefix : kComponentPrefix;
 }
 
-// The values VkInstallConduit writes after "Creator" and "Priority", in order.
+// The values VkInstallConduit writes after "Priority", in order, before "Creator".
 constexpr RecordText kInstallOrder[] = {kTextConduit, kTextDirectory, kTextFile, kTextRemote,
                                         kTextName,    kTextInfo,      kTextUser};
 
@@ -90,12 +90,9 @@ int32_t AddConduitKey(Table &table, plat::MemHandle record) {
   }
 
   if (result == 0) {
-    const char *section = keyName.text;
-    if (table.WriteNewKey(section, creator) != store::STORE_OK) {
-      // No key is left without its creator.
-      result = ERR_REGISTRY_ACCESS;
-    } else {
-      // Every value is tried; the first failure is the one reported.
+    // Every value is tried; the first failure is the one reported. The
+    // creator comes last: a key cut short before it is no conduit.
+    const int32_t written = table.WriteNewKey(keyName.text, creator, [&](const char *section) {
       result = store::MapStoreResult(
           store::WriteDword(section, kPriorityValue, static_cast<uint32_t>(header.priority)));
       for (RecordText which : kInstallOrder) {
@@ -106,6 +103,11 @@ int32_t AddConduitKey(Table &table, plat::MemHandle record) {
         if (result == 0)
           result = rc;
       }
+    });
+    if (written != store::STORE_OK) {
+      // No key is left without its creator.
+      store::DeleteKeyOrValue(keyName.text, nullptr);
+      result = ERR_REGISTRY_ACCESS;
     }
   }
   plat::MemUnlock(record);
@@ -115,7 +117,7 @@ int32_t AddConduitKey(Table &table, plat::MemHandle record) {
 int32_t RemoveConduitAt(Table &table, int32_t position) {
   if (int32_t rc = table.CheckPosition(position, table.entries, catalogue::kMaxEntries))
     return rc;
-  return Table::Remove(table.entries[position]);
+  return table.Remove(table.entries[position]);
 }
 
 int32_t RemoveCreator(Table &table, uint32_t creator) {

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#include "base/creator_id.h"
+#include "catalogue/layouts.h"
+#include "catalogue/table.h"
+#include "catalogue/values.h"
 #include "defaults/factory.h"
 #include "include/velkor.h"
 #include "platform/files.h"
@@ -18,27 +22,52 @@ constexpr int32_t kPathRoom = 261;
 // Room for a preference text a repair reads.
 constexpr int32_t kPreferenceRoom = 512;
 
-// The function that writes each value of a conduit's key, by Property.
+// Each value of a conduit's key, by Property: its name, and the function
+// whose work writing it is, as the report names it.
 struct Setter {
   const char *call;
-  int32_t(VELKOR_API *text)(const char *creator, const char *text);
-  int32_t(VELKOR_API *number)(const char *creator, uint32_t value);
+  const char *valueName;
 };
 
 const Setter kSetters[] = {
-    {"", nullptr, nullptr},  // kEnd: nothing is written
-    {"VkSetCreatorPriority", nullptr, VkSetCreatorPriority},
-    {"VkSetCreatorDirectory", VkSetCreatorDirectory, nullptr},
-    {"VkSetCreatorRemote", VkSetCreatorRemote, nullptr},
-    {"VkSetCreatorTitle", VkSetCreatorTitle, nullptr},
-    {"VkSetCreatorFile", VkSetCreatorFile, nullptr},
-    {"VkSetCreatorName", VkSetCreatorName, nullptr},
-    {"VkSetCreatorModule", VkSetCreatorModule, nullptr},
-    {"VkSetCreatorArgument", VkSetCreatorArgument, nullptr},
-    {"VkSetCreatorIntegrate", nullptr, VkSetCreatorIntegrate},
+    {"", nullptr},  // kEnd: nothing is written
+    {"VkSetCreatorPriority", catalogue::kPriorityValue},
+    {"VkSetCreatorDirectory", catalogue::kDirectoryValue},
+    {"VkSetCreatorRemote", catalogue::kRemoteValue},
+    {"VkSetCreatorTitle", catalogue::kNameValue},
+    {"VkSetCreatorFile", catalogue::kFileValue},
+    {"VkSetCreatorName", catalogue::kConduitValue},
+    {"VkSetCreatorModule", catalogue::kModuleValue},
+    {"VkSetCreatorArgument", catalogue::kArgumentsValue},
+    {"VkSetCreatorIntegrate", catalogue::kIntegrateValue},
 };
 static_assert(sizeof kSetters / sizeof kSetters[0] == static_cast<size_t>(Property::kIntegrate) + 1,
               "a setter for each property");
+
+// Adds a new entry for creator to the table of layout, under prefix with
+// its lowest free number, as VkInstallCreator and UiInstallCreator do:
+// writeValues(key) writes its other values before the creator, so that no
+// scan takes the entry before it is whole. 0; -1005 when the creator has
+// an entry already; the failure of the number's choice; -1006 when the
+// creator could not be written, after which the key is taken away again.
+template <class WriteValues>
+int32_t AddEntry(const catalogue::Layout &layout, const char *prefix, const char *creator,
+                 WriteValues writeValues) {
+  catalogue::Table table(&layout);
+  table.Rescan();
+  if (int32_t rc = table.CheckNew(creator))
+    return rc;
+  uint32_t id = 0;
+  base::TextToCreatorId(creator, &id);
+  TextBuffer keyName;
+  if (int32_t rc = catalogue::Table::NewKey(prefix, table.count, &keyName))
+    return rc;
+  if (table.WriteNewKey(keyName.text, id, writeValues) != store::STORE_OK) {
+    store::DeleteKeyOrValue(keyName.text, nullptr);
+    return ERR_REGISTRY_ACCESS;
+  }
+  return 0;
+}
 
 class Restorer {
  public:
@@ -187,16 +216,24 @@ class Restorer {
 
   bool Present(FactoryFile file) const { return file == kNoFile || present_[file]; }
 
+  // A value of a new entry's key, written as its catalogue's setter would.
+  void WriteValue(const char *section, const char *valueName, const char *text, const char *call,
+                  const char *creator) {
+    Check(store::MapStoreResult(store::WriteString(section, valueName, text)), call, creator);
+  }
+
   void RestoreUiModule(const UiRow &row) {
     if (!Present(row.moduleFile))
       return;
     if (full_)
       Check(UiRemoveByCreatorID(row.creator), "UiRemoveByCreatorID", row.creator, ERR_INVALID_CREATOR_ID);
-    if (Check(UiInstallCreator(row.creator), "UiInstallCreator", row.creator, InstalledInRepair()) < 0)
-      return;
-    Check(UiSetCreatorDirectory(row.creator, row.directory), "UiSetCreatorDirectory", row.creator);
-    Check(UiSetCreatorFile(row.creator, row.file), "UiSetCreatorFile", row.creator);
-    Check(UiSetCreatorModule(row.creator, row.module), "UiSetCreatorModule", row.creator);
+    const int32_t rc =
+        AddEntry(catalogue::kUiModuleLayout, catalogue::kUiModulePrefix, row.creator, [&](const char *key) {
+          WriteValue(key, catalogue::kDirectoryValue, row.directory, "UiSetCreatorDirectory", row.creator);
+          WriteValue(key, catalogue::kFileValue, row.file, "UiSetCreatorFile", row.creator);
+          WriteValue(key, catalogue::kModuleValue, row.module, "UiSetCreatorModule", row.creator);
+        });
+    Check(rc, "UiInstallCreator", row.creator, InstalledInRepair());
   }
 
   // A creator found installed is expected in a repair only.
@@ -212,21 +249,26 @@ class Restorer {
     if (full_)
       Check(VkRemoveConduitByCreatorID(row.creator), "VkRemoveConduitByCreatorID", row.creator,
             ERR_NOT_FOUND);
-    if (Check(VkInstallCreator(row.creator, row.kind), "VkInstallCreator", row.creator, InstalledInRepair()) <
-        0)
-      return;
-    for (const ConduitValue &value : row.values) {
-      if (value.property == Property::kEnd)
-        break;
-      if (Present(value.onlyWith))
-        SetConduitValue(row.creator, value);
-    }
+    const char *prefix =
+        row.kind == catalogue::kKindApplication ? catalogue::kApplicationPrefix : catalogue::kComponentPrefix;
+    const int32_t rc = AddEntry(catalogue::kConduitLayout, prefix, row.creator, [&](const char *key) {
+      for (const ConduitValue &value : row.values) {
+        if (value.property == Property::kEnd)
+          break;
+        if (Present(value.onlyWith))
+          SetConduitValue(key, row.creator, value);
+      }
+    });
+    Check(rc, "VkInstallCreator", row.creator, InstalledInRepair());
   }
 
-  void SetConduitValue(const char *creator, const ConduitValue &value) {
+  void SetConduitValue(const char *section, const char *creator, const ConduitValue &value) {
     const Setter &setter = kSetters[static_cast<int>(value.property)];
-    Check(setter.text ? setter.text(creator, value.text) : setter.number(creator, value.number), setter.call,
-          creator);
+    if (value.text)
+      WriteValue(section, setter.valueName, value.text, setter.call, creator);
+    else
+      Check(store::MapStoreResult(store::WriteDword(section, setter.valueName, value.number)), setter.call,
+            creator);
   }
 
   void BackupConduit() {

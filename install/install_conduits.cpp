@@ -49,7 +49,7 @@ int32_t UnregisterAt(Table &table, int32_t position) {
     return rc;
   // A path that did not fit the entry is empty, which the store refuses:
   // nothing but the entry's own key is ever deleted.
-  return Table::Remove(table.entries[position]);
+  return table.Remove(table.entries[position]);
 }
 
 int32_t SetEntryString(Table &table, int32_t position, const char *valueName, const char *text) {
@@ -147,12 +147,11 @@ int32_t Register(Table &table, const InstallConduitRecord &record) {
     return rc;
   if (!TextsEndInsideFields(record))
     return ERR_UNABLE_TO_INSTALL;
-  // In this order, up to the first failure: the ID first, so that a key
-  // left part-way is still found, and can be unregistered, by its ID.
+  // In this order, up to the first failure, the ID last: a key cut short
+  // before it is no install conduit, and one whose writes failed is taken
+  // away again.
   const char *section = keyPath.text;
-  int32_t rc = store::WriteDword(section, kCreatorIdValue, record.creatorId);
-  if (rc == store::STORE_OK)
-    rc = store::WriteString(section, kDirectoryValue, record.directory);
+  int32_t rc = store::WriteString(section, kDirectoryValue, record.directory);
   if (rc == store::STORE_OK)
     rc = store::WriteString(section, kExtensionsValue, record.extensions);
   if (rc == store::STORE_OK)
@@ -161,6 +160,10 @@ int32_t Register(Table &table, const InstallConduitRecord &record) {
     rc = store::WriteString(section, kNameValue, record.name);
   if (rc == store::STORE_OK)
     rc = store::WriteDword(section, kMaskValue, record.mask);
+  if (rc == store::STORE_OK)
+    rc = store::WriteDword(section, kCreatorIdValue, record.creatorId);
+  if (rc != store::STORE_OK)
+    store::DeleteKeyOrValue(section, nullptr);
   return store::MapStoreResult(rc);
 }
 
