@@ -235,15 +235,41 @@ struct Walked {
   bool wrote = false;    // some key was made
 };
 
-// The subkey of parent whose name folds to fold: SQLITE_ROW and its row and
-// epoch, SQLITE_DONE when there is none, or an error.
-int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int64_t *child, int64_t *epoch) {
+// The subkey of parent whose name folds to fold, as the database has it:
+// SQLITE_ROW and its row and epoch, SQLITE_DONE when there is none, or an
+// error.
+int FindInDatabase(Registry &registry, int64_t parent, const std::string &fold, int64_t *child,
+                   int64_t *epoch) {
   Statement find(registry, kFindSubkey);
   const int rc = find.Int(parent).BlobInPlace(fold).Step();
   if (rc != SQLITE_ROW)
     return rc;
   *child = find.IntAt(0);
   *epoch = find.IntAt(1);
+  return rc;
+}
+
+// The subkey of parent whose name folds to fold: SQLITE_ROW and its row,
+// SQLITE_DONE when there is none, or an error; kept for the unit's next
+// lookups (the cache's lookup). With anyEpoch, *epoch is not given. With
+// recallOnly, SQLITE_DONE says only that nothing was kept.
+int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int64_t *child, int64_t *epoch,
+               bool anyEpoch, bool recallOnly = false) {
+  if (registry.cache.RecallSubkey(parent, fold, anyEpoch, child, epoch)) {
+    if constexpr (RegistryCache::kChecking) {
+      RegistryCache::Recheck recheck(registry.cache);
+      int64_t found = 0, foundEpoch = 0;
+      if (FindInDatabase(registry, parent, fold, &found, &foundEpoch) != SQLITE_ROW || found != *child ||
+          (!anyEpoch && foundEpoch != *epoch))
+        RegistryCache::Mismatch("a subkey kept by name");
+    }
+    return SQLITE_ROW;
+  }
+  if (recallOnly)
+    return SQLITE_DONE;
+  const int rc = FindInDatabase(registry, parent, fold, child, epoch);
+  if (rc == SQLITE_ROW)
+    registry.cache.KeepSubkey(parent, fold, *child, *epoch);
   return rc;
 }
 
@@ -285,7 +311,7 @@ long MakeSubkey(Registry &registry, Transaction *create, Walked *out, const Name
                            .Step();
   if (guessed && (inserted & 0xff) == SQLITE_CONSTRAINT) {
     // It was there: the statement that failed left nothing of itself.
-    const int found = FindSubkey(registry, out->key, name.fold, child, &out->epoch);
+    const int found = FindSubkey(registry, out->key, name.fold, child, &out->epoch, true);
     return found == SQLITE_ROW ? kOk : FromSqlite(found == SQLITE_DONE ? inserted : found);
   }
   long rc = inserted == SQLITE_DONE ? kOk : FromSqlite(inserted);
@@ -295,6 +321,7 @@ long MakeSubkey(Registry &registry, Transaction *create, Walked *out, const Name
     return rc;
   *child = sqlite3_last_insert_rowid(registry.db);
   *made = true;
+  registry.cache.KeepSubkey(out->key, name.fold, *child, 0);
   return kOk;
 }
 
@@ -326,8 +353,7 @@ long Walk(Registry &registry, int64_t from, const char *path, Transaction *creat
     out->created = false;
     int64_t found = 0;
     const bool guessed = create && MadeInUnit(registry, out->key);
-    // Below a key made in this unit the insertion is tried first.
-    int rc = guessed ? SQLITE_DONE : FindSubkey(registry, out->key, fold, &found, &out->epoch);
+    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch, create != nullptr, guessed);
     if (rc == SQLITE_ROW) {
       out->key = found;
     } else if (rc != SQLITE_DONE) {
@@ -387,7 +413,7 @@ const SubkeyList::Entry *ListedChild(Registry &registry, Handle *parent, const c
   if constexpr (RegistryCache::kChecking) {
     RegistryCache::Recheck recheck(registry.cache);
     int64_t found = 0, epoch = 0;
-    if (FindSubkey(registry, parent->key, Fold(path, length), &found, &epoch) != SQLITE_ROW ||
+    if (FindInDatabase(registry, parent->key, Fold(path, length), &found, &epoch) != SQLITE_ROW ||
         found != entry.id || epoch != entry.epoch)
       RegistryCache::Mismatch("a subkey opened from a kept list");
   }

@@ -8,7 +8,8 @@
 namespace plat::posix {
 namespace {
 
-const char *const kNames[RegistryCache::kCount] = {"cursor", "list", "alive", "stepped", "firstnew"};
+const char *const kNames[RegistryCache::kCount] = {"cursor", "list",    "alive",
+                                                   "lookup", "stepped", "firstnew"};
 
 }  // namespace
 
@@ -93,6 +94,26 @@ void RegistryCache::KeepAlive(AliveRow *row, int64_t epoch, int64_t parent, bool
   row->removals = removals_;
   row->epoch = afterChange ? -1 : epoch;
   row->parent = parent;
+}
+
+bool RegistryCache::RecallSubkey(int64_t parent, const std::string &fold, bool anyEpoch, int64_t *child,
+                                 int64_t *epoch) const {
+  if (!on_[kLookup] || !inUnit_)
+    return false;
+  for (const Lookup &lookup : lookups_.entries) {
+    if (lookup.unit == unit_ && lookup.parent == parent && lookup.fold == fold &&
+        (anyEpoch ? lookup.removals == removals_ : lookup.changes == changes_)) {
+      *child = lookup.child;
+      *epoch = lookup.epoch;
+      return true;
+    }
+  }
+  return false;
+}
+
+void RegistryCache::KeepSubkey(int64_t parent, const std::string &fold, int64_t child, int64_t epoch) {
+  if (on_[kLookup] && inUnit_)
+    lookups_.Add({unit_, changes_, removals_, parent, fold, child, epoch});
 }
 
 bool RegistryCache::StepStands(int64_t id) const {

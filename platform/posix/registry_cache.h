@@ -9,7 +9,7 @@
 // unit read stands until the unit itself changes it.
 //
 // The caches, each with its switch (kAll in VELKOR_REGISTRY_CACHE=off, or
-// some of them by name: VELKOR_REGISTRY_CACHE=off:list,stepped):
+// some of them by name: VELKOR_REGISTRY_CACHE=off:lookup,stepped):
 // - cursor: where an enumeration on a handle stopped, with the key's epoch
 //   then; the next index costs one index step while the epoch stands, and no
 //   epoch read inside a unit that was then taken back stands (a rollback can
@@ -19,6 +19,8 @@
 // - alive: inside a unit, a handle's key as found alive, with its parent and
 //   epoch: the row stands until the unit's next change, the key's being alive
 //   until a key may have gone.
+// - lookup: inside a unit, the last subkeys found or made by name, with their
+//   epochs until the next change, their rows until a key may have gone.
 // - stepped: inside a unit, keys whose epoch was stepped for a key made below
 //   them while no epoch was read since and no key may have gone: whoever
 //   keeps an epoch of such a key keeps one from before the step, so another
@@ -40,7 +42,7 @@ namespace plat::posix {
 
 class RegistryCache {
  public:
-  enum Which { kCursor, kList, kAlive, kStepped, kFirstNew, kCount };
+  enum Which { kCursor, kList, kAlive, kLookup, kStepped, kFirstNew, kCount };
 
 #ifdef VELKOR_REGISTRY_CACHE_CHECK
   static constexpr bool kChecking = true;
@@ -176,6 +178,12 @@ class RegistryCache {
   // its change ends (epoch -1 then: not known).
   void KeepAlive(AliveRow *row, int64_t epoch, int64_t parent, bool afterChange = false) const;
 
+  // lookup: the subkey of parent whose name folds to fold, with its epoch
+  // unless anyEpoch (*epoch is then not to be used).
+  bool RecallSubkey(int64_t parent, const std::string &fold, bool anyEpoch, int64_t *child,
+                    int64_t *epoch) const;
+  void KeepSubkey(int64_t parent, const std::string &fold, int64_t child, int64_t epoch);
+
   // stepped: whether a key made below id needs no step of its epoch.
   bool StepStands(int64_t id) const;
   void KeepStep(int64_t id);
@@ -220,6 +228,15 @@ class RegistryCache {
     Entry entries[size];
     int next = 0;
   };
+  struct Lookup {
+    uint64_t unit = 0;
+    uint64_t changes = 0;
+    uint64_t removals = 0;
+    int64_t parent = 0;
+    std::string fold;
+    int64_t child = 0;
+    int64_t epoch = 0;
+  };
   struct Stepped {
     uint64_t unit = 0;
     uint64_t removals = 0;
@@ -235,6 +252,7 @@ class RegistryCache {
   uint64_t removals_ = 0;    // grows whenever keys may have gone
   uint64_t epochReads_ = 0;  // grows with each look at epochs in the database
   uint64_t rollbacks_ = 0;   // grows with each unit taken back, and each close
+  Ring<Lookup, 8> lookups_;
   Ring<Stepped, 4> stepped_;
   uint64_t firstNewUnit_ = 0;
   int64_t firstNewId_ = 0;
