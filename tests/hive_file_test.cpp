@@ -448,6 +448,30 @@ TEST_F(HiveFile, AWriteAfterTheFileMovedReachesTheFileAtThePathOrFails) {
   }
 }
 
+// A new hive is made whole under a name of the making process's own and only
+// then put at its path: a maker killed part-way leaves nothing at the path,
+// and what it left under its own name goes with the next making.
+TEST_F(HiveFile, ANewFileIsAtItsPathWholeOrNotAtAll) {
+  ScratchDir dir;
+  const std::string path = dir.path() + "/r.db";
+  const pid_t ended = testsupport::Spawn([] { return 0; });
+  ASSERT_EQ(0, testsupport::ExitCode(ended));
+  const std::string left = path + ".new-" + std::to_string(ended);
+  std::ofstream(left.c_str()) << "half";
+  std::ofstream((left + "-journal").c_str()) << "half";
+  const std::string alive = path + ".new-" + std::to_string(getpid());
+  ScopedEnv registry("VELKOR_REGISTRY", path.c_str());
+  plat::posix::ReopenRegistry();
+  ASSERT_EQ(0, OvSetValueDword("Section", "v", 3));
+  for (const char *suffix : {"", "-journal"})
+    EXPECT_FALSE(Exists(left + suffix)) << suffix;
+  EXPECT_FALSE(Exists(alive));
+  EXPECT_FALSE(Exists(path + "-journal"));
+  EXPECT_EQ(0600u, ModeOf(path));
+  plat::posix::ReopenRegistry();
+  EXPECT_EQ(3u, ReadElsewhere("Section"));
+}
+
 // Eight processes make their first call at one moment on a file that does
 // not exist yet: making it, switching it to WAL and marking it waits like
 // any other busy case. Ten rounds.

@@ -159,6 +159,18 @@ int SwitchToWal(sqlite3 *db) {
   }
 }
 
+// A new file, before it is at the registry's path: in WAL mode, the one
+// change to it that writes a journal of its own.
+long PrepareNewFile(const std::string &path) {
+  sqlite3 *db = nullptr;
+  int rc = sqlite3_open_v2(ResolvedPath(path).c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc == SQLITE_OK)
+    rc = Exec(db, "PRAGMA journal_mode = WAL;");
+  sqlite3_close_v2(db);
+  return FromSqlite(rc);
+}
+
 // Makes the tables a file of version holds (none for 0), where missing.
 int MakeTables(sqlite3 *db, int version) {
   int rc = version >= 1 ? Exec(db, kTables) : SQLITE_OK;
@@ -346,7 +358,7 @@ long Registry::Open() {
     return kCantOpen;
   refusal.clear();
   FileIdentity found;
-  long rc = MakeRegistryFile(file, &refusal, &found);
+  long rc = MakeRegistryFile(file, PrepareNewFile, &refusal, &found);
   if (rc != kOk)
     return rc;
 
