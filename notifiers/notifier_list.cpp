@@ -9,6 +9,7 @@
 #include "catalogue/numbers.h"
 #include "include/velkor.h"
 #include "notifiers/notifier_names.h"
+#include "platform/codepage.h"
 #include "store/store.h"
 #include "text/key_names.h"
 #include "text/text_buffer.h"
@@ -28,8 +29,9 @@ int32_t FindManagerKey(bool *found) {
   bool copied = true;
   TextBuffer path;
   const int32_t rc = store::ForEachKeyPath(store::kNameBufferSize, [&](const char *keyPath, int32_t length) {
-    // The root's own subkeys come first; past them the key is not there.
-    if (std::memchr(keyPath, '\\', static_cast<size_t>(length)))
+    // The root's own subkeys come first; past them the key is not there. A
+    // double-byte character whose second byte is 0x5C is no separator.
+    if (text::FirstSeparator(keyPath))
       return false;
     path.Empty();
     path.SetString(keyPath);
@@ -169,12 +171,16 @@ int32_t NotifierList::CheckIndex(int32_t position) {
 int32_t NotifierList::FindFreeNotifierNumber() {
   bool used[kNotifierNumbers] = {};
   const size_t wordLength = sizeof kNotifierWord - 1;
-  const int32_t rc = ForEachNotifierName([&](const char *name, int32_t length) {
+  const int32_t rc = ForEachNotifierName([&](const char *name, int32_t) {
     // The number follows the first eight characters: Notifier12 uses 12,
     // NotifierDll and xnotifier3 use 0.
-    if (static_cast<size_t>(length) < wordLength)
+    const char *rest = name;
+    size_t skipped = 0;
+    for (; skipped < wordLength && *rest; ++skipped)
+      rest = plat::MbsInc(rest);
+    if (skipped < wordLength)
       return;
-    const int32_t number = base::ParseDecimal(name + wordLength);
+    const int32_t number = base::ParseDecimal(rest);
     if (number >= 0 && number < kNotifierNumbers)
       used[number] = true;
   });

@@ -9,6 +9,7 @@
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "store/store.h"
+#include "support/code_page_932.h"
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
 
@@ -181,6 +182,55 @@ TEST_F(Notifiers, NumbersAndWhichValuesAreListed) {
     EXPECT_EQ(c.listed, Count()) << c.written;
     EXPECT_EQ(0, NmRegister("new.dll")) << c.written;
     EXPECT_EQ("new.dll", ManagerText(c.written));
+  }
+}
+
+// Under code page 932 a lead byte and its trail byte are one character: the
+// word is looked for, and the number's eight characters counted, by
+// characters; a key whose name ends in a character with trail byte 0x5C
+// ("A" and katakana so, sorting before the manager's key) is no path.
+TEST_F(Notifiers, DoubleByteNamesAreSearchedByCharacters) {
+  testsupport::CodePage932 page;
+  VELKOR_REQUIRE_CODE_PAGE_932(page);
+  struct Stored {
+    const char *section, *name, *text;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Stored> stored;
+    int32_t listed;
+    const char *written;  // the value NmRegister("new.dll") writes
+  } cases[] = {
+      {"the n is the trail of a double-byte character",
+       {{kManager, "\x83\x6eotifier6", "a.dll"}},
+       0,
+       "notifier0"},
+      {"the word after a double-byte character", {{kManager, "\x83\x6dnotifier3", "a.dll"}}, 1, "notifier1"},
+      {"eight characters, not bytes, before the number",  // the rest is " notifier": 0
+       {{kManager, "\x82\xa0tifier5 notifier", "a.dll"}},
+       1,
+       "notifier1"},
+      {"a root key ending in trail byte 0x5C before the manager's key",
+       {{"A\x83\x5c", "v", "x"}, {kManager, "notifier0", "a.dll"}},
+       1,
+       "notifier1"},
+      {"and below it", {{"A\x83\x5c\\B", "v", "x"}, {kManager, "notifier0", "a.dll"}}, 1, "notifier1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::CleanRegistry();
+    for (const Stored &s : c.stored)
+      ASSERT_EQ(store::STORE_OK, store::WriteString(s.section, s.name, s.text));
+    EXPECT_EQ(c.listed, Count());
+    EXPECT_EQ(c.listed ? 0 : ERR_NOTIFIER_NOT_FOUND, NmFind("a.dll"));
+    EXPECT_EQ(c.listed ? ERR_NOTIFIER_ALREADY_REGISTERED : 0, NmRegister("a.dll"));
+    if (!c.listed) {
+      EXPECT_EQ(0, NmUnregister("a.dll"));
+    }
+    EXPECT_EQ(0, NmRegister("new.dll"));
+    EXPECT_EQ("new.dll", ManagerText(c.written));
+    for (const Stored &s : c.stored)
+      EXPECT_EQ(s.text, testsupport::StoredText(s.section, s.name));
   }
 }
 
