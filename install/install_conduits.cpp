@@ -5,6 +5,7 @@
 
 #include "base/text_output.h"
 #include "install/install_names.h"
+#include "store/key.h"
 #include "store/store.h"
 #include "text/text_buffer.h"
 
@@ -147,23 +148,21 @@ int32_t Register(Table &table, const InstallConduitRecord &record) {
     return rc;
   if (!TextsEndInsideFields(record))
     return ERR_UNABLE_TO_INSTALL;
-  // In this order, up to the first failure, the ID last: a key cut short
-  // before it is no install conduit, and one whose writes failed is taken
-  // away again.
-  const char *section = keyPath.text;
-  int32_t rc = store::WriteString(section, kDirectoryValue, record.directory);
-  if (rc == store::STORE_OK)
-    rc = store::WriteString(section, kExtensionsValue, record.extensions);
-  if (rc == store::STORE_OK)
-    rc = store::WriteString(section, kModuleValue, record.module);
-  if (rc == store::STORE_OK)
-    rc = store::WriteString(section, kNameValue, record.name);
-  if (rc == store::STORE_OK)
-    rc = store::WriteDword(section, kMaskValue, record.mask);
-  if (rc == store::STORE_OK)
-    rc = store::WriteDword(section, kCreatorIdValue, record.creatorId);
-  if (rc != store::STORE_OK)
-    store::DeleteKeyOrValue(section, nullptr);
+  // In this order, up to the first failure, through one handle: the ID
+  // last, so that no scan takes the key before it is whole. A key left
+  // without its ID is taken back.
+  const int32_t rc = table.AddKey(keyPath.text, record.creatorId, [&](store::Key &key) {
+    int32_t written = key.WriteNewString(kDirectoryValue, record.directory);
+    if (written == store::STORE_OK)
+      written = key.WriteNewString(kExtensionsValue, record.extensions);
+    if (written == store::STORE_OK)
+      written = key.WriteNewString(kModuleValue, record.module);
+    if (written == store::STORE_OK)
+      written = key.WriteNewString(kNameValue, record.name);
+    if (written == store::STORE_OK)
+      written = key.WriteNewDword(kMaskValue, record.mask);
+    return written;
+  });
   return store::MapStoreResult(rc);
 }
 
@@ -171,7 +170,7 @@ int32_t RegisterId(Table &table, uint32_t installId) {
   TextBuffer keyPath;
   if (int32_t rc = PrepareRegistration(table, installId, &keyPath))
     return rc;
-  if (store::WriteDword(keyPath.text, kCreatorIdValue, installId) != store::STORE_OK)
+  if (table.WriteNewKey(keyPath.text, installId) != store::STORE_OK)
     return ERR_UNABLE_TO_WRITE_ID;
   return 0;
 }

@@ -229,6 +229,8 @@ TEST_F(ConduitInstall, RemovalTakesEveryKeyOfTheCreator) {
   EXPECT_EQ(left, RegistryListing());
 }
 
+// "Creator" is written last: a key whose creator could not be written is
+// taken back, whatever was written before it.
 TEST_F(ConduitInstall, FailedCreatorWriteLeavesNoKey) {
   faults::FailNth(faults::Op::KeySetValue, 1);
   EXPECT_EQ(ERR_REGISTRY_ACCESS, VkInstallCreator("abcd", 0));

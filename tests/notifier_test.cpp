@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "include/velkor.h"
+#include "notifiers/notifier_list.h"
 #include "platform/faults.h"
 #include "store/store.h"
 #include "support/code_page_932.h"
@@ -384,10 +385,52 @@ TEST_F(Notifiers, RegistrationThatCannotSeeEveryValueWritesNothing) {
   const std::vector<std::string> before = ManagerValues();
   faults::FailFrom(faults::Op::KeyEnumValue, 1);
   EXPECT_EQ(ERR_REGISTRY_ACCESS, NmRegister("b.dll"));
-  faults::FailFrom(faults::Op::KeyEnumSubkey, 1);  // the walk to the manager's key
+  faults::Reset();
+  faults::FailPath(faults::Op::KeyOpen, "Zentrel Manager");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, NmRegister("b.dll"));
   faults::Reset();
   EXPECT_EQ(before, ManagerValues());
+}
+
+// The scans kept under one operation against scans of their own: every
+// result and every value alike, over registrations, removals (the key's
+// last value too), renames, numbers taken by names that are no text, and
+// failures part-way.
+TEST_F(Notifiers, KeptScansGiveWhatFreshScansGive) {
+  const auto run = [](bool keep) -> std::vector<std::string> {
+    testsupport::CleanRegistry();
+    notifiers::NotifierList::KeepScans(keep);
+    std::vector<std::string> seen;
+    const auto note = [&seen](int32_t rc) { seen.push_back(std::to_string(rc)); };
+    note(NmRegister("first.dll"));
+    note(NmUnregister("first.dll"));  // the key goes with its last value
+    note(NmRegister("again.dll"));
+    SetText("Notifier5", "five.dll");
+    note(store::WriteDword(kManager, "notifier1", 1));  // a number, no module
+    SetText("xnotifier3", "x.dll");
+    for (const char *module : {"a.dll", "b.dll", "c.dll", "five.dll"})
+      note(NmRegister(module));
+    SetText("notifier7", "seven.dll");  // past the list, after a call that wrote nothing
+    note(NmRegister("seven.dll"));
+    note(NmRegister("A.DLL"));
+    note(NmUnregister("x.dll"));
+    note(NmRenameByIndex(1, "renamed.dll"));
+    note(NmUnregister("b.dll"));
+    note(NmRegister("d.dll"));
+    faults::FailNth(faults::Op::KeyEnumValue, 3);
+    note(NmRegister("e.dll"));
+    faults::FailNth(faults::Op::KeyQueryValue, 2);
+    note(NmUnregister("a.dll"));
+    faults::Reset();
+    note(NmRegister("f.dll"));
+    note(Count());
+    for (const std::string &name : ManagerValues())
+      seen.push_back(name + "=" + ManagerText(name.c_str()));
+    notifiers::NotifierList::KeepScans(true);
+    return seen;
+  };
+  const std::vector<std::string> fresh = run(false);
+  EXPECT_EQ(fresh, run(true));
 }
 
 }  // namespace
