@@ -210,6 +210,21 @@ View::Removal::Removal(const char *keyPath) : keyPath_(keyPath), view_(nullptr) 
     view_ = &view;
 }
 
+namespace {
+
+// Whether path has a backslash character (not a double-byte character's
+// second byte) at byte at.
+bool SeparatorAt(const std::string &path, size_t at) {
+  for (const char *s = text::FirstSeparator(path.c_str()); s; s = text::FirstSeparator(s + 1)) {
+    const size_t offset = static_cast<size_t>(s - path.c_str());
+    if (offset >= at)
+      return offset == at;
+  }
+  return false;
+}
+
+}  // namespace
+
 void View::Removal::Done(int32_t storeResult) {
   // Whatever else happened since shows in the writes, as ever.
   if (!view_ || storeResult != store::STORE_OK)
@@ -218,7 +233,7 @@ void View::Removal::Done(int32_t storeResult) {
   const std::string removed(keyPath_);
   const auto below = [&removed](const Key &key) {
     return key.path.size() >= removed.size() && key.path.compare(0, removed.size(), removed) == 0 &&
-           (key.path.size() == removed.size() || key.path[removed.size()] == '\\');
+           (key.path.size() == removed.size() || SeparatorAt(key.path, removed.size()));
   };
   // A view the walk ended early may miss what a fresh walk would meet.
   if (view_->walkResult != store::STORE_OK || std::find_if(keys.begin(), keys.end(), below) == keys.end()) {
@@ -282,7 +297,7 @@ void View::Addition::Done(int32_t storeResult) {
   // The root's own subkeys come first in the walk, in the registry's
   // order; a new key with no subkeys takes its place among them.
   size_t at = 0;
-  for (; at < keys.size() && keys[at].path.find('\\') == std::string::npos; ++at) {
+  for (; at < keys.size() && !text::FirstSeparator(keys[at].path.c_str()); ++at) {
     const std::string &path = keys[at].path;
     if (!PlainName(path.data(), path.size())) {
       stamp.filled = false;
