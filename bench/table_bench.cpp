@@ -28,7 +28,7 @@
 #else
 #include <sqlite3.h>
 
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry/registry.h"
 #endif
 
 namespace {

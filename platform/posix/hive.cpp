@@ -1,7 +1,7 @@
 // The hive natively: the registry file.
 #include "platform/hive.h"
 
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry/registry.h"
 
 namespace plat {
 

@@ -26,7 +26,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry/registry.h"
 #include "support/child_process.h"
 #include "support/hive_file.h"
 #endif

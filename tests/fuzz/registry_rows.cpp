@@ -13,7 +13,7 @@
 
 #include "include/velkor.h"
 #include "include/velkor_global.h"
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry/registry.h"
 #include "support/fuzz_hive.h"
 
 using fuzzsupport::Check;

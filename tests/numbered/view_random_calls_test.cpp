@@ -32,7 +32,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry/registry.h"
 #include "support/child_process.h"
 #endif
 

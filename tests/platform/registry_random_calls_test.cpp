@@ -22,7 +22,7 @@
 #else
 #include <mutex>
 
-#include "platform/posix/registry_db.h"
+#include "platform/posix/registry/db.h"
 #endif
 
 namespace {

@@ -13,7 +13,7 @@
 #else
 #include <unistd.h>
 
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry/registry.h"
 #endif
 
 namespace testsupport {

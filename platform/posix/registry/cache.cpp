@@ -1,5 +1,5 @@
 // The native registry's cache: its switches, events and rules.
-#include "platform/posix/registry_cache.h"
+#include "platform/posix/registry/cache.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The posix registry's database: statements, schema, opening and closing.
-#include "platform/posix/registry_db.h"
+#include "platform/posix/registry/db.h"
 
 #include <unistd.h>
 
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/posix/registry_errors.h"
-#include "platform/posix/registry_file.h"
-#include "platform/posix/registry_names.h"
+#include "platform/posix/registry/errors.h"
+#include "platform/posix/registry/file.h"
+#include "platform/posix/registry/names.h"
 
 namespace plat::posix {
 namespace {

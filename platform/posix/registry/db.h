@@ -3,7 +3,7 @@
 //
 // Tables: keys(id, parent, name, fold, epoch) and vals(id, key, name, fold,
 // type, data). Row 1 of keys is the hive itself. A name is kept as created; its
-// fold (registry_names.h) is what lookups and the subkey order use. Row ids
+// fold (names.h) is what lookups and the subkey order use. Row ids
 // are never reused (AUTOINCREMENT), so a handle on a deleted key stays dead
 // even when a key of the same name is made again; a unit taken back gives
 // the ids of the keys it made again, and the handles on them die with it. Values are listed by row
@@ -24,8 +24,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/posix/registry_cache.h"
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry/cache.h"
+#include "platform/posix/registry/file.h"
 #include "platform/registry.h"
 
 namespace plat::posix {
@@ -104,7 +104,7 @@ struct Registry {
   int Prepare(Sql which, sqlite3_stmt **stmt);
   // Opens RegistryPath() unless this process has it open and it is still
   // the file at its path (else the handles of the one open die with it):
-  // makes the file, refuses one that is not the user's own (registry_file.h),
+  // makes the file, refuses one that is not the user's own (file.h),
   // not the library's (kNotRegistry) or of a later version (kNewerRegistry)
   // without writing to it, sets up the schema and the mark, and adopts the
   // code page in use. A Windows error.
@@ -125,7 +125,7 @@ struct Registry {
 Registry &State();
 
 // At the end of a unit taken back: the handles on keys it made die, for
-// their row ids may be given again (registry.cpp).
+// their row ids may be given again (service.cpp).
 void ForgetKeysTakenBack(Registry &registry);
 
 // One statement in use: binds, steps, and is reset when it goes.
@@ -155,7 +155,7 @@ class Statement {
   Statement &BlobInPlace(const std::string &value) { return BlobInPlace(value.data(), value.size()); }
 
   // SQLITE_ROW, SQLITE_DONE or an error. A row with a key's epoch is an
-  // epoch read, for the cache (registry_cache.h).
+  // epoch read, for the cache (cache.h).
   int Step() {
     const int rc = rc_ == SQLITE_OK ? sqlite3_step(stmt_) : rc_;
     if (rc == SQLITE_ROW && (which_ == kKeyRow || which_ == kFindSubkey || which_ == kSubkeyList))

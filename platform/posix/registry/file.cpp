@@ -1,6 +1,6 @@
 // The hive's file: where it is, its private modes, and whether it is still
 // the file at its path.
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry/file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/registry_errors.h"
+#include "platform/posix/registry/errors.h"
 #include "platform/registry.h"
 
 namespace plat::posix {

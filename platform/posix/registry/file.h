@@ -1,14 +1,12 @@
-// Where the posix registry keeps the user's hive, and how the file is made.
+// How the registry's file is made, and how it is known again.
 #pragma once
 #include <sys/types.h>
 
 #include <string>
 
-namespace plat::posix {
+#include "platform/posix/registry/registry.h"
 
-// The database file: $VELKOR_REGISTRY, else $XDG_CONFIG_HOME/velkor/registry.db,
-// else ~/.config/velkor/registry.db.
-std::string RegistryPath();
+namespace plat::posix {
 
 // Which file an open hive is, so that a file moved, replaced or cut short
 // under its holder is noticed: the file and its -wal and -shm (0: none seen).
@@ -45,14 +43,5 @@ std::string ResolvedPath(const std::string &path);
 // Whether the file at path, with its -wal and -shm, is still the one of
 // identity (whose largest size and journal files are brought up to date).
 bool StillAtPath(const std::string &path, FileIdentity *identity);
-
-// Why the last opening of the file refused it, for the user: the file's path
-// with "not a VELKOR registry" (another program's database, or no database)
-// or "made by a newer version of VELKOR". Empty when it was not refused.
-std::string RegistryRefusal();
-
-// Closes the open database, if any, and invalidates every open key; the next
-// registry call opens RegistryPath() anew. For tests that switch files.
-void ReopenRegistry();
 
 }  // namespace plat::posix

@@ -1,5 +1,5 @@
 // Folds of registry names, from the code-page service's characters.
-#include "platform/posix/registry_names.h"
+#include "platform/posix/registry/names.h"
 
 #include <cstdint>
 

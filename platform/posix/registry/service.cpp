@@ -1,8 +1,8 @@
 // Registry service on posix: the current user's hive as an SQLite database
-// (registry_db.h), behaving as Windows' registry of HKEY_CURRENT_USER does.
+// (db.h), behaving as Windows' registry of HKEY_CURRENT_USER does.
 //
 // What it keeps between statements, and when that stands, is the registry's
-// cache (registry_cache.h); with the checking build every kept answer taken
+// cache (cache.h); with the checking build every kept answer taken
 // is recomputed here from the database.
 //
 // One connection per process, opened lazily and guarded by one mutex; every
@@ -18,9 +18,9 @@
 
 #include "platform/codepage.h"
 #include "platform/impl.h"
-#include "platform/posix/registry_db.h"
-#include "platform/posix/registry_errors.h"
-#include "platform/posix/registry_names.h"
+#include "platform/posix/registry/db.h"
+#include "platform/posix/registry/errors.h"
+#include "platform/posix/registry/names.h"
 
 namespace plat::impl {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <atomic>
 
-#include "../impl.h"
-#include "platform/posix/registry_db.h"
-#include "platform/posix/registry_errors.h"
+#include "platform/impl.h"
+#include "platform/posix/registry/db.h"
+#include "platform/posix/registry/errors.h"
 #include "platform/proof.h"
 
 namespace plat::impl {

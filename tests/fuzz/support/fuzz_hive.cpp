@@ -12,7 +12,7 @@
 #include "frame/lifetime.h"
 #include "include/velkor.h"
 #include "include/velkor_global.h"
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry/registry.h"
 #include "platform/registry.h"
 
 namespace fuzzsupport {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "include/velkor.h"
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry/registry.h"
 #include "support/child_process.h"
 #include "support/registry_fixture.h"
 #include "support/scoped_env.h"
