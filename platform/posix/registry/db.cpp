@@ -24,45 +24,12 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr long kWalSizeLimit = 4L << 20;
 constexpr size_t kMaxKeyNameChars = 256;  // as the registry calls allow one key name
 
-// A key lists as subkeys neither the hive itself (whose row a damaged file
-// may give a parent) nor a name the registry could never have made
-// (UsableName), which a walk would take for its parent or could not open.
+// Each statement's text, in the order of enum Sql: both come from sql.inc.
 const char *const kSqlText[] = {
-    "BEGIN",
-    "BEGIN IMMEDIATE",
-    "COMMIT",
-    "ROLLBACK",
-    "SELECT parent, epoch FROM keys WHERE id = ?1",
-    "SELECT id, epoch FROM keys WHERE parent = ?1 AND fold = ?2 AND id != 1",
-    "INSERT INTO keys(parent, name, fold) VALUES (?1, ?2, ?3)",
-    "UPDATE keys SET epoch = epoch + 1 WHERE id = ?1",
-    "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
-    "DELETE FROM vals WHERE key = ?1",
-    "DELETE FROM keys WHERE id = ?1",
-    "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2",
-    ("INSERT INTO vals(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
-     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data"),
-    "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-    "SELECT name, fold FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name) ORDER BY fold LIMIT 1 "
-    "OFFSET ?2",
-    "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 AND id != 1 AND usable_name(name) ORDER BY "
-    "fold LIMIT 1",
-    "SELECT name, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
-    "SELECT name, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1",
-    "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1 AND id != 1 AND "
-    "usable_name(name)",
-    "SELECT count(*), coalesce(max(length(name)), 0) FROM vals WHERE key = ?1",
-    "SELECT count(*), 0 FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name)",
-    "SELECT count(*), 0 FROM vals WHERE key = ?1",
-    "SELECT name, id, epoch FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name) ORDER BY fold",
-    "SELECT value FROM meta WHERE name = 'fold_code_page'",
-    "SAVEPOINT registry_call",
-    "RELEASE registry_call",
-    "ROLLBACK TO registry_call",
-    "PRAGMA data_version",
-    "SELECT seq FROM sqlite_sequence WHERE name = 'keys'",
+#define VELKOR_SQL(name, text) text,
+#include "platform/posix/registry/sql.inc"
+#undef VELKOR_SQL
 };
-static_assert(sizeof kSqlText / sizeof kSqlText[0] == kSqlCount, "one text per statement");
 
 constexpr int kSchemaVersion = 2;
 

@@ -32,37 +32,11 @@ namespace plat::posix {
 
 constexpr int64_t kHiveId = 1;  // the row of the hive itself
 
-// The statements the registry runs.
+// The statements the registry runs (sql.inc).
 enum Sql {
-  kBeginRead,
-  kBeginWrite,
-  kCommit,
-  kRollback,
-  kKeyRow,
-  kFindSubkey,
-  kInsertKey,
-  kTouchKey,
-  kHasSubkey,
-  kDeleteValuesOf,
-  kDeleteKey,
-  kFindValue,
-  kSetValue,
-  kDeleteValue,
-  kKeyAt,
-  kKeyAfter,
-  kValueAt,
-  kValueAfter,
-  kSubkeyInfo,
-  kValueInfo,
-  kSubkeyCount,
-  kValueCount,
-  kSubkeyList,
-  kFoldPage,
-  kSavepoint,
-  kRelease,
-  kRollbackToSavepoint,
-  kDataVersion,
-  kKeySequence,
+#define VELKOR_SQL(name, text) name,
+#include "platform/posix/registry/sql.inc"
+#undef VELKOR_SQL
   kSqlCount
 };
 
