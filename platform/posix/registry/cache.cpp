@@ -79,7 +79,7 @@ void RegistryCache::KeepList(SubkeyList *list) const {
 bool RegistryCache::RecallAlive(const AliveRow &row, bool epochUsed, int64_t *epoch, int64_t *parent) const {
   if (!on_[kAlive] || !inUnit_ || row.unit != unit_)
     return false;
-  if (row.changes != changes_ && (epochUsed || row.removals != removals_))
+  if (row.changes != changes_ && (epochUsed || row.keysGone != keysGone_))
     return false;
   if (epochUsed && row.epoch < 0)
     return false;
@@ -91,18 +91,18 @@ bool RegistryCache::RecallAlive(const AliveRow &row, bool epochUsed, int64_t *ep
 void RegistryCache::KeepAlive(AliveRow *row, int64_t epoch, int64_t parent, bool afterChange) const {
   row->unit = on_[kAlive] && inUnit_ ? unit_ : 0;
   row->changes = changes_ + (afterChange ? 1 : 0);
-  row->removals = removals_;
+  row->keysGone = keysGone_;
   row->epoch = afterChange ? -1 : epoch;
   row->parent = parent;
 }
 
-bool RegistryCache::RecallSubkey(int64_t parent, const std::string &fold, bool anyEpoch, int64_t *child,
+bool RegistryCache::RecallSubkey(int64_t parent, const std::string &fold, bool epochUnused, int64_t *child,
                                  int64_t *epoch) const {
   if (!on_[kLookup] || !inUnit_)
     return false;
   for (const Lookup &lookup : lookups_.entries) {
     if (lookup.unit == unit_ && lookup.parent == parent && lookup.fold == fold &&
-        (anyEpoch ? lookup.removals == removals_ : lookup.changes == changes_)) {
+        (epochUnused ? lookup.keysGone == keysGone_ : lookup.changes == changes_)) {
       *child = lookup.child;
       *epoch = lookup.epoch;
       return true;
@@ -113,14 +113,14 @@ bool RegistryCache::RecallSubkey(int64_t parent, const std::string &fold, bool a
 
 void RegistryCache::KeepSubkey(int64_t parent, const std::string &fold, int64_t child, int64_t epoch) {
   if (on_[kLookup] && inUnit_)
-    lookups_.Add({unit_, changes_, removals_, parent, fold, child, epoch});
+    lookups_.Add({unit_, changes_, keysGone_, parent, fold, child, epoch});
 }
 
 bool RegistryCache::StepStands(int64_t id) const {
   if (!on_[kStepped] || !inUnit_)
     return false;
   for (const Stepped &stepped : stepped_.entries)
-    if (stepped.id == id && stepped.unit == unit_ && stepped.removals == removals_ &&
+    if (stepped.id == id && stepped.unit == unit_ && stepped.keysGone == keysGone_ &&
         stepped.epochReads == epochReads_)
       return true;
   return false;
@@ -128,7 +128,7 @@ bool RegistryCache::StepStands(int64_t id) const {
 
 void RegistryCache::KeepStep(int64_t id) {
   if (on_[kStepped] && inUnit_)
-    stepped_.Add({unit_, removals_, epochReads_, id});
+    stepped_.Add({unit_, keysGone_, epochReads_, id});
 }
 
 void RegistryCache::Mismatch(const char *what) {

@@ -82,7 +82,7 @@ class RegistryCache {
   struct AliveRow {
     uint64_t unit = 0;  // 0: none
     uint64_t changes = 0;
-    uint64_t removals = 0;
+    uint64_t keysGone = 0;
     int64_t epoch = 0;  // -1: not known
     int64_t parent = 0;
   };
@@ -121,8 +121,8 @@ class RegistryCache {
   void Changed() {
     ++changes_;
   }
-  void Removed() {
-    ++removals_;
+  void KeysMayHaveGone() {
+    ++keysGone_;
   }
   void EpochRead() {
     if (!rechecking_)
@@ -179,8 +179,8 @@ class RegistryCache {
   void KeepAlive(AliveRow *row, int64_t epoch, int64_t parent, bool afterChange = false) const;
 
   // lookup: the subkey of parent whose name folds to fold, with its epoch
-  // unless anyEpoch (*epoch is then not to be used).
-  bool RecallSubkey(int64_t parent, const std::string &fold, bool anyEpoch, int64_t *child,
+  // unless epochUnused (*epoch is then not to be used).
+  bool RecallSubkey(int64_t parent, const std::string &fold, bool epochUnused, int64_t *child,
                     int64_t *epoch) const;
   void KeepSubkey(int64_t parent, const std::string &fold, int64_t child, int64_t epoch);
 
@@ -231,7 +231,7 @@ class RegistryCache {
   struct Lookup {
     uint64_t unit = 0;
     uint64_t changes = 0;
-    uint64_t removals = 0;
+    uint64_t keysGone = 0;
     int64_t parent = 0;
     std::string fold;
     int64_t child = 0;
@@ -239,7 +239,7 @@ class RegistryCache {
   };
   struct Stepped {
     uint64_t unit = 0;
-    uint64_t removals = 0;
+    uint64_t keysGone = 0;
     uint64_t epochReads = 0;
     int64_t id = 0;
   };
@@ -249,7 +249,7 @@ class RegistryCache {
   bool inUnit_ = false;
   uint64_t unit_ = 0;        // grows with each unit begun
   uint64_t changes_ = 0;     // grows with each registry call that may write
-  uint64_t removals_ = 0;    // grows whenever keys may have gone
+  uint64_t keysGone_ = 0;    // grows whenever keys may have gone: a deletion, or a write taken back
   uint64_t epochReads_ = 0;  // grows with each look at epochs in the database
   uint64_t rollbacks_ = 0;   // grows with each unit taken back, and each close
   Ring<Lookup, 8> lookups_;

@@ -204,7 +204,7 @@ class Transaction {
     if (committed_)
       return;
     if (Wrote())
-      registry_.cache.Removed();  // keys it made are gone
+      registry_.cache.KeysMayHaveGone();  // keys it made are gone
     if (joined_) {
       if (saved_) {
         Statement(registry_, kRollbackToSavepoint).Run();
@@ -216,7 +216,7 @@ class Transaction {
   }
   long Begun() const { return begun_; }
   // Whether it counts as a change as it ends.
-  bool Wrote() const { return write_ && (!lazy_ || saved_ || alone_); }
+  bool Wrote() const { return write_ && (!lazy_ || saved_ || withoutSavepoint_); }
   // Before the first write: begins the savepoint inside a unit.
   long Write() {
     if (!savepoint_ || saved_)
@@ -229,9 +229,9 @@ class Transaction {
   // place of Write() when nothing was written before it: inside a unit no
   // savepoint is begun, since a statement that fails leaves nothing of
   // itself behind.
-  void WriteAlone() {
+  void WriteWithoutSavepoint() {
     if (lazy_ && !saved_)
-      alone_ = true;
+      withoutSavepoint_ = true;
   }
   long Commit() {
     if (joined_ && !saved_) {
@@ -249,7 +249,7 @@ class Transaction {
   const bool joined_;
   const bool savepoint_;
   const bool lazy_;
-  bool alone_ = false;
+  bool withoutSavepoint_ = false;
   long begun_ = kOk;
   bool saved_ = false;  // the savepoint begun
   bool committed_ = false;

@@ -133,7 +133,7 @@ Handle &HiveRow() {
 }
 
 // The key a call works on, inside the call's transaction.
-struct Live {
+struct CallKey {
   Registry &registry;
   Transaction &txn;
   int64_t id;      // its row
@@ -146,7 +146,7 @@ struct Live {
 // comes to writing (Transaction's lazy).
 enum Access { kRead, kWrite, kMayWrite };
 
-// Whether a call looks at its key's epoch (Live's), or only needs the key to
+// Whether a call looks at its key's epoch (CallKey's), or only needs the key to
 // exist: then, inside a unit, a key found alive stays so until a key may
 // have gone.
 enum EpochUse { kEpochUsed, kEpochUnused };
@@ -168,10 +168,10 @@ long OnKey(RegKey key, bool hiveAllowed, Access access, EpochUse epochUse, Body 
     long rc = txn.Begun();
     if (rc != kOk)
       return rc;
-    Live live{registry, txn, handle ? handle->key : kHiveId, handle, 0, 0};
-    RegistryCache::AliveRow &known = (handle ? handle : &HiveRow())->cached.alive;
+    CallKey live{registry, txn, handle ? handle->key : kHiveId, handle, 0, 0};
+    RegistryCache::AliveRow &aliveRow = (handle ? handle : &HiveRow())->cached.alive;
     const bool epochUsed = epochUse == kEpochUsed;
-    if (registry.cache.RecallAlive(known, epochUsed, &live.epoch, &live.parent)) {
+    if (registry.cache.RecallAlive(aliveRow, epochUsed, &live.epoch, &live.parent)) {
       if constexpr (RegistryCache::kChecking) {
         RegistryCache::Recheck recheck(registry.cache);
         int64_t epoch = 0, parent = 0;
@@ -182,7 +182,7 @@ long OnKey(RegKey key, bool hiveAllowed, Access access, EpochUse epochUse, Body 
     } else {
       if ((rc = Alive(registry, live.id, &live.epoch, &live.parent)) != kOk)
         return rc;
-      registry.cache.KeepAlive(&known, live.epoch, live.parent);
+      registry.cache.KeepAlive(&aliveRow, live.epoch, live.parent);
     }
     return body(live);
   });
@@ -252,21 +252,21 @@ int FindInDatabase(Registry &registry, int64_t parent, const std::string &fold, 
 
 // The subkey of parent whose name folds to fold: SQLITE_ROW and its row,
 // SQLITE_DONE when there is none, or an error; kept for the unit's next
-// lookups (the cache's lookup). With anyEpoch, *epoch is not given. With
-// recallOnly, SQLITE_DONE says only that nothing was kept.
+// lookups (the cache's lookup). With epochUnused, *epoch is not given. With
+// keptOnly, SQLITE_DONE says only that nothing was kept.
 int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int64_t *child, int64_t *epoch,
-               bool anyEpoch, bool recallOnly = false) {
-  if (registry.cache.RecallSubkey(parent, fold, anyEpoch, child, epoch)) {
+               bool epochUnused, bool keptOnly = false) {
+  if (registry.cache.RecallSubkey(parent, fold, epochUnused, child, epoch)) {
     if constexpr (RegistryCache::kChecking) {
       RegistryCache::Recheck recheck(registry.cache);
       int64_t found = 0, foundEpoch = 0;
       if (FindInDatabase(registry, parent, fold, &found, &foundEpoch) != SQLITE_ROW || found != *child ||
-          (!anyEpoch && foundEpoch != *epoch))
+          (!epochUnused && foundEpoch != *epoch))
         RegistryCache::Mismatch("a subkey kept by name");
     }
     return SQLITE_ROW;
   }
-  if (recallOnly)
+  if (keptOnly)
     return SQLITE_DONE;
   const int rc = FindInDatabase(registry, parent, fold, child, epoch);
   if (rc == SQLITE_ROW)
@@ -292,17 +292,18 @@ struct Name {
   bool last;  // no name follows it
 };
 
-// Makes the subkey name below out->key in the call's transaction create,
-// unless (guessed) it turns out to exist: *made tells which, and *child is
-// its row.
-long MakeSubkey(Registry &registry, Transaction *create, Walked *out, const Name &name, bool guessed,
+// Makes the subkey name below out->key in the call's transaction create:
+// *made tells whether it did, and *child is its row. With assumedMissing no
+// lookup in the database found it missing (out->key was made in this unit,
+// as far as the unit knows): a key found there after all is taken as it is.
+long MakeSubkey(Registry &registry, Transaction *create, Walked *out, const Name &name, bool assumedMissing,
                 int64_t *child, bool *made) {
   *made = false;
   // The last name, below a key whose step stands, is the call's one write
   // when nothing was written before it.
-  const bool alone = name.last && !create->Wrote() && StepStands(registry, out->key);
-  if (alone)
-    create->WriteAlone();
+  const bool onlyWrite = name.last && !create->Wrote() && StepStands(registry, out->key);
+  if (onlyWrite)
+    create->WriteWithoutSavepoint();
   else if (long rc = create->Write(); rc != kOk)
     return rc;
   const int inserted = Statement(registry, kInsertKey)
@@ -310,13 +311,13 @@ long MakeSubkey(Registry &registry, Transaction *create, Walked *out, const Name
                            .BlobInPlace(name.text, name.length)
                            .BlobInPlace(name.fold)
                            .Step();
-  if (guessed && (inserted & 0xff) == SQLITE_CONSTRAINT) {
+  if (assumedMissing && (inserted & 0xff) == SQLITE_CONSTRAINT) {
     // It was there: the statement that failed left nothing of itself.
     const int found = FindSubkey(registry, out->key, name.fold, child, &out->epoch, true);
     return found == SQLITE_ROW ? kOk : FromSqlite(found == SQLITE_DONE ? inserted : found);
   }
   long rc = inserted == SQLITE_DONE ? kOk : FromSqlite(inserted);
-  if (rc == kOk && !alone)
+  if (rc == kOk && !onlyWrite)
     rc = TouchForChild(registry, out->key);
   if (rc != kOk)
     return rc;
@@ -352,7 +353,7 @@ bool HoldsTrail5C(const char *name, size_t length) {
 // A file written before such names were kept whole holds one split at each
 // 0x5C byte, as a key below another. Follows those keys from out->key:
 // SQLITE_ROW with out at the last when all exist, SQLITE_DONE, or an error.
-int FindSplitName(Registry &registry, const char *name, size_t length, bool anyEpoch, Walked *out) {
+int FindSplitName(Registry &registry, const char *name, size_t length, bool epochUnused, Walked *out) {
   int64_t at = out->key, parent = out->key, epoch = 0;
   for (size_t start = 0; start < length;) {
     size_t stop = start;
@@ -360,7 +361,7 @@ int FindSplitName(Registry &registry, const char *name, size_t length, bool anyE
       ++stop;
     if (stop > start) {
       int64_t found = 0;
-      const int rc = FindSubkey(registry, at, Fold(name + start, stop - start), &found, &epoch, anyEpoch);
+      const int rc = FindSubkey(registry, at, Fold(name + start, stop - start), &found, &epoch, epochUnused);
       if (rc != SQLITE_ROW)
         return rc;
       parent = at;
@@ -400,11 +401,11 @@ long Walk(Registry &registry, int64_t from, const char *path, Transaction *creat
     out->parent = out->key;
     out->created = false;
     int64_t found = 0;
-    const bool guessed = create && MadeInUnit(registry, out->key);
-    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch, create != nullptr, guessed);
+    const bool assumedMissing = create && MadeInUnit(registry, out->key);
+    int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch, create != nullptr, assumedMissing);
     if (rc == SQLITE_ROW) {
       out->key = found;
-    } else if (rc == SQLITE_DONE && !guessed && HoldsTrail5C(p, length) &&
+    } else if (rc == SQLITE_DONE && !assumedMissing && HoldsTrail5C(p, length) &&
                (rc = FindSplitName(registry, p, length, create != nullptr, out)) == SQLITE_ROW) {
       // An older file's keys are read, and written, where they were made.
     } else if (rc != SQLITE_DONE) {
@@ -414,7 +415,7 @@ long Walk(Registry &registry, int64_t from, const char *path, Transaction *creat
     } else {
       bool made = false;
       const Name name{p, length, fold, end[std::strspn(end, "\\")] == '\0'};
-      if (long failed = MakeSubkey(registry, create, out, name, guessed, &found, &made); failed != kOk)
+      if (long failed = MakeSubkey(registry, create, out, name, assumedMissing, &found, &made); failed != kOk)
         return failed;
       out->key = found;
       out->created = made;
@@ -477,9 +478,9 @@ long SetValue(RegKey key, const char *name, uint32_t type, const void *data, siz
   size_t nameLength = std::strlen(name);
   if (CharCount(name, nameLength) > kMaxValueNameChars)
     return kInvalidParameter;
-  return OnKey(key, false, kMayWrite, kEpochUnused, [&](Live &live) -> long {
+  return OnKey(key, false, kMayWrite, kEpochUnused, [&](CallKey &live) -> long {
     // One statement: inside a unit it needs no savepoint of its own.
-    live.txn.WriteAlone();
+    live.txn.WriteWithoutSavepoint();
     long rc = Statement(live.registry, kSetValue)
                   .Int(live.id)
                   .Blob(name, nameLength)
@@ -511,7 +512,7 @@ long EnumName(RegKey key, uint32_t index, char *name, uint32_t *size, Cursor Reg
               Next next, bool truncates) {
   if (!name || !size)
     return kInvalidParameter;
-  return OnKey(key, false, kRead, kEpochUsed, [&](Live &live) -> long {
+  return OnKey(key, false, kRead, kEpochUsed, [&](CallKey &live) -> long {
     Registry &registry = live.registry;
     Cursor &cursor = live.handle->cached.*which;
     std::string listed;
@@ -565,7 +566,7 @@ long KeyOpen(RegKey parent, const char *path, RegKey *key) {
   *key = nullptr;
   if (long rc = CheckPathLength(path); rc != kOk)
     return rc;
-  return OnKey(parent, true, kRead, kEpochUsed, [&](Live &live) -> long {
+  return OnKey(parent, true, kRead, kEpochUsed, [&](CallKey &live) -> long {
     Walked walked;
     long rc = kOk;
     if (const SubkeyList::Entry *listed = ListedChild(live.registry, live.handle, path)) {
@@ -595,7 +596,7 @@ long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
     *created = false;
   if (long rc = CheckPathLength(path); rc != kOk)
     return rc;
-  return OnKey(parent, true, kMayWrite, kEpochUnused, [&](Live &live) -> long {
+  return OnKey(parent, true, kMayWrite, kEpochUnused, [&](CallKey &live) -> long {
     Walked walked;
     long rc = Walk(live.registry, live.id, path, &live.txn, &walked);
     if (rc == kInvalidParameter && walked.wrote) {  // the parents made stay
@@ -623,7 +624,7 @@ long KeyQueryValue(RegKey key, const char *name, uint32_t *type, void *data, uin
     return kInvalidParameter;
   if (!name)
     name = "";
-  return OnKey(key, false, kRead, kEpochUnused, [&](Live &live) -> long {
+  return OnKey(key, false, kRead, kEpochUnused, [&](CallKey &live) -> long {
     uint32_t valueType = 0;
     std::string stored;
     {
@@ -714,7 +715,7 @@ long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
 
 long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
                   uint32_t *maxValueNameLen) {
-  return OnKey(key, false, kRead, kEpochUnused, [&](Live &live) -> long {
+  return OnKey(key, false, kRead, kEpochUnused, [&](CallKey &live) -> long {
     int64_t counts[4] = {};
     // A count nobody asked for is not looked up, nor a longest name.
     bool counted[2] = {subkeys || maxSubkeyLen, values || maxValueNameLen};
@@ -763,7 +764,7 @@ long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_
 long KeyDeleteValue(RegKey key, const char *name) {
   if (!name)
     name = "";
-  return OnKey(key, false, kWrite, kEpochUnused, [&](Live &live) -> long {
+  return OnKey(key, false, kWrite, kEpochUnused, [&](CallKey &live) -> long {
     long rc = Statement(live.registry, kDeleteValue).Int(live.id).Blob(Fold(name, std::strlen(name))).Run();
     if (rc != kOk)
       return rc;
@@ -780,7 +781,7 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
     return kInvalidParameter;
   if (long rc = CheckPathLength(path); rc != kOk)
     return rc;
-  return OnKey(key, true, kWrite, kEpochUnused, [&](Live &live) -> long {
+  return OnKey(key, true, kWrite, kEpochUnused, [&](CallKey &live) -> long {
     Registry &registry = live.registry;
     Walked walked;
     walked.parent = live.parent;
@@ -799,7 +800,7 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
         (rc = Statement(registry, kDeleteKey).Int(walked.key).Run()) != kOk ||
         (rc = Touch(registry, walked.parent)) != kOk)
       return rc;
-    registry.cache.Removed();
+    registry.cache.KeysMayHaveGone();
     return live.txn.Commit();
   });
 }
