@@ -199,17 +199,11 @@ auto UnlessAside(Count count) {
 #define VELKOR_COUNT_KEY_DELETED(call) (KeyDeleted(), call)
 #define VELKOR_COUNT_VALUE_WRITTEN(name) ValueWritten(name),
 
-// A row as its forwarder. A count with arguments, KEY_OPENED(...), becomes
-// what is applied to the call's result (nothing but parentheses without
-// faults).
-#define VELKOR_SEAM(result, name, parameters, arguments, fault, count)      \
-  result name parameters {                                                  \
-    VELKOR_FAULT_##fault return VELKOR_COUNT_##count(impl::name arguments); \
-  }
-
-#include "platform/call_calls.inc"
-#include "platform/files_calls.inc"
-#include "platform/memory_calls.inc"
-#include "platform/registry_calls.inc"
+// The forwarders, one plain function for each row of the seam's lists,
+// written into the build tree (generated/platform/seam_forwarders.inc) by
+// cmake/SeamForwarders.cmake when the lists change. A count with arguments,
+// KEY_OPENED(...), becomes what is applied to the call's result (nothing
+// but parentheses without faults).
+#include "platform/seam_forwarders.inc"
 
 }  // namespace plat

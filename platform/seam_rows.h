@@ -5,7 +5,9 @@
 //
 // From the rows come the plat:: declarations (each service's header), the
 // platform's own implementations' declarations (impl.h) and the forwarders
-// in front of them with their fault points (seam.cpp). fault is NONE,
+// in front of them with their fault points (plain functions written into
+// the build tree by cmake/SeamForwarders.cmake, included by seam.cpp).
+// fault is NONE,
 // CALL(op) (the call fails with the planned error), PATH(op, key, path)
 // (also by the path of key\path), MEMORY(op) (the call gives nullptr),
 // UNIT_END (the outermost unit's end fails as a failed commit) or PLANTED_NAME(buffer, size) (a
