@@ -31,9 +31,9 @@ void BM_InstallWithSetters(benchmark::State &state) {
   bool ok = true;
   uint64_t walks = 0;
   for (auto _ : state) {
-    const uint64_t before = catalogue::View::Walks();
+    const uint64_t before = numbered::View::Walks();
     ok = ok && InstallWithSetters("zyxw");
-    walks += catalogue::View::Walks() - before;
+    walks += numbered::View::Walks() - before;
     state.PauseTiming();
     ok = ok && VkRemoveConduitByCreatorID("zyxw") == 1;
     state.ResumeTiming();

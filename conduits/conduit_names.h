@@ -10,32 +10,32 @@
 namespace conduits {
 
 // Kinds of conduit, from the prefix of the key.
-using catalogue::kKindApplication;
-using catalogue::kKindComponent;
+using numbered::kKindApplication;
+using numbered::kKindComponent;
 
 // Keys below the desktop root: a prefix followed by a number.
-using catalogue::kApplicationPrefix;
-using catalogue::kComponentPrefix;
+using numbered::kApplicationPrefix;
+using numbered::kComponentPrefix;
 
 // Values of a conduit's key.
-using catalogue::kConduitValue;
-using catalogue::kCreatorValue;
-using catalogue::kDirectoryValue;
-using catalogue::kFileValue;
-using catalogue::kIntegrateValue;
-using catalogue::kPriorityValue;
-using catalogue::kRemoteValue;
+using numbered::kConduitValue;
+using numbered::kCreatorValue;
+using numbered::kDirectoryValue;
+using numbered::kFileValue;
+using numbered::kIntegrateValue;
+using numbered::kPriorityValue;
+using numbered::kRemoteValue;
 constexpr char kUserValue[] = "Username";
-using catalogue::kNameValue;
+using numbered::kNameValue;
 constexpr char kInfoValue[] = "Information";
-using catalogue::kArgumentsValue;
-using catalogue::kModuleValue;
+using numbered::kArgumentsValue;
+using numbered::kModuleValue;
 // What the getters of the named numbers give when the value is missing.
 constexpr uint32_t kPriorityMissing = 2;
 constexpr uint32_t kIntegrateMissing = 0;
 
 // The conduit table: every "Component" key, then every "Application" key,
 // holding a non-zero "Creator".
-constexpr catalogue::Layout kLayout = catalogue::kConduitLayout;
+constexpr numbered::Layout kLayout = numbered::kConduitLayout;
 
 }  // namespace conduits

@@ -28,7 +28,7 @@ int32_t ByCreator(Table &table, const char *creatorText, Access access) {
 // runs access on that entry.
 template <class Access>
 int32_t ByPosition(Table &table, int32_t position, Access access) {
-  if (int32_t rc = table.CheckPosition(position, table.entries, catalogue::kMaxEntries))
+  if (int32_t rc = table.CheckPosition(position, table.entries, numbered::kMaxEntries))
     return rc;
   return access(table.entries[position]);
 }
@@ -37,20 +37,20 @@ int32_t ByPosition(Table &table, int32_t position, Access access) {
 
 int32_t GetConduitString(Table &table, const char *creatorText, const char *valueName, char *buffer,
                          int32_t *size, const char *defaultText) {
-  return ByCreator(table, creatorText, catalogue::ReadText(valueName, buffer, size, defaultText));
+  return ByCreator(table, creatorText, numbered::ReadText(valueName, buffer, size, defaultText));
 }
 
 int32_t GetConduitDword(Table &table, const char *creatorText, const char *valueName, uint32_t *value,
                         uint32_t defaultValue) {
-  return ByCreator(table, creatorText, catalogue::ReadNumber(valueName, value, defaultValue));
+  return ByCreator(table, creatorText, numbered::ReadNumber(valueName, value, defaultValue));
 }
 
 int32_t SetConduitString(Table &table, const char *creatorText, const char *valueName, const char *text) {
-  return ByCreator(table, creatorText, catalogue::WriteText(valueName, text));
+  return ByCreator(table, creatorText, numbered::WriteText(valueName, text));
 }
 
 int32_t SetConduitDword(Table &table, const char *creatorText, const char *valueName, uint32_t value) {
-  return ByCreator(table, creatorText, catalogue::WriteNumber(valueName, value));
+  return ByCreator(table, creatorText, numbered::WriteNumber(valueName, value));
 }
 
 int32_t GetConduitKind(Table &table, const char *creatorText) {
@@ -61,20 +61,20 @@ int32_t GetConduitKind(Table &table, const char *creatorText) {
 
 int32_t ReadEntryString(Table &table, int32_t position, const char *valueName, char *buffer, int32_t *size,
                         const char *defaultText) {
-  return ByPosition(table, position, catalogue::ReadText(valueName, buffer, size, defaultText));
+  return ByPosition(table, position, numbered::ReadText(valueName, buffer, size, defaultText));
 }
 
 int32_t ReadEntryDword(Table &table, int32_t position, const char *valueName, uint32_t *value,
                        uint32_t defaultValue) {
-  return ByPosition(table, position, catalogue::ReadNumber(valueName, value, defaultValue));
+  return ByPosition(table, position, numbered::ReadNumber(valueName, value, defaultValue));
 }
 
 int32_t WriteEntryString(Table &table, int32_t position, const char *valueName, const char *text) {
-  return ByPosition(table, position, catalogue::WriteText(valueName, text));
+  return ByPosition(table, position, numbered::WriteText(valueName, text));
 }
 
 int32_t WriteEntryDword(Table &table, int32_t position, const char *valueName, uint32_t value) {
-  return ByPosition(table, position, catalogue::WriteNumber(valueName, value));
+  return ByPosition(table, position, numbered::WriteNumber(valueName, value));
 }
 
 // The value functions of the exports.

@@ -8,8 +8,8 @@
 
 namespace conduits {
 
-using catalogue::Entry;
-using catalogue::Table;
+using numbered::Entry;
+using numbered::Table;
 
 // The process-wide conduit table, made at the first attach; null while the
 // library is not loaded.

@@ -152,7 +152,7 @@ int32_t BuildConduitInfoRecord(plat::MemHandle *record, int32_t kind, int32_t te
 }
 
 int32_t ReadConduitInfo(Table &table, int32_t position, plat::MemHandle *record) {
-  if (int32_t rc = table.CheckPosition(position, table.entries, catalogue::kMaxEntries))
+  if (int32_t rc = table.CheckPosition(position, table.entries, numbered::kMaxEntries))
     return rc;
   const Entry &entry = table.entries[position];
   // A key whose values cannot be listed, or a path the store refuses,

@@ -116,7 +116,7 @@ int32_t AddConduitKey(Table &table, plat::MemHandle record) {
 }
 
 int32_t RemoveConduitAt(Table &table, int32_t position) {
-  if (int32_t rc = table.CheckPosition(position, table.entries, catalogue::kMaxEntries))
+  if (int32_t rc = table.CheckPosition(position, table.entries, numbered::kMaxEntries))
     return rc;
   return table.Remove(table.entries[position]);
 }
@@ -127,7 +127,7 @@ int32_t RemoveCreator(Table &table, uint32_t creator) {
     return ERR_NOT_FOUND;
   int32_t removed = 0;
   while (position >= 0) {
-    char removedPath[catalogue::kKeyPathSize];
+    char removedPath[numbered::kKeyPathSize];
     std::memcpy(removedPath, table.entries[position].keyPath, sizeof removedPath);
     if (int32_t rc = RemoveConduitAt(table, position))
       return rc;

@@ -187,7 +187,7 @@ constexpr char kEventFont[] = "-9,0,0,0,400,0,0,0,0,1,2,1,34,\"Small Fonts\"";
 
 using K = PreferenceKind;
 constexpr Preference kPreferences[] = {
-    {catalogue::kManagerKey, "DefaultDismissTime", K::kNumber, nullptr, 60, 0xFFFFFFFEu},
+    {numbered::kManagerKey, "DefaultDismissTime", K::kNumber, nullptr, 60, 0xFFFFFFFEu},
     {"Gabi Pin", "drag0", K::kText, kWordDrag, 0, 0},
     {"WoSt", "drag0", K::kText, kWordDrag, 0, 0},
     {"WoSt", "drag1", K::kText, kSheetDrag, 0, 0},
@@ -195,7 +195,7 @@ constexpr Preference kPreferences[] = {
     {"Prenlog Roll", "drag1", K::kText, kSheetDrag, 0, 0},
     {"KvlaStor", "EventFont", K::kText, kEventFont, 0, 0},
     {"Preferences", "Private", K::kNumber, nullptr, 1, 0xFFFFFFFFu},
-    {catalogue::kCoreKey, "TutorialPath", K::kTutorialPath, nullptr, 0, 0},
+    {numbered::kCoreKey, "TutorialPath", K::kTutorialPath, nullptr, 0, 0},
 };
 
 }  // namespace defaults

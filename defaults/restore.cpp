@@ -32,15 +32,15 @@ struct Setter {
 
 const Setter kSetters[] = {
     {"", nullptr},  // kEnd: nothing is written
-    {"VkSetCreatorPriority", catalogue::kPriorityValue},
-    {"VkSetCreatorDirectory", catalogue::kDirectoryValue},
-    {"VkSetCreatorRemote", catalogue::kRemoteValue},
-    {"VkSetCreatorTitle", catalogue::kNameValue},
-    {"VkSetCreatorFile", catalogue::kFileValue},
-    {"VkSetCreatorName", catalogue::kConduitValue},
-    {"VkSetCreatorModule", catalogue::kModuleValue},
-    {"VkSetCreatorArgument", catalogue::kArgumentsValue},
-    {"VkSetCreatorIntegrate", catalogue::kIntegrateValue},
+    {"VkSetCreatorPriority", numbered::kPriorityValue},
+    {"VkSetCreatorDirectory", numbered::kDirectoryValue},
+    {"VkSetCreatorRemote", numbered::kRemoteValue},
+    {"VkSetCreatorTitle", numbered::kNameValue},
+    {"VkSetCreatorFile", numbered::kFileValue},
+    {"VkSetCreatorName", numbered::kConduitValue},
+    {"VkSetCreatorModule", numbered::kModuleValue},
+    {"VkSetCreatorArgument", numbered::kArgumentsValue},
+    {"VkSetCreatorIntegrate", numbered::kIntegrateValue},
 };
 static_assert(sizeof kSetters / sizeof kSetters[0] == static_cast<size_t>(Property::kIntegrate) + 1,
               "a setter for each property");
@@ -53,16 +53,16 @@ static_assert(sizeof kSetters / sizeof kSetters[0] == static_cast<size_t>(Proper
 // number's choice; -1006 when the creator could not be written, after
 // which the key is taken away again.
 template <class WriteValues>
-int32_t AddEntry(const catalogue::Layout &layout, const char *prefix, const char *creator,
+int32_t AddEntry(const numbered::Layout &layout, const char *prefix, const char *creator,
                  WriteValues writeValues) {
-  catalogue::Table table(&layout);
+  numbered::Table table(&layout);
   table.Rescan();
   if (int32_t rc = table.CheckNew(creator))
     return rc;
   uint32_t id = 0;
   base::TextToCreatorId(creator, &id);
   TextBuffer keyName;
-  if (int32_t rc = catalogue::Table::NewKey(prefix, table.count, &keyName))
+  if (int32_t rc = numbered::Table::NewKey(prefix, table.count, &keyName))
     return rc;
   const int32_t rc = table.AddKey(keyName.text, id, [&](store::Key &key) {
     writeValues(key);
@@ -230,10 +230,10 @@ class Restorer {
     if (full_)
       Check(UiRemoveByCreatorID(row.creator), "UiRemoveByCreatorID", row.creator, ERR_INVALID_CREATOR_ID);
     const int32_t rc =
-        AddEntry(catalogue::kUiModuleLayout, catalogue::kUiModulePrefix, row.creator, [&](store::Key &key) {
-          WriteValue(key, catalogue::kDirectoryValue, row.directory, "UiSetCreatorDirectory", row.creator);
-          WriteValue(key, catalogue::kFileValue, row.file, "UiSetCreatorFile", row.creator);
-          WriteValue(key, catalogue::kModuleValue, row.module, "UiSetCreatorModule", row.creator);
+        AddEntry(numbered::kUiModuleLayout, numbered::kUiModulePrefix, row.creator, [&](store::Key &key) {
+          WriteValue(key, numbered::kDirectoryValue, row.directory, "UiSetCreatorDirectory", row.creator);
+          WriteValue(key, numbered::kFileValue, row.file, "UiSetCreatorFile", row.creator);
+          WriteValue(key, numbered::kModuleValue, row.module, "UiSetCreatorModule", row.creator);
         });
     Check(rc, "UiInstallCreator", row.creator, InstalledInRepair());
   }
@@ -252,8 +252,8 @@ class Restorer {
       Check(VkRemoveConduitByCreatorID(row.creator), "VkRemoveConduitByCreatorID", row.creator,
             ERR_NOT_FOUND);
     const char *prefix =
-        row.kind == catalogue::kKindApplication ? catalogue::kApplicationPrefix : catalogue::kComponentPrefix;
-    const int32_t rc = AddEntry(catalogue::kConduitLayout, prefix, row.creator, [&](store::Key &key) {
+        row.kind == numbered::kKindApplication ? numbered::kApplicationPrefix : numbered::kComponentPrefix;
+    const int32_t rc = AddEntry(numbered::kConduitLayout, prefix, row.creator, [&](store::Key &key) {
       for (const ConduitValue &value : row.values) {
         if (value.property == Property::kEnd)
           break;

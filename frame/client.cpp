@@ -12,11 +12,11 @@ namespace {
 using base::kRead;
 
 // The key of an entry of a catalogue's fresh scan, or -1003.
-int32_t KeyOf(catalogue::Table *catalogue, uint32_t id, std::string *key) {
+int32_t KeyOf(numbered::Table *catalogue, uint32_t id, std::string *key) {
   return base::InUnit(kRead, [&] {
-    return base::IfLoaded(catalogue, [&](catalogue::Table &table) {
+    return base::IfLoaded(catalogue, [&](numbered::Table &table) {
       table.Rescan();
-      return table.OnEntryOf(id, ERR_NOT_FOUND, [&](const catalogue::Entry &entry) {
+      return table.OnEntryOf(id, ERR_NOT_FOUND, [&](const numbered::Entry &entry) {
         *key = entry.keyPath;
         return 0;
       });

@@ -16,10 +16,10 @@ int32_t loadCount = 0;
 
 // The catalogue objects, in the order they are made and destroyed.
 const CatalogueStep kSteps[] = {
-    ObjectStep<catalogue::Table, &conduits::table, &conduits::kLayout>(),
-    ObjectStep<catalogue::Table, &install::table, &install::kLayout>(),
+    ObjectStep<numbered::Table, &conduits::table, &conduits::kLayout>(),
+    ObjectStep<numbered::Table, &install::table, &install::kLayout>(),
     ObjectStep<notifiers::NotifierList, &notifiers::list>(),
-    ObjectStep<catalogue::Table, &uimodules::table, &uimodules::kLayout>(),
+    ObjectStep<numbered::Table, &uimodules::table, &uimodules::kLayout>(),
 };
 constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
 

@@ -11,14 +11,14 @@ constexpr char kInstallPrefix[] = "Zentrel Manager\\InstallConduit";
 // Values of an install conduit's key.
 constexpr char kCreatorIdValue[] = "CreatorID";
 constexpr char kExtensionsValue[] = "Extensions";
-using catalogue::kDirectoryValue;
-using catalogue::kModuleValue;
-using catalogue::kNameValue;
+using numbered::kDirectoryValue;
+using numbered::kModuleValue;
+using numbered::kNameValue;
 constexpr char kMaskValue[] = "Mask";
 constexpr char kPrerequisitesValue[] = "Prerequisites";
 
 // The install-conduit table: every key whose path begins with the prefix
 // and holds a non-zero "CreatorID".
-constexpr catalogue::Layout kLayout = {{{kInstallPrefix, 0}}, 1, kCreatorIdValue};
+constexpr numbered::Layout kLayout = {{{kInstallPrefix, 0}}, 1, kCreatorIdValue};
 
 }  // namespace install

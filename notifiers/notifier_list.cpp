@@ -18,7 +18,7 @@
 namespace notifiers {
 namespace {
 
-using catalogue::kManagerKey;
+using numbered::kManagerKey;
 
 constexpr int32_t kNotifierNumbers = 100;
 
@@ -208,7 +208,7 @@ int32_t NotifierList::FindFreeNotifierNumber() {
   // A value that was not looked at may hold any number: no choice is safe.
   if (rc != store::STORE_OK)
     return ERR_REGISTRY_ACCESS;
-  return catalogue::LowestFreeNumber(used, kNotifierNumbers);
+  return numbered::LowestFreeNumber(used, kNotifierNumbers);
 }
 
 int32_t NotifierList::RemoveAt(int32_t position) {

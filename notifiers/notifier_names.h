@@ -1,5 +1,5 @@
 // The names the notifier list uses in the registry. Notifiers are values of
-// the sync manager's key (catalogue::kManagerKey).
+// the sync manager's key (numbered::kManagerKey).
 #pragma once
 
 namespace notifiers {

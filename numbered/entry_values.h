@@ -6,7 +6,7 @@
 #include "numbered/table.h"
 #include "store/store.h"
 
-namespace catalogue {
+namespace numbered {
 
 // Value names of the keys of more than one catalogue.
 constexpr char kCreatorValue[] = "Creator";
@@ -53,4 +53,4 @@ inline auto WriteNumber(const char *valueName, uint32_t value) {
   };
 }
 
-}  // namespace catalogue
+}  // namespace numbered

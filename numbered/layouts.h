@@ -6,7 +6,7 @@
 #include "numbered/entry_values.h"
 #include "numbered/table.h"
 
-namespace catalogue {
+namespace numbered {
 
 // Conduit keys below the desktop root: a prefix followed by a number; the
 // prefix gives the conduit's kind.
@@ -29,4 +29,4 @@ constexpr int32_t kKindUiModule = 1;
 // ignored, any depth) and holds a non-zero "Creator".
 constexpr Layout kUiModuleLayout = {{{kUiModulePrefix, kKindUiModule}}, 1, kCreatorValue};
 
-}  // namespace catalogue
+}  // namespace numbered

@@ -3,7 +3,7 @@
 
 #include "include/velkor.h"
 
-namespace catalogue {
+namespace numbered {
 
 int32_t LowestFreeNumber(const bool *used, int32_t count) {
   for (int32_t number = 0; number < count; ++number)
@@ -12,4 +12,4 @@ int32_t LowestFreeNumber(const bool *used, int32_t count) {
   return ERR_UNABLE_TO_INSTALL;
 }
 
-}  // namespace catalogue
+}  // namespace numbered

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 
-namespace catalogue {
+namespace numbered {
 
 // The lowest number from 0 to count - 1 that used does not mark, or
 // ERR_UNABLE_TO_INSTALL when all are.
 int32_t LowestFreeNumber(const bool *used, int32_t count);
 
-}  // namespace catalogue
+}  // namespace numbered

@@ -13,7 +13,7 @@
 #include "text/key_names.h"
 #include "text/text_buffer.h"
 
-namespace catalogue {
+namespace numbered {
 namespace {
 
 // Key paths are taken from the walk as KeyPathByIndex would give them into
@@ -324,4 +324,4 @@ int32_t Table::ListCreators(const Entry *entries, int32_t n, CreatorListRecord *
   return 0;
 }
 
-}  // namespace catalogue
+}  // namespace numbered

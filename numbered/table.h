@@ -13,7 +13,7 @@
 
 class TextBuffer;
 
-namespace catalogue {
+namespace numbered {
 
 constexpr int32_t kMaxEntries = 100;
 constexpr int32_t kKeyPathSize = 256;
@@ -140,4 +140,4 @@ class Table {
   const Layout *layout_;
 };
 
-}  // namespace catalogue
+}  // namespace numbered

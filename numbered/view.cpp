@@ -15,7 +15,7 @@
 #include "store/store.h"
 #include "text/key_names.h"
 
-namespace catalogue {
+namespace numbered {
 namespace {
 
 constexpr int kMaxPrefixes = 8;
@@ -319,4 +319,4 @@ void View::Addition::Done(int32_t storeResult) {
   stamp.writes = plat::WritesMade();
 }
 
-}  // namespace catalogue
+}  // namespace numbered

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace catalogue {
+namespace numbered {
 
 class View {
  public:
@@ -112,4 +112,4 @@ class View {
   static bool Keep(int32_t readResult);
 };
 
-}  // namespace catalogue
+}  // namespace numbered

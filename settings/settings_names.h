@@ -5,8 +5,8 @@
 namespace settings {
 
 // Keys below the desktop root.
-using catalogue::kCoreKey;
-using catalogue::kManagerKey;
+using numbered::kCoreKey;
+using numbered::kManagerKey;
 
 // Values of the manager's key.
 constexpr char kDirectPortValue[] = "DirectComPort";

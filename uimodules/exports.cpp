@@ -83,7 +83,7 @@ VELKOR_UI_TEXTS(VELKOR_UI_TEXT)
 
 VELKOR_DECL int32_t VELKOR_API UiSetCreatorDword(const char *creator, const char *valueName,
                                                  uint32_t value) noexcept {
-  return InUnit(kWrite, [&] { return OnCreator(creator, catalogue::WriteNumber(valueName, value)); });
+  return InUnit(kWrite, [&] { return OnCreator(creator, numbered::WriteNumber(valueName, value)); });
 }
 
 VELKOR_DECL int32_t VELKOR_API UiGetCreatorDword(const char *creator, const char *valueName, uint32_t *value,
@@ -91,7 +91,7 @@ VELKOR_DECL int32_t VELKOR_API UiGetCreatorDword(const char *creator, const char
   return InUnit(kRead, [&] {
     if (!value)
       return ERR_INVALID_POINTER;
-    return OnCreator(creator, catalogue::ReadNumber(valueName, value, defaultValue));
+    return OnCreator(creator, numbered::ReadNumber(valueName, value, defaultValue));
   });
 }
 

@@ -33,14 +33,14 @@ int32_t RemoveCreator(Table &table, const char *creatorText) {
 }
 
 int32_t SetCreatorText(const char *creator, const char *valueName, const char *text) {
-  return OnCreator(creator, catalogue::WriteText(valueName, text));
+  return OnCreator(creator, numbered::WriteText(valueName, text));
 }
 
 int32_t GetCreatorText(const char *creator, const char *valueName, char *buffer, int32_t *size,
                        const char *defaultText) {
   if (!buffer || !size)
     return ERR_INVALID_POINTER;
-  return OnCreator(creator, catalogue::ReadText(valueName, buffer, size, defaultText));
+  return OnCreator(creator, numbered::ReadText(valueName, buffer, size, defaultText));
 }
 
 }  // namespace uimodules

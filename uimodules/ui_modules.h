@@ -9,7 +9,7 @@
 
 namespace uimodules {
 
-using catalogue::Table;
+using numbered::Table;
 
 // The process-wide table, made at the first attach; null while the library
 // is not loaded.

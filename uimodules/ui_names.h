@@ -10,19 +10,19 @@
 namespace uimodules {
 
 // Keys below the desktop root: the prefix followed by a number.
-using catalogue::kUiModulePrefix;
+using numbered::kUiModulePrefix;
 
 // The kind of every UI module entry.
-using catalogue::kKindUiModule;
+using numbered::kKindUiModule;
 
 // Values of a UI module's key.
-using catalogue::kCreatorValue;
-using catalogue::kDirectoryValue;
-using catalogue::kFileValue;
-using catalogue::kModuleValue;
+using numbered::kCreatorValue;
+using numbered::kDirectoryValue;
+using numbered::kFileValue;
+using numbered::kModuleValue;
 
 // The UI module table: every key whose path begins with "UiModule" (case
 // ignored, any depth) and holds a non-zero "Creator".
-constexpr catalogue::Layout kLayout = catalogue::kUiModuleLayout;
+constexpr numbered::Layout kLayout = numbered::kUiModuleLayout;
 
 }  // namespace uimodules

@@ -284,7 +284,7 @@ TEST_F(ConduitValuesTest, CreatorAtPosition) {
 }
 
 TEST_F(ConduitValuesTest, ByPosition) {
-  catalogue::Table &table = *conduits::table;
+  numbered::Table &table = *conduits::table;
   ASSERT_EQ(0, conduits::WriteEntryString(table, 1, "Text", "t"));
   ASSERT_EQ(0, conduits::WriteEntryDword(table, 0, "Number", 6));
   EXPECT_EQ("t", StoredText("Application0", "Text"));

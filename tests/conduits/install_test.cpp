@@ -42,7 +42,7 @@ class ConduitInstall : public testsupport::RegistryTest {
  protected:
   static int32_t FreeNumber(const char *prefix) {
     TextBuffer text(prefix);
-    return catalogue::Table::FreeNumber(text);
+    return numbered::Table::FreeNumber(text);
   }
 };
 

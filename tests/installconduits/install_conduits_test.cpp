@@ -54,7 +54,7 @@ class Install : public testsupport::RegistryTest {
     install::table->Rescan();
     std::vector<std::string> listed;
     for (int32_t i = 0; i < install::table->count; ++i) {
-      const catalogue::Entry &entry = install::table->entries[i];
+      const numbered::Entry &entry = install::table->entries[i];
       EXPECT_EQ(i, entry.position);
       EXPECT_EQ(0, entry.kind);
       listed.push_back(std::string(entry.keyPath) + "=" + std::to_string(entry.creator));

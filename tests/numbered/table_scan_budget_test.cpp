@@ -32,7 +32,7 @@ class ScanCalls : public testsupport::RegistryTest {
       testsupport::MakeConduit(name, creator);
       testsupport::MakeKey(std::string(name) + "\\Data");
     }
-    catalogue::Table table(&conduits::kLayout);
+    numbered::Table table(&conduits::kLayout);
     faults::Reset();
     EXPECT_EQ(conduits, table.Rescan());
     return faults::Calls(faults::Op::Any);

@@ -24,9 +24,9 @@
 #include "support/registry_keys.h"
 #include "text/text_buffer.h"
 
-using catalogue::kMaxEntries;
-using ConduitEntry = catalogue::Entry;
-using ConduitTable = catalogue::Table;
+using numbered::kMaxEntries;
+using ConduitEntry = numbered::Entry;
+using ConduitTable = numbered::Table;
 
 namespace {
 

@@ -382,7 +382,7 @@ std::string FactoryLibrary() {
 // Ends at a negative number.
 template <class Read, class Write>
 int Serve(bool keep, const std::string &library, Read read, Write write) {
-  catalogue::View::Enable(keep);
+  numbered::View::Enable(keep);
   faults::PlantModuleFileName(library.c_str());
   int32_t step = 0;
   while (read(&step) && step >= 0) {
@@ -586,8 +586,8 @@ std::vector<std::string> WalkedPaths() {
 
 std::vector<std::string> ViewPaths() {
   std::vector<std::string> paths;
-  if (catalogue::View *view = catalogue::View::Current())
-    for (const catalogue::View::Key &key : view->keys)
+  if (numbered::View *view = numbered::View::Current())
+    for (const numbered::View::Key &key : view->keys)
       paths.push_back(key.path);
   return paths;
 }
@@ -595,7 +595,7 @@ std::vector<std::string> ViewPaths() {
 // Whether each conduit or UI module key of the view holds the identifier
 // the view gives for it.
 bool ViewIdsRead() {
-  catalogue::View *view = catalogue::View::Current();
+  numbered::View *view = numbered::View::Current();
   if (!view)
     return true;
   for (size_t i = 0; i < view->keys.size(); ++i) {

@@ -53,9 +53,9 @@ std::string Answers(const char *const *creators, int n) {
 
 // The same answers with the view off: a fresh walk for each.
 std::string FreshAnswers(const char *const *creators, int n) {
-  catalogue::View::Enable(false);
+  numbered::View::Enable(false);
   std::string line = Answers(creators, n);
-  catalogue::View::Enable(true);
+  numbered::View::Enable(true);
   return line;
 }
 
@@ -185,7 +185,7 @@ TEST_F(View, AnInstallAndItsSettersWalkOnceNatively) {
   for (const char *creator : {"aaaa", "bbbb", "cccc"})
     ASSERT_EQ(0, VkInstallCreator(creator, 0));
   ASSERT_EQ(3, VkGetConduitCount());
-  const uint64_t before = catalogue::View::Walks();
+  const uint64_t before = numbered::View::Walks();
   ASSERT_EQ(0, VkInstallCreator("dddd", 0));
   EXPECT_EQ(0, VkSetCreatorName("dddd", "n"));
   EXPECT_EQ(0, VkSetCreatorDirectory("dddd", "d"));
@@ -195,7 +195,7 @@ TEST_F(View, AnInstallAndItsSettersWalkOnceNatively) {
   EXPECT_EQ(0, VkSetCreatorPriority("dddd", 2));
   EXPECT_EQ(0, VkSetCreatorInfo("dddd", "i"));
   EXPECT_EQ(0, VkSetCreatorIntegrate("dddd", 1));
-  const uint64_t walks = catalogue::View::Walks() - before;
+  const uint64_t walks = numbered::View::Walks() - before;
 #ifdef _WIN32
   EXPECT_LE(walks, 9u);
 #else
