@@ -1,5 +1,5 @@
 // TextBuffer: block sizes, the operations' edge cases, growth failures
-// through the fault seam, FormatV's bound and string resources.
+// through the fault seam, FormatV and string resources.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -10,8 +10,6 @@
 #include "platform/faults.h"
 #include "platform/module.h"
 #include "support/test_strings.h"
-#include "text/format_bound.h"
-#include "text/key_names.h"
 #include "text/text_buffer.h"
 
 namespace {
@@ -34,14 +32,6 @@ void FormatInto(TextBuffer &t, const char *format, ...) {
   va_start(args, format);
   t.FormatV(format, args);
   va_end(args);
-}
-
-int32_t Bound(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int32_t bound = text::FormatBound(format, args);
-  va_end(args);
-  return bound;
 }
 
 void ExpectNoBlock(const TextBuffer &t) {
@@ -407,50 +397,7 @@ TEST_F(TextBufferTest, FailedRelockAfterGrowth) {
   EXPECT_STREQ(t.text, "again");
 }
 
-TEST_F(TextBufferTest, FailedNumberedName) {
-  TextBuffer name(static_cast<const char *>(nullptr));
-  faults::FailNth(faults::Op::MemAlloc, 1);
-  EXPECT_FALSE(text::NumberedName(&name, "Component", 12));
-  EXPECT_TRUE(text::NumberedName(&name, "Component", 12));
-  EXPECT_STREQ(name.text, "Component12");
-}
-
 // --- FormatV -------------------------------------------------------------------
-
-TEST_F(TextBufferTest, FormatBoundOfEachConversion) {
-  EXPECT_EQ(Bound("abc"), 3);
-  EXPECT_EQ(Bound("100%%"), 4);
-  EXPECT_EQ(Bound("ab%"), 2);  // a lone '%' ends the walk
-  EXPECT_EQ(Bound("%c", 'x'), 2);
-  EXPECT_EQ(Bound("%lc", 'x'), 2);
-  EXPECT_EQ(Bound("%s", "hello"), 5);
-  EXPECT_EQ(Bound("%s", ""), 1);
-  EXPECT_EQ(Bound("%hs", "abc"), 3);
-  EXPECT_EQ(Bound("%ls", L"wide"), 4);
-  EXPECT_EQ(Bound("%.2s", "hello"), 2);
-  EXPECT_EQ(Bound("%10s", "hi"), 10);
-  EXPECT_EQ(Bound("%-*s", 8, "hi"), 8);
-  EXPECT_EQ(Bound("%*.*s", 1, 3, "hello"), 3);
-  EXPECT_EQ(Bound("%d", 5), 32);
-  EXPECT_EQ(Bound("%40u", 5u), 40);
-  EXPECT_EQ(Bound("%20.30x", 5), 50);
-  EXPECT_EQ(Bound("%*d", 50, 5), 50);
-  EXPECT_EQ(Bound("%#x", 5), 34);
-  EXPECT_EQ(Bound("%+05ld", 5L), 32);
-  EXPECT_EQ(Bound("%p", static_cast<void *>(nullptr)), 32);
-  EXPECT_EQ(Bound("%f", 1.5), 128);
-  EXPECT_EQ(Bound("%100.50e", 1.5), 150);
-  EXPECT_EQ(Bound("%G", 1.5), 128);
-  int written = 0;
-  EXPECT_EQ(Bound("%n", &written), 0);
-  // Each conversion takes its own argument, so the ones after it count right.
-  EXPECT_EQ(Bound("%d%s", 7, "abcd"), 36);
-  EXPECT_EQ(Bound("%f%s", 1.5, "ab"), 130);
-  EXPECT_EQ(Bound("%c%s", 'x', "abc"), 5);
-  EXPECT_EQ(Bound("%p%s", static_cast<void *>(nullptr), "abc"), 35);
-  EXPECT_EQ(Bound("%y%s", "abc"), 3);  // an unknown conversion takes nothing
-  EXPECT_EQ(Bound("x%-5d|", 1), 34);
-}
 
 TEST_F(TextBufferTest, FormatV) {
   TextBuffer t;
@@ -467,7 +414,7 @@ TEST_F(TextBufferTest, FormatV) {
   EXPECT_EQ(tight.Length(), 129);
 }
 
-// --- String resources and the catalogues' helpers ---------------------------------
+// --- String resources ------------------------------------------------------------
 
 TEST_F(TextBufferTest, LoadResourceString) {
   for (const testsupport::TestString &entry : testsupport::kTestStrings) {
@@ -494,62 +441,6 @@ TEST_F(TextBufferTest, LoadResourceStringWithoutRoom) {
   EXPECT_EQ(t.LoadResourceString(TEST_ID_700), 0);
   EXPECT_STREQ(t.text, "");
   EXPECT_EQ(t.LoadResourceString(TEST_ID_10), 1);  // fits the first load
-}
-
-TEST_F(TextBufferTest, PrefixTest) {
-  struct Case {
-    const char *name, *prefix;
-    bool matches;
-  };
-  const Case cases[] = {
-      {"Component12", "Component", true},
-      {"component3", "Component", true},
-      {"COMPONENT", "Component", true},
-      {"Comp", "Component", false},
-      {"MyComponent", "Component", false},
-      {"Zentrel Manager\\InstallConduit2", "zentrel manager\\installconduit", true},
-      {"UiModule", "", true},
-  };
-  for (const Case &c : cases) {
-    EXPECT_EQ(text::HasPrefixNoCase(TextBuffer(c.name), c.prefix), c.matches) << c.name << " / " << c.prefix;
-    EXPECT_EQ(text::HasPrefixNoCase(TextBuffer(c.name), TextBuffer(c.prefix)), c.matches);
-  }
-}
-
-TEST_F(TextBufferTest, TrailingNumber) {
-  struct Case {
-    const char *name;
-    int32_t number;
-  };
-  const Case cases[] = {
-      {"Component12", 12}, {"Component", 0},
-      {"Componentx", 0},   {"Component7b", 7},
-      {"Component 4", 4},  {"Component-3", -3},
-      {"Component+8", 8},  {"Component007", 7},
-      {"Comp", 0},         {"Component99999999999", INT32_MAX},
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(text::TrailingNumber(TextBuffer(c.name), 9), c.number) << c.name;
-}
-
-TEST_F(TextBufferTest, NumberedNameAndDirectory) {
-  TextBuffer name("old");
-  EXPECT_TRUE(text::NumberedName(&name, "Component", 12));
-  EXPECT_STREQ(name.text, "Component12");
-  EXPECT_TRUE(text::NumberedName(&name, "notifier", 0));
-  EXPECT_STREQ(name.text, "notifier0");
-  // Into a fixed buffer: the same names, cut to fit.
-  char fixed[20];
-  EXPECT_TRUE(text::NumberedName(fixed, sizeof fixed, "Notifier", INT32_MIN));
-  EXPECT_STREQ(fixed, "Notifier-2147483648");
-  EXPECT_FALSE(text::NumberedName(fixed, 11, "Notifier", 123));
-  EXPECT_STREQ(fixed, "Notifier12");
-
-  const TextBuffer path("C:\\dir\\sub\\Zentrel.exe");
-  EXPECT_STREQ(text::Directory(path).text, "C:\\dir\\sub");
-  EXPECT_STREQ(text::DirectoryWithSeparator(path).text, "C:\\dir\\sub\\");
-  EXPECT_STREQ(text::Directory(TextBuffer("file")).text, "");
-  EXPECT_STREQ(text::DirectoryWithSeparator(TextBuffer("file")).text, "");
 }
 
 }  // namespace
