@@ -21,6 +21,8 @@
 
 namespace {
 
+using testsupport::InstallRecord;
+
 constexpr int kConduits = 20;
 
 // A conduit record with all seven texts in a movable block.
@@ -52,18 +54,6 @@ int32_t Install(const char *creator, int32_t kind) {
   const int32_t rc = VkInstallConduit(block);
   testsupport::CallerFree(block);
   return rc;
-}
-
-InstallConduitRecord InstallRecord(uint32_t id) {
-  InstallConduitRecord record;
-  std::memset(&record, 0, sizeof record);
-  std::strcpy(record.directory, "dir");
-  std::strcpy(record.extensions, "ext");
-  record.mask = 3;
-  std::strcpy(record.module, "im.dll");
-  record.creatorId = id;
-  std::strcpy(record.name, "install");
-  return record;
 }
 
 // 20 conduits with all their values, half of them applications, and one

@@ -30,16 +30,7 @@
 
 namespace {
 
-InstallConduitRecord InstallRecord(uint32_t id, const char *name) {
-  InstallConduitRecord record;
-  std::memset(&record, 0, sizeof record);
-  std::strcpy(record.directory, "dir");
-  std::strcpy(record.extensions, "ext");
-  std::strcpy(record.module, "im.dll");
-  std::strcpy(record.name, name);
-  record.creatorId = id;
-  return record;
-}
+using testsupport::InstallRecord;
 
 std::string Text(const std::function<int32_t(char *, int32_t *)> &read) {
   char buffer[64] = {};
@@ -51,7 +42,7 @@ std::string Text(const std::function<int32_t(char *, int32_t *)> &read) {
 void MakeHive() {
   ASSERT_EQ(0, VkInstallCreator("abcd", 0));
   ASSERT_EQ(0, VkInstallCreator("gone", 0));
-  ASSERT_EQ(0, ImRegister(InstallRecord(77, "install")));
+  ASSERT_EQ(0, ImRegister(InstallRecord(77, "install", 0)));
   ASSERT_EQ(0, UiInstallCreator("uimo"));
 }
 
@@ -74,7 +65,7 @@ const std::vector<Family> &Families() {
        [] { return VkGetCreatorType("inst") == 1; }},
       {"Vk remove", [] { return VkRemoveConduitByCreatorID("gone"); },
        [] { return VkGetCreatorType("gone") < 0; }},
-      {"Im register", [] { return ImRegister(InstallRecord(88, "other")); },
+      {"Im register", [] { return ImRegister(InstallRecord(88, "other", 0)); },
        [] { return Text([](char *b, int32_t *s) { return ImGetName(88, b, s); }) == "other"; }},
       {"Im name", [] { return ImSetName(77, "renamed"); },
        [] { return Text([](char *b, int32_t *s) { return ImGetName(77, b, s); }) == "renamed"; }},
@@ -139,9 +130,9 @@ TEST_F(FailedWrites, EachCallGivesItsCodeForAFailedWrite) {
       {"ImRegisterID", [] { testsupport::MakeKey("Zentrel Manager"); }, [] { return ImRegisterID(5); }, 1,
        ERR_UNABLE_TO_WRITE_ID},
       {"ImRegister, its module", [] { testsupport::MakeKey("Zentrel Manager"); },
-       [] { return ImRegister(InstallRecord(6, "n")); }, 3, ERR_REGISTRY_ACCESS},
+       [] { return ImRegister(InstallRecord(6, "n", 0)); }, 3, ERR_REGISTRY_ACCESS},
       {"ImRegister, its ID last", [] { testsupport::MakeKey("Zentrel Manager"); },
-       [] { return ImRegister(InstallRecord(6, "n")); }, 6, ERR_REGISTRY_ACCESS},
+       [] { return ImRegister(InstallRecord(6, "n", 0)); }, 6, ERR_REGISTRY_ACCESS},
   };
   for (const Row &row : rows) {
     testsupport::CleanRegistry();

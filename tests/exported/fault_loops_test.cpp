@@ -20,9 +20,12 @@
 #include "store/raw_values.h"
 #include "store/store.h"
 #include "support/child_process.h"
+#include "support/conduit_records.h"
 #include "support/registry_fixture.h"
 
 namespace {
+
+using testsupport::InstallRecord;
 
 // Every key below the desktop root with every value, type and bytes.
 std::map<std::string, std::string> Hive() {
@@ -44,18 +47,6 @@ std::map<std::string, std::string> Hive() {
       pending.push_back(section.empty() ? subkey : section + "\\" + subkey);
   }
   return hive;
-}
-
-InstallConduitRecord InstallRecord(uint32_t id) {
-  InstallConduitRecord record;
-  std::memset(&record, 0, sizeof record);
-  std::strcpy(record.directory, "dir");
-  std::strcpy(record.extensions, "ext");
-  record.mask = 3;
-  std::strcpy(record.module, "im.dll");
-  record.creatorId = id;
-  std::strcpy(record.name, "install");
-  return record;
 }
 
 // A conduit record in a movable block, as a caller hands it over.

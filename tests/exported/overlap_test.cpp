@@ -386,18 +386,6 @@ uint32_t KillInstallId(int i) {
   return 1000u + static_cast<uint32_t>(i / 2);
 }
 
-InstallConduitRecord KillInstallRecord(uint32_t id) {
-  InstallConduitRecord record;
-  std::memset(&record, 0, sizeof record);
-  std::strcpy(record.directory, "dir");
-  std::strcpy(record.extensions, "ext");
-  record.mask = 7;
-  std::strcpy(record.module, "im.dll");
-  record.creatorId = id;
-  std::strcpy(record.name, "install");
-  return record;
-}
-
 // The factory entries the restore makes, with the values it gives each when
 // every factory file is there.
 struct FactoryEntry {
@@ -479,7 +467,8 @@ const KillRow kKillRows[] = {
     {"ImRegister",
      [](int i) {
        const uint32_t id = KillInstallId(i);
-       const int32_t rc = i % 2 == 0 ? ImRegister(KillInstallRecord(id)) : ImUnregisterID(id);
+       const int32_t rc =
+           i % 2 == 0 ? ImRegister(testsupport::InstallRecord(id, "install", 7)) : ImUnregisterID(id);
        return rc == 0 || rc == (i % 2 == 0 ? ERR_INSTALL_ID_IN_USE : ERR_NOT_FOUND);
      },
      [](int i, std::vector<std::string> *made, std::vector<std::string> *gone) {

@@ -1,5 +1,5 @@
-// Helpers for the conduit tests: records in movable blocks as a caller
-// builds them.
+// Records as a caller builds them: conduit records in movable blocks, and
+// install conduits' registrations.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -72,5 +72,19 @@ struct RecordImage {
     return block;
   }
 };
+
+// An install conduit's registration as a caller fills it: every text set,
+// the rest zero.
+inline InstallConduitRecord InstallRecord(uint32_t id, const char *name = "install", uint32_t mask = 3) {
+  InstallConduitRecord record;
+  std::memset(&record, 0, sizeof record);
+  std::strcpy(record.directory, "dir");
+  std::strcpy(record.extensions, "ext");
+  record.mask = mask;
+  std::strcpy(record.module, "im.dll");
+  record.creatorId = id;
+  std::strcpy(record.name, name);
+  return record;
+}
 
 }  // namespace testsupport
