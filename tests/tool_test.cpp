@@ -681,6 +681,26 @@ TEST_F(ToolTest, JsonShapes) {
   EXPECT_EQ(settings, OkJson({"status"})["settings"]);
   EXPECT_EQ(settings.at(0)["value"], OkJson({"setting", "get", "direct-port"}));
   EXPECT_EQ(settings.at(3)["value"], OkJson({"setting", "get", "pc-identifier"}));
+
+  // Every command prints one document: a write what it did, --version
+  // the versions.
+  EXPECT_EQ(Json::parse(R"({"done": "conduit set", "arguments": {"ID": "abcd", "NAME": "Priority",
+              "VALUE": "3", "--number": true}})"),
+            OkJson({"conduit", "set", "abcd", "Priority", "3", "--number"}));
+  EXPECT_EQ(Json::parse(R"({"done": "value set", "arguments": {"KEY": "T", "NAME": "v", "VALUE": ["1"],
+              "--type": "dword"}})"),
+            OkJson({"value", "set", "T", "v", "1", "--type", "dword"}));
+  EXPECT_EQ(Json::parse(R"({"done": "value set", "arguments": {"KEY": "T", "NAME": "v", "VALUE": ["a"]},
+              "replaced": {"type": "dword", "data": 1}})"),
+            OkJson({"value", "set", "T", "v", "a"}));
+  EXPECT_EQ(Json::parse(R"({"done": "key delete", "arguments": {"KEY": "T"}})"),
+            OkJson({"key", "delete", "T"}));
+  EXPECT_EQ(Json::parse(R"({"done": "notifier remove", "arguments": {"MODULE": "n.dll"}})"),
+            OkJson({"notifier", "remove", "n.dll"}));
+  const Json version = OkJson({"--version"});
+  EXPECT_EQ(Json::parse(R"({"tool": ")" VELKOR_TOOL_VERSION R"(", "library": ")" VELKOR_TOOL_VERSION
+                        R"(", "interfaceVersion": 2})"),
+            version);
 }
 
 // A registry that holds every kind of value, and of name, a .reg file can carry.
@@ -1232,6 +1252,27 @@ TEST_F(ToolTest, FailedWritesAreFailures) {
   EXPECT_EQ("", listing.out);
   Ok({"export", file});
   EXPECT_EQ(Ok({"export"}), ReadFile(file));
+
+  // What a changing command reports is part of it: when the report cannot
+  // be written, nothing of the change is kept.
+  testsupport::CleanRegistry();
+  const std::string add = TempPath("add.reg");
+  WriteFile(add, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\K1]\n\"a\"=\"b\"\n");
+  Put("Zentrel Manager", "notifier0", plat::kRegSz, "\0"s);
+  const auto before = Snapshot();
+  for (std::vector<std::string> args : {std::vector<std::string>{"import", add},
+                                        {"--json", "import", add},
+                                        {"check", "--fix", "--yes"},
+                                        {"--json", "check", "--fix", "--yes"},
+                                        {"--json", "restore"},
+                                        {"--json", "value", "set", "K2", "v", "x"},
+                                        {"--json", "conduit", "install", "abcd"}}) {
+    Result lost = Velkor(args, {"/dev/full", -1, ""});
+    EXPECT_EQ(1, lost.status) << args[1];
+    EXPECT_EQ("velkor: cannot write standard output: No space left on device; nothing was kept\n", lost.err)
+        << args[1];
+    EXPECT_TRUE(before == Snapshot()) << args[1];
+  }
 }
 
 // Commands that only read never make a registry; a place that is no
@@ -1377,6 +1418,25 @@ TEST_F(ToolTest, KeysAndValuesOfAnyType) {
        "velkor: value s of key A\\B was not found (ERR_NOT_FOUND, -1003)\n"},
       {{"value", "list", "Nothing"}, 1, "", "velkor: key Nothing was not found (ERR_NOT_FOUND, -1003)\n"},
       {{"key", "delete", "Nothing"}, 1, "", "velkor: key Nothing was not found (ERR_NOT_FOUND, -1003)\n"},
+      // A value of another type is replaced, saying what it was; one of
+      // the same type is not a replacement.
+      {{"value", "set", "A\\B", "t", "5", "--number"}, 0, "", ""},
+      {{"value", "set", "A\\B", "t", "text"}, 0, "value t of key A\\B: replaced dword 5\n", ""},
+      {{"value", "set", "A\\B", "t", "7", "--number"}, 0, "value t of key A\\B: replaced sz text\n", ""},
+      {{"value", "set", "A\\B", "t", "8", "--number"}, 0, "", ""},
+      {{"value", "set", "A\\B", "t", "01", "--type", "binary"},
+       0,
+       "value t of key A\\B: replaced dword 8\n",
+       ""},
+      {{"value", "set", "A\\B", "t", "x", "y", "--type", "multi_sz"},
+       0,
+       "value t of key A\\B: replaced binary 01\n",
+       ""},
+      {{"value", "set", "A\\B", "t", "9", "--number"},
+       0,
+       "value t of key A\\B: replaced multi_sz x\\0y\n",
+       ""},
+      {{"value", "delete", "A\\B", "t"}, 0, "", ""},
   });
   auto snapshot = Snapshot();
   EXPECT_EQ("2:%TEMP%\\x\0"s, snapshot["A\\B|e"]);

@@ -6,7 +6,9 @@
 
 namespace tool {
 
-enum ExitStatus { kSuccess = 0, kFailed = 1, kUsage = 2 };
+// kReportLost: the command's change was made and stands, but what it
+// prints could not be written.
+enum ExitStatus { kSuccess = 0, kFailed = 1, kUsage = 2, kReportLost = 3 };
 
 // Thrown by a command to end the run with status and message (one line,
 // printed after "velkor: " on standard error).

@@ -280,7 +280,7 @@ struct SetArguments {
   bool number = false;
 };
 
-void SetValue(const SetArguments &a) {
+void SetValue(const Context &context, const SetArguments &a) {
   const std::string section = KeyArgument(a.key, true), name = ValueNameArgument(a.name);
   uint32_t type = plat::kRegSz;
   if (a.number)
@@ -300,11 +300,25 @@ void SetValue(const SetArguments &a) {
   }
   const store::RawValue value{name, type, ValueData(type, texts, fromFile)};
   const std::string subject = ValueWords(section, name);
-  if (LibraryTakes(section, name) && type == plat::kRegSz && value.data.find('\0') == value.data.size() - 1) {
+  // A value of another type is replaced, as the system's own tools do; the
+  // output says what it was.
+  store::RawValue old;
+  bool found = false;
+  if (int32_t rc = client::ReadValue(section, name, &old, &found))
+    Fail(subject, rc);
+  const bool replaces = found && old.type != type;
+  if (replaces) {
+    if (context.json)
+      ReportField("replaced", ValueJson(old));
+    else
+      Out() << subject << ": replaced " << TypeName(old.type) << " " << ValueText(old) << '\n';
+  }
+  if (!replaces && LibraryTakes(section, name) && type == plat::kRegSz &&
+      value.data.find('\0') == value.data.size() - 1) {
     Check(OvSetValueString(section.c_str(), name.c_str(), value.data.c_str()), subject);
     return;
   }
-  if (LibraryTakes(section, name) && type == plat::kRegDword) {
+  if (!replaces && LibraryTakes(section, name) && type == plat::kRegDword) {
     const auto *b = reinterpret_cast<const unsigned char *>(value.data.data());
     Check(OvSetValueDword(section.c_str(), name.c_str(),
                           b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24),
@@ -367,7 +381,7 @@ void AddValue(CLI::App &app, const Context &context, Action *chosen) {
                   "multi_sz one string a line")
       ->type_name("FILE");
   put->add_flag("--number", set->number, "the same as --type dword");
-  Bind(put, chosen, [=] { SetValue(*set); });
+  Bind(put, chosen, [=, &context] { SetValue(context, *set); });
 
   CLI::App *remove = noun->add_subcommand("delete", "Deletes one value");
   remove->add_option("KEY", *key, keyWords)->required();

@@ -96,6 +96,15 @@ void PrintJson(const Json &value) {
   Out() << value.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
+Json &ReportFields() {
+  static Json fields = Json::object();
+  return fields;
+}
+
+void ReportField(const std::string &name, Json value) {
+  ReportFields()[name] = std::move(value);
+}
+
 bool IsText(const store::RawValue &value) {
   return value.type == plat::kRegSz;
 }

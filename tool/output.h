@@ -33,6 +33,12 @@ class Table {
 // Prints value on standard output as JSON, one document.
 void PrintJson(const Json &value);
 
+// What a changing command that prints nothing of its own did, for --json:
+// fields it adds to the report the run prints, {"done": COMMAND,
+// "arguments": {...}, ...}.
+void ReportField(const std::string &name, Json value);
+Json &ReportFields();
+
 // The columns a UTF-8 text takes on a terminal.
 size_t DisplayWidth(const std::string &text);
 

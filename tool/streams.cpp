@@ -169,6 +169,10 @@ void FlushOutput() {
     Refuse("cannot write standard output: " + reason);
 }
 
+bool OutputEmpty() {
+  return Pieces().empty() && Text().tellp() <= 0;
+}
+
 void DiscardOutput() {
   Text().str("");
   Pieces().clear();

@@ -21,6 +21,8 @@ void AbandonOutput();
 // Writes what was kept so far, now, for a command that prints as it goes;
 // fails (exit 1) with the reason.
 void FlushOutput();
+// Whether the command printed anything on standard output so far.
+bool OutputEmpty();
 // Drops what was kept: a failure in JSON takes the output's place.
 void DiscardOutput();
 // One line on standard error.

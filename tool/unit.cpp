@@ -10,12 +10,19 @@ namespace {
 
 bool dryRun = false;
 bool keepDone = false;
+bool unitEnded = false;
+// What the run's successful AllOrNothing bodies would need to be taken
+// back, and whether every write of the run was in one.
+Undo runUndo;
+bool runCovered = false;
 
 }  // namespace
 
 void BeginUnit(bool write) {
-  if (client::BeginCommand(write ? client::CallAccess::kWrite : client::CallAccess::kRead) == 0)
+  if (client::BeginCommand(write ? client::CallAccess::kWrite : client::CallAccess::kRead) == 0) {
+    unitEnded = false;
     return;
+  }
   const std::string refusal = plat::HiveRefusal();
   if (!refusal.empty())
     Refuse("the registry file is refused: " + refusal);
@@ -26,6 +33,9 @@ void BeginUnit(bool write) {
 }
 
 void EndUnit(bool keep) {
+  if (unitEnded)
+    return;
+  unitEnded = true;
   if (client::EndCommand(keep && !dryRun) != 0 && keep && !dryRun)
     Refuse("the registry could not keep the changes: nothing was kept");
 }
@@ -62,6 +72,8 @@ void AllOrNothing(const std::function<void(Undo &)> &work) {
   Undo undo;
   try {
     work(undo);
+    undo.MoveTo(runUndo);
+    runCovered = true;
   } catch (Failure &failure) {
     if (undo.Empty()) {
       throw;
@@ -73,6 +85,22 @@ void AllOrNothing(const std::function<void(Undo &)> &work) {
       failure.message += "; it could not all be undone: part of it was kept";
     }
     throw;
+  }
+}
+
+void TakeBackRun(Failure &failure, bool write) {
+  if (!write || dryRun)
+    return;
+  if (UnitTakesBack()) {
+    EndUnit(false);
+    failure.message += "; nothing was kept";
+  } else if (runCovered && !keepDone) {
+    failure.message +=
+        runUndo.Run() ? "; nothing was kept" : "; it could not all be undone: part of it was kept";
+  } else {
+    EndUnit(true);
+    failure.status = kReportLost;
+    failure.message += "; the change was made and kept";
   }
 }
 

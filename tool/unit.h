@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tool/failure.h"
+
 namespace tool {
 
 // Starts the command's unit; fails (exit 1) with the registry's reason.
@@ -30,6 +32,12 @@ class Undo {
   // Runs the steps, last first; true when each of them worked.
   bool Run();
   bool Empty() const { return steps_.empty(); }
+  // Appends the steps to other's, to run after (before, in reverse) them.
+  void MoveTo(Undo &other) {
+    for (auto &step : steps_)
+      other.steps_.push_back(std::move(step));
+    steps_.clear();
+  }
 
  private:
   std::vector<std::function<bool()>> steps_;
@@ -37,7 +45,17 @@ class Undo {
 
 // Runs work; when it fails after its first write (undo holds a step), takes
 // back what it wrote: natively the unit does, on Windows undo runs. The
-// failure's message then says whether anything was kept.
+// failure's message then says whether anything was kept. When work
+// succeeds, its steps stay with the run, for TakeBackRun.
 void AllOrNothing(const std::function<void(Undo &)> &work);
+
+// After a command succeeded, when its output cannot be written: takes
+// back what it did and adds to failure what was kept. Natively the unit
+// is ended without keeping; on Windows the steps its AllOrNothing bodies
+// kept run. A change that cannot be taken back (the restore, a write of
+// the library's with no steps) stands: the failure's status is then
+// kReportLost and its message says the change was kept. write tells
+// whether the command could change the registry at all.
+void TakeBackRun(Failure &failure, bool write);
 
 }  // namespace tool
