@@ -1275,6 +1275,61 @@ TEST_F(ToolTest, FailedWritesAreFailures) {
   }
 }
 
+#ifndef _WIN32
+// (Natively: the registry under Wine holds no chain this deep.)
+// A chain of keys below Deep, depth long, each made below its parent in
+// one unit.
+void MakeChain(size_t depth) {
+  ASSERT_EQ(0, store::BeginBatch());
+  ASSERT_EQ(0, store::CreateRawSection("Deep"));
+  plat::RegKey key = nullptr;
+  ASSERT_EQ(0, plat::KeyOpen(nullptr, (std::string(store::kRootKeyPath) + "\\Deep").c_str(), &key));
+  for (size_t i = 0; i < depth; ++i) {
+    plat::RegKey child = nullptr;
+    bool created = false;
+    ASSERT_EQ(0, plat::KeyCreate(key, "k", &child, &created));
+    plat::KeyClose(key);
+    key = child;
+  }
+  ASSERT_EQ(0, store::WriteRawValue(key, {"v", plat::kRegSz, "bottom\0"s}));
+  plat::KeyClose(key);
+  ASSERT_EQ(0, store::EndBatch(true));
+}
+
+// No command recurses on the depth of the tree: a chain far deeper than
+// the registry holds is refused with a message or deleted, never a crash.
+TEST_F(ToolTest, DeepChainsAreRefusedOrDeletedWhole) {
+  MakeChain(100000);
+  const std::string file = TempPath("deep.reg");
+  const std::string refusal =
+      " levels below key HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop: deeper than "
+      "the 512 levels a command walks; nothing below it was read\n";
+  for (std::vector<std::string> args : {std::vector<std::string>{"key", "list", "-r"},
+                                        {"--json", "key", "list", "-r"},
+                                        {"export", "-"},
+                                        {"export", file},
+                                        {"watch"}}) {
+    Result r = Velkor(args);
+    EXPECT_EQ(1, r.status) << args[1];
+    EXPECT_NE(std::string::npos, r.err.find("(1028 characters) lies 513" + refusal)) << args[1] << r.err;
+  }
+  EXPECT_FALSE(std::ifstream(file).good());
+  EXPECT_EQ(1, Velkor({"check"}).status);  // long paths are findings
+  EXPECT_EQ("Deep\n", Ok({"key", "list"}));
+  EXPECT_EQ("Deep\\k\n", Ok({"key", "list", "Deep"}));
+  Ok({"key", "delete", "Deep"});
+  EXPECT_EQ("", Ok({"key", "list"}));
+  // As deep as the registry holds is walked.
+  MakeChain(511);
+  Ok({"export", file});
+  const std::string written = ReadFile(file);
+  size_t keys = 0;
+  for (size_t at = written.find("\r\n["); at != std::string::npos; at = written.find("\r\n[", at + 1))
+    ++keys;
+  EXPECT_EQ(513u, keys);  // the root, Deep and 511 below it
+}
+#endif
+
 // Commands that only read never make a registry; a place that is no
 // registry file is refused, saying why.
 TEST_F(ToolTest, TheRegistryFile) {

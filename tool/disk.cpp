@@ -160,56 +160,78 @@ std::string ReadWholeFile(const std::string &path) {
   return bytes;
 }
 
-void WriteWholeFile(const std::string &path, const std::string &bytes) {
+FileSink::FileSink(const std::string &path) : path_(path) {
   std::string reason;
   const PathKind kind = KindOf(path, &reason);
   if (kind == PathKind::kDirectory)
     Refuse("cannot write " + path + ": it is a directory; nothing was written");
   if (kind == PathKind::kOther) {
     // A device or pipe: no file to replace, so the bytes go straight in.
-    int fd = OpenPath(path, O_WRONLY, 0);
-    if (fd < 0)
+    device_ = true;
+    fd_ = OpenPath(path, O_WRONLY, 0);
+    if (fd_ < 0)
       Refuse("cannot write " + path + ": " + std::strerror(errno));
-    bool ok = WriteAll(fd, bytes, &reason);
-    if (CloseFd(fd) != 0 && ok) {
-      ok = false;
-      reason = std::strerror(errno);
-    }
-    if (!ok)
-      Refuse("cannot write " + path + ": " + reason);
     return;
   }
   Stat old{};
-  const bool exists = kind == PathKind::kFile && StatPath(path, &old) == 0;
-  const std::string temporary = path + ".velkor-" + std::to_string(ProcessId()) + ".tmp";
-  int fd = OpenPath(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0)
-    Refuse("cannot write " + path + ": " + temporary + ": " + std::strerror(errno) + "; nothing was written");
-  bool ok = WriteAll(fd, bytes, &reason);
+  exists_ = kind == PathKind::kFile && StatPath(path, &old) == 0;
+  mode_ = exists_ ? static_cast<unsigned>(old.st_mode & 07777) : 0;
+  temporary_ = path + ".velkor-" + std::to_string(ProcessId()) + ".tmp";
+  fd_ = OpenPath(temporary_, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd_ < 0)
+    Refuse("cannot write " + path + ": " + temporary_ + ": " + std::strerror(errno) +
+           "; nothing was written");
+}
+
+FileSink::~FileSink() {
+  if (fd_ >= 0)
+    CloseFd(fd_);
+  if (!temporary_.empty())
+    RemovePath(temporary_);
+}
+
+void FileSink::Failed(const std::string &reason) {
+  if (fd_ >= 0)
+    CloseFd(fd_);
+  fd_ = -1;
+  if (device_)
+    Refuse("cannot write " + path_ + ": " + reason);
+  RemovePath(temporary_);
+  temporary_.clear();
+  Refuse("cannot write " + path_ + ": " + reason +
+         (exists_ ? "; the file is as it was" : "; nothing was written"));
+}
+
+void FileSink::Append(const std::string &bytes) {
+  std::string reason;
+  if (!WriteAll(fd_, bytes, &reason))
+    Failed(reason);
+}
+
+void FileSink::Commit() {
+  std::string reason;
 #ifndef _WIN32
   // The new file keeps the old one's permissions.
-  if (ok && exists && fchmod(fd, old.st_mode & 07777) != 0) {
-    ok = false;
-    reason = std::strerror(errno);
-  }
-#else
-  (void)exists;
+  if (!device_ && exists_ && fchmod(fd_, mode_) != 0)
+    Failed(std::strerror(errno));
 #endif
-  if (ok && SyncFd(fd) != 0) {
-    ok = false;
-    reason = std::strerror(errno);
-  }
-  if (CloseFd(fd) != 0 && ok) {
-    ok = false;
-    reason = std::strerror(errno);
-  }
-  if (ok && !RenamePath(temporary, path, &reason))
-    ok = false;
-  if (!ok) {
-    RemovePath(temporary);
-    Refuse("cannot write " + path + ": " + reason +
-           (exists ? "; the file is as it was" : "; nothing was written"));
-  }
+  if (!device_ && SyncFd(fd_) != 0)
+    Failed(std::strerror(errno));
+  const int closed = CloseFd(fd_);
+  fd_ = -1;
+  if (closed != 0)
+    Failed(std::strerror(errno));
+  if (device_)
+    return;
+  if (!RenamePath(temporary_, path_, &reason))
+    Failed(reason);
+  temporary_.clear();
+}
+
+void WriteWholeFile(const std::string &path, const std::string &bytes) {
+  FileSink sink(path);
+  sink.Append(bytes);
+  sink.Commit();
 }
 
 }  // namespace tool

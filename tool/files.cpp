@@ -23,18 +23,44 @@ namespace {
 void Export(const std::string &file, const std::string &key) {
   const std::string section = KeyArgument(key, true);
   Progress progress("exporting", 0);
-  const std::vector<regfile::Key> keys = KeysAt(section, progress.Hook());
-  progress.Done();
-  if (keys.empty() && !section.empty())
-    Fail(KeyWords(section), ERR_NOT_FOUND);
-  std::string text, problem;
   const bool toOutput = file.empty() || file == "-";
-  if (!regfile::Write(keys, &text, &problem))
-    Refuse("cannot export: " + Utf8(problem) + (toOutput ? "" : "; no file was written"));
-  if (toOutput)
+  // The file is written as the keys are read, a piece at a time: what is
+  // held is one key and the path to it.
+  std::unique_ptr<FileSink> sink;
+  std::string text, problem;
+  regfile::WriteHeader(&text);
+  constexpr size_t kPiece = 1 << 20;
+  auto flush = [&] {
+    if (!sink)
+      sink = std::make_unique<FileSink>(file);
+    sink->Append(text);
+    text.clear();
+  };
+  const bool found = ForEachKey(
+      section,
+      [&](const regfile::Key &read) {
+        if (!regfile::WriteKey(read, &text, &problem))
+          Refuse("cannot export: " + Utf8(problem) + (toOutput ? "" : "; no file was written"));
+        if (text.size() >= kPiece) {
+          if (toOutput) {
+            OutBytes(text);
+            FlushOutput();
+            text.clear();
+          } else {
+            flush();
+          }
+        }
+      },
+      progress.Hook());
+  progress.Done();
+  if (!found && !section.empty())
+    Fail(KeyWords(section), ERR_NOT_FOUND);
+  if (toOutput) {
     OutBytes(text);
-  else
-    WriteWholeFile(file, text);
+    return;
+  }
+  flush();
+  sink->Commit();
 }
 
 // The change's key or value in messages.

@@ -77,31 +77,36 @@ bool LibraryTakes(const std::string &section, const std::string &name) {
 }
 
 void ListKeys(const Context &context, const std::string &section, bool recursive) {
-  if (!Exists(section))
-    Fail(KeyWords(section), ERR_NOT_FOUND);
-  std::vector<client::KeyValues> tree;
-  std::string failed;
-  if (int32_t rc = client::ReadTree(section, &tree, &failed))
-    Fail(KeyWords(failed), rc);
-  // Each key before its subkeys, in the registry's order; the key itself
-  // first.
-  // A key's parent is the nearest key before it whose path and a backslash
-  // begin its own (a trail byte may be a backslash too).
-  std::vector<std::string> paths, above;
-  for (size_t i = 1; i < tree.size(); ++i) {
-    const std::string &path = tree[i].section;
-    while (!above.empty() && path.compare(0, above.back().size() + 1, above.back() + "\\") != 0)
-      above.pop_back();
-    if (recursive || above.empty())
-      paths.push_back(Utf8(path));
-    above.push_back(path);
+  // Each key before its subkeys, in the registry's order, as they are read;
+  // in JSON the array PrintJson would print. The listing is printed when
+  // it is whole: a failure part-way prints none of it.
+  size_t listed = 0;
+  auto list = [&](const std::string &path) {
+    if (context.json)
+      Out() << (listed ? ",\n  " : "[\n  ")
+            << Json(Utf8(path)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    else
+      Out() << Utf8(path) << '\n';
+    ++listed;
+  };
+  if (recursive) {
+    if (!ForEachKey(section, [&](const regfile::Key &key) {
+          if (key.section.size() != section.size())
+            list(key.section);
+        }))
+      Fail(KeyWords(section), ERR_NOT_FOUND);
+  } else {
+    std::vector<std::string> names;
+    bool found = false;
+    if (int32_t rc = client::ReadSubkeys(section, &names, &found))
+      Fail(KeyWords(section), rc);
+    if (!found)
+      Fail(KeyWords(section), ERR_NOT_FOUND);
+    for (const std::string &name : names)
+      list(section.empty() ? name : section + "\\" + name);
   }
-  if (context.json) {
-    PrintJson(Json(paths));
-    return;
-  }
-  for (const std::string &path : paths)
-    Out() << path << '\n';
+  if (context.json)
+    Out() << (listed ? "\n]\n" : "[]\n");
 }
 
 void DeleteKey(const std::string &section) {

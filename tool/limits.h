@@ -10,6 +10,9 @@ namespace tool {
 constexpr size_t kMaxKeyNameChars = 256;
 constexpr size_t kMaxKeyPathChars = 260;  // a key's path below the desktop root
 constexpr size_t kMaxValueNameChars = 16383;
+// The levels of keys a command walks below the key it starts at, as many as
+// the registry holds below a key: a deeper tree is refused, not walked.
+constexpr size_t kMaxKeyDepth = 512;
 // A key path or value name that the library's functions take, in bytes.
 constexpr size_t kMaxLibraryNameBytes = 260;
 

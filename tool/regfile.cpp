@@ -439,22 +439,32 @@ class Parser {
 
 }  // namespace
 
-bool Write(const std::vector<Key> &keys, std::string *file, std::string *problem) {
-  std::string out = std::string(kHeader4) + "\r\n\r\n";
-  for (const Key &key : keys) {
-    // A key line has no escapes: a line break would end it.
-    if (key.section.find_first_of("\r\n") != std::string::npos) {
-      std::string shown;
-      for (char c : key.section)
-        shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
-      *problem = "key " + shown + ": a key name with a line break cannot be written in a .reg file";
-      return false;
-    }
-    out += std::string("[") + kRootPath + (key.section.empty() ? "" : "\\") + key.section + "]\r\n";
-    for (const store::RawValue &value : key.values)
-      WriteValue(value, &out);
-    out += "\r\n";
+void WriteHeader(std::string *out) {
+  *out += std::string(kHeader4) + "\r\n\r\n";
+}
+
+bool WriteKey(const Key &key, std::string *out, std::string *problem) {
+  // A key line has no escapes: a line break would end it.
+  if (key.section.find_first_of("\r\n") != std::string::npos) {
+    std::string shown;
+    for (char c : key.section)
+      shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+    *problem = "key " + shown + ": a key name with a line break cannot be written in a .reg file";
+    return false;
   }
+  *out += std::string("[") + kRootPath + (key.section.empty() ? "" : "\\") + key.section + "]\r\n";
+  for (const store::RawValue &value : key.values)
+    WriteValue(value, out);
+  *out += "\r\n";
+  return true;
+}
+
+bool Write(const std::vector<Key> &keys, std::string *file, std::string *problem) {
+  std::string out;
+  WriteHeader(&out);
+  for (const Key &key : keys)
+    if (!WriteKey(key, &out, problem))
+      return false;
   *file = std::move(out);
   return true;
 }

@@ -15,15 +15,16 @@ extern const char kRootPath[];
 
 // A key with its values; section is relative to the desktop root ("" for
 // the root itself).
-struct Key {
-  std::string section;
-  std::vector<store::RawValue> values;
-};
+using Key = store::RawKey;
 
 // The file for keys, in the order given (each after its parent), with CRLF
 // line ends: true, or false with *problem naming the first key or value the
 // format cannot carry (a key name with a line break).
 bool Write(const std::vector<Key> &keys, std::string *file, std::string *problem);
+// The same a piece at a time: the file's first lines, then each key
+// appended after the last.
+void WriteHeader(std::string *out);
+bool WriteKey(const Key &key, std::string *out, std::string *problem);
 
 // One change a file asks for.
 struct Change {

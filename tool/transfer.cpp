@@ -14,14 +14,29 @@ std::string KeyWords(const std::string &section) {
   return "key " + (section.empty() ? std::string(regfile::kRootPath) : Brief(Utf8(section)));
 }
 
-std::vector<regfile::Key> KeysAt(const std::string &section, base::StepHook hook) {
-  std::vector<client::KeyValues> tree;
+bool ForEachKey(const std::string &section, const std::function<void(const regfile::Key &)> &visit,
+                base::StepHook hook) {
+  bool found = false;
   std::string failed;
-  if (int32_t rc = client::ReadTree(section, &tree, &failed, hook))
+  const int32_t rc = client::WalkTree(
+      section,
+      [&](const client::KeyValues &key, size_t depth) {
+        if (depth > kMaxKeyDepth)
+          Refuse(KeyWords(key.section) + " lies " + std::to_string(depth) + " levels below " +
+                 KeyWords(section) + ": deeper than the " + std::to_string(kMaxKeyDepth) +
+                 " levels a command walks; nothing below it was read");
+        visit(key);
+      },
+      &found, &failed, hook);
+  if (rc)
     Fail(KeyWords(failed), rc);
+  return found;
+}
+
+std::vector<regfile::Key> KeysAt(const std::string &section, base::StepHook hook) {
   std::vector<regfile::Key> keys;
-  for (client::KeyValues &key : tree)
-    keys.push_back({std::move(key.section), std::move(key.values)});
+  ForEachKey(
+      section, [&](const regfile::Key &key) { keys.push_back(key); }, hook);
   return keys;
 }
 
@@ -90,7 +105,7 @@ int32_t ChangeRun::Make(const regfile::Change &change) {
       }
       // Keys it deletes may be open.
       path_.Forget();
-      return store::DeleteKeyOrValue(change.section.empty() ? nullptr : change.section.c_str(), nullptr);
+      return store::DeleteRawTree(change.section);
     }
   }
   return store::STORE_ERR_REGISTRY;

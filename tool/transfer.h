@@ -2,6 +2,7 @@
 // made in the registry: what export and import share with their fuzz
 // harness.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace tool {
 // and values in the registry's order; none when it does not exist. Fails
 // (exit 1) when the registry cannot be read. hook is told of each key read.
 std::vector<regfile::Key> KeysAt(const std::string &section, base::StepHook hook = {});
+// The same keys, each handed to visit as it is read, none kept; false when
+// the section does not exist. Fails (exit 1) when the registry cannot be
+// read or a key lies more than kMaxKeyDepth levels below the section.
+bool ForEachKey(const std::string &section, const std::function<void(const regfile::Key &)> &visit,
+                base::StepHook hook = {});
 // Makes a file's changes one after another. The keys the last change
 // reached stay open, so a change at or below them opens no path from the
 // root again. When it remembers, what takes each change back goes to undo
