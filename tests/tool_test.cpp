@@ -1350,6 +1350,15 @@ TEST_F(ToolTest, TheRegistryFile) {
     struct stat info {};
     EXPECT_NE(0, stat(base.c_str(), &info)) << args[2] << " made " << base;
   }
+  // check: 2 when it cannot read what it checks; watch --json: its failure
+  // is one object on one line too.
+  RunSteps({{{"--registry", missing, "check"}, 2, "", "velkor: no registry at " + missing + "\n"},
+            {{"--registry", missing, "--json", "watch"},
+             1,
+             R"({"error":{"code":null,"name":null,"message":"no registry at )" + missing +
+                 R"(","status":1}})"
+                 "\n",
+             "velkor: no registry at " + missing + "\n"}});
   RunSteps({{{"--registry", testing::TempDir(), "status"},
              1,
              "",
@@ -1607,6 +1616,8 @@ TEST_F(ToolTest, CheckFindsWhatTheCataloguesMiss) {
   Put("Component0", "Creator", plat::kRegDword, "dcba");  // abcd
   Put("Component1", "Creator", plat::kRegDword, "dcba");  // the same creator again
   Put("Component2", "Name", plat::kRegSz, "no creator\0"s);
+  Put("Component1", "Conduit", plat::kRegSz, "/no/such/conduit.dll\0"s);
+  Put("Component1", "Directory", plat::kRegSz, "C:\\no\\conduits\0"s);
   ASSERT_EQ(0, store::CreateRawSection("Application5"));  // nothing at all
   Put("UiModule0", "Creator", plat::kRegDword, "wxyz");
   Put("UiModule0", "Module", plat::kRegSz, "/no/such/dir/ui.dll\0"s);
@@ -1641,9 +1652,16 @@ TEST_F(ToolTest, CheckFindsWhatTheCataloguesMiss) {
   EXPECT_NE(std::string::npos, r.out.find("UiModule0 (value Module): the module /no/such/dir/ui.dll does not "
                                           "exist: callers are given a path to nothing\n"))
       << r.out;
+  EXPECT_NE(std::string::npos,
+            r.out.find("Component1 (value Conduit): the module /no/such/conduit.dll does not "
+                       "exist: callers are given a path to nothing\n"))
+      << r.out;
 #else
   EXPECT_NE(std::string::npos, r.out.find("UiModule0 (value Directory): the directory C:\\no\\such does not "
                                           "exist: callers are given a path to nothing\n"))
+      << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Component1 (value Directory): the directory C:\\no\\conduits does "
+                                          "not exist: callers are given a path to nothing\n"))
       << r.out;
   EXPECT_EQ(std::string::npos, r.out.find("/no/such/dir")) << r.out;
 #endif

@@ -308,10 +308,11 @@ class Checker {
       bool directory;
     };
     static const Named kNamed[] = {
-        {"UiModule", "Module", false},
-        {"UiModule", "Directory", true},
-        {kInstallPrefix, "Module", false},
-        {kInstallPrefix, "Directory", true},
+        {"Component", "Conduit", false},   {"Component", "Module", false},
+        {"Component", "Directory", true},  {"Application", "Conduit", false},
+        {"Application", "Module", false},  {"Application", "Directory", true},
+        {"UiModule", "Module", false},     {"UiModule", "Directory", true},
+        {kInstallPrefix, "Module", false}, {kInstallPrefix, "Directory", true},
     };
     auto test = [&](const KeyData &key, const store::RawValue &value, bool directory) {
       if (value.type != plat::kRegSz)
@@ -372,6 +373,9 @@ Json FindingJson(const Finding &finding) {
 }
 
 void Repair(const std::vector<Finding> &repairs) {
+  // A repair that fails is a failed operation, not a registry that cannot
+  // be read.
+  SetFailedStatus(kFailed);
   AllOrNothing([&](Undo &undo) {
     ChangeRun run(undo);
     for (const Finding &finding : repairs) {

@@ -83,6 +83,27 @@ int ExitStatusOfRun() {
   return exitStatus;
 }
 
+static int failedStatus = kFailed;
+static bool jsonLines = false;
+
+void SetFailedStatus(int status) {
+  failedStatus = status;
+}
+
+Failure Ended(Failure failure) {
+  if (failure.status == kFailed)
+    failure.status = failedStatus;
+  return failure;
+}
+
+void SetJsonLines() {
+  jsonLines = true;
+}
+
+bool JsonLines() {
+  return jsonLines;
+}
+
 void Usage(const std::string &message) {
   throw Failure{kUsage, message, 0, ""};
 }

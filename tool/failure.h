@@ -36,4 +36,15 @@ int32_t Check(int32_t result, const std::string &subject);
 void SetExitStatus(int status);
 int ExitStatusOfRun();
 
+// The status a failure of the command ends with in place of kFailed: check
+// ends with kUsage (2) when it cannot read what it checks.
+void SetFailedStatus(int status);
+// The failure as the run ends with it.
+Failure Ended(Failure failure);
+
+// A command that prints one JSON object a line (watch) has its failure
+// printed on one line too.
+void SetJsonLines();
+bool JsonLines();
+
 }  // namespace tool

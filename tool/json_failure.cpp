@@ -38,7 +38,10 @@ void Fallen(int argc, char **argv, const Failure &failure) {
         error[key] = item;
   }
   try {
-    PrintJson(Json{{"error", error}});
+    if (JsonLines())
+      Out() << Json{{"error", error}}.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    else
+      PrintJson(Json{{"error", error}});
   } catch (...) {
     // The error line below still tells.
   }

@@ -201,6 +201,12 @@ int Run(int argc, char **argv) {
   }
   const std::vector<const CLI::App *> commands = tool::ChosenCommands(app);
   const bool onlyReads = OnlyReads(commands);
+  // check: 0 clean, 1 findings, 2 when what it checks cannot be read.
+  if (commands.back()->get_name() == "check")
+    tool::SetFailedStatus(tool::kUsage);
+  // watch prints one JSON object a line, its failure too.
+  if (commands.back()->get_name() == "watch")
+    tool::SetJsonLines();
 #ifndef _WIN32
   if (registryOption->count() > 0) {
     if (registry.empty())
@@ -221,6 +227,7 @@ int Run(int argc, char **argv) {
     tool::EndUnit(tool::KeepsWhatWasDone());
     throw;
   }
+  tool::SetFailedStatus(tool::kFailed);
   if (context.json && !onlyReads && tool::OutputEmpty())
     tool::PrintJson(WriteReport(commands));
   // What the command prints is part of it: written before its unit is
@@ -242,8 +249,9 @@ int main(int argc, char **argv) {
   try {
     return Run(argc, argv);
   } catch (const tool::Failure &failure) {
-    tool::Fallen(argc, argv, failure);
-    return failure.status;
+    const tool::Failure ended = tool::Ended(failure);
+    tool::Fallen(argc, argv, ended);
+    return ended.status;
   } catch (const std::exception &e) {
     tool::Fallen(argc, argv, tool::Failure{tool::kFailed, e.what(), 0, ""});
     return tool::kFailed;
