@@ -113,6 +113,10 @@ int32_t DeleteTree(const std::string &section) {
   return base::InUnit(base::kWrite, [&] { return store::MapStoreResult(store::DeleteRawTree(section)); });
 }
 
+int32_t KeyExists(const std::string &section, bool *exists) {
+  return base::InUnit(kRead, [&] { return store::MapStoreResult(store::SectionExists(section, exists)); });
+}
+
 int32_t DesktopRootExists(bool *exists) {
   return base::InUnit(kRead, [&] { return store::MapStoreResult(store::SectionExists("", exists)); });
 }

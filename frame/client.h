@@ -76,6 +76,8 @@ int32_t ReadSubkeys(const std::string &section, std::vector<std::string> *names,
 // Deletes the key section ("": the root) with everything below it, at any
 // depth; a missing key is no failure. A public code.
 int32_t DeleteTree(const std::string &section);
+// Whether the key section ("": the desktop root) exists.
+int32_t KeyExists(const std::string &section, bool *exists);
 // Whether the desktop root exists.
 int32_t DesktopRootExists(bool *exists);
 // Deletes the desktop root with everything below it.

@@ -767,9 +767,12 @@ TEST_F(ToolTest, ExportAndImportLoseNothing) {
   size_t keys = 0;
   for (const auto &entry : before)
     keys += entry.first[0] == '[';
-  EXPECT_EQ(file + ": " + std::to_string(keys) + " keys, " + std::to_string(before.size() - keys) +
-                " values to write (dry run: nothing was kept)\n",
-            Ok({"import", file, "--dry-run"}));
+  const std::string dry = Ok({"import", file, "--dry-run"});
+  const std::string summary = file + ": " + std::to_string(keys) + " keys, " +
+                              std::to_string(before.size() - keys) +
+                              " values to write (dry run: nothing was kept)\n";
+  ASSERT_GE(dry.size(), summary.size());
+  EXPECT_EQ(summary, dry.substr(dry.size() - summary.size()));
   EXPECT_TRUE(Snapshot().empty());
   Ok({"import", file});
   EXPECT_EQ(before, Snapshot());
@@ -1085,7 +1088,8 @@ TEST_F(ToolTest, InstallsAreAllOrNothing) {
               r.err);
   }
   WriteFile(file, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Fine]\n\"a\"=\"b\"\n");
-  EXPECT_EQ(file + ": 1 key, 1 value to write (dry run: nothing was kept)\n",
+  EXPECT_EQ("add key Fine\nadd value Fine: a = sz b\n" + file +
+                ": 1 key, 1 value to write (dry run: nothing was kept)\n",
             Ok({"import", "--dry-run", file}));
   EXPECT_EQ((std::map<std::string, std::string>{}), Snapshot());
 }
@@ -1273,6 +1277,41 @@ TEST_F(ToolTest, FailedWritesAreFailures) {
         << args[1];
     EXPECT_TRUE(before == Snapshot()) << args[1];
   }
+}
+
+// A dry run lists each change the file would make to the registry as it
+// stands, in text and in JSON; what is already there is no change.
+TEST_F(ToolTest, ADryRunListsEachChange) {
+  Put("Old", "x", plat::kRegSz, "was\0"s);
+  Put("Old", "y", plat::kRegDword, "\x05\0\0\0"s);
+  Put("Old", "same", plat::kRegSz, "s\0"s);
+  Put("Tree\\Branch", "l", plat::kRegSz, "1\0"s);
+  const std::string root = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop";
+  const std::string file = TempPath("dry.reg");
+  WriteFile(file, "REGEDIT4\n\n" + root + "\\New]\n\"a\"=\"b\"\n" + root +
+                      "\\Old]\n\"x\"=dword:00000007\n\"same\"=\"s\"\n\"y\"=-\n\"z\"=-\n[-" + root.substr(1) +
+                      "\\Tree]\n[-" + root.substr(1) + "\\Missing]\n" + root + "\\Tree]\n");
+  const auto before = Snapshot();
+  const std::string summary =
+      file + ": 3 keys, 3 values to write, 2 keys, 2 values to delete (dry run: nothing was kept)\n";
+  EXPECT_EQ(
+      "add key New\n"
+      "add value New: a = sz b\n"
+      "change value Old: x = dword 7 (was sz was)\n"
+      "delete value Old: y\n"
+      "delete key Tree\n"
+      "add key Tree\n" +
+          summary,
+      Ok({"import", file, "--dry-run"}));
+  EXPECT_EQ(Json::parse(R"([{"change": "add-key", "key": "New"},
+      {"change": "add-value", "key": "New", "name": "a", "type": "sz", "data": "b"},
+      {"change": "change-value", "key": "Old", "name": "x", "type": "dword", "data": 7,
+       "was": {"type": "sz", "data": "was"}},
+      {"change": "delete-value", "key": "Old", "name": "y"},
+      {"change": "delete-key", "key": "Tree"},
+      {"change": "add-key", "key": "Tree"}])"),
+            OkJson({"import", file, "--dry-run"})["changes"]);
+  EXPECT_TRUE(before == Snapshot());
 }
 
 #ifndef _WIN32
@@ -1596,7 +1635,8 @@ TEST_F(ToolTest, JsonShapesOfValuesFailuresAndReports) {
                   {"keys", 2},
                   {"values", 9},
                   {"deletedKeys", 0},
-                  {"deletedValues", 0}}),
+                  {"deletedValues", 0},
+                  {"changes", Json::array()}}),  // all of it is there already
             dry);
   WriteFile(file,
             "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\T\\U]\r\n"

@@ -1,7 +1,11 @@
 // The whole desktop root at once: export to and import from .reg files, and
 // the factory restore.
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 
+#include "frame/client.h"
 #include "include/velkor.h"
 #include "store/store.h"
 #include "tool/commands.h"
@@ -105,6 +109,139 @@ void PrintSummary(const Context &context, const Json &summary) {
   Out() << line << (dryRun ? " (dry run: nothing was kept)" : "") << '\n';
 }
 
+// What a dry run lists: each change the file makes to the registry as it
+// stands when the change comes, as text and as JSON. A change that finds
+// what it asks for already there is no change.
+class DryRunList {
+ public:
+  // overlay: the changes are not made (on Windows), so the list keeps what
+  // they would have made and reads it before the registry.
+  DryRunList(const Context &context, bool overlay) : context_(context), overlay_(overlay) {}
+  void Before(const regfile::Change &change) {
+    List(change);
+    if (overlay_)
+      Apply(change);
+  }
+  const Json &Items() const { return items_; }
+
+ private:
+  void List(const regfile::Change &change) {
+    const std::string key = change.section.empty() ? std::string("\\") : Utf8(change.section);
+    const std::string name = change.value.name.empty() ? std::string("@") : Utf8(change.value.name);
+    switch (change.kind) {
+      case regfile::Change::kCreateKey:
+        if (!Exists(change.section))
+          Add({{"change", "add-key"}, {"key", key}}, "add key " + key);
+        break;
+      case regfile::Change::kDeleteKey:
+        if (Exists(change.section))
+          Add({{"change", "delete-key"}, {"key", key}}, "delete key " + key);
+        break;
+      case regfile::Change::kSetValue: {
+        if (!Exists(change.section))
+          Add({{"change", "add-key"}, {"key", key}}, "add key " + key);
+        store::RawValue old;
+        const bool found = Read(change, &old);
+        if (found && old.type == change.value.type && old.data == change.value.data)
+          break;
+        const Json typed = ValueJson(change.value);
+        Json item{{"change", found ? "change-value" : "add-value"},
+                  {"key", key},
+                  {"name", name},
+                  {"type", typed["type"]},
+                  {"data", typed["data"]}};
+        std::string line = std::string(found ? "change" : "add") + " value " + key + ": " + name + " = " +
+                           TypeName(change.value.type) + " " + ValueText(change.value);
+        if (found) {
+          item["was"] = ValueJson(old);
+          line += " (was " + TypeName(old.type) + " " + ValueText(old) + ")";
+        }
+        Add(item, line);
+        break;
+      }
+      case regfile::Change::kDeleteValue: {
+        store::RawValue old;
+        if (Read(change, &old))
+          Add({{"change", "delete-value"}, {"key", key}, {"name", name}},
+              "delete value " + key + ": " + name);
+        break;
+      }
+    }
+  }
+  static bool AtOrBelow(const std::string &section, const std::string &top) {
+    return top.empty() || section == top ||
+           (section.size() > top.size() && section[top.size()] == '\\' &&
+            section.compare(0, top.size(), top) == 0);
+  }
+  void Made(std::string section) {
+    for (;;) {
+      made_.insert(section);
+      const size_t cut = section.rfind('\\');
+      if (section.empty() || cut == std::string::npos)
+        break;
+      section.resize(cut);
+    }
+    made_.insert("");
+  }
+  void Apply(const regfile::Change &change) {
+    switch (change.kind) {
+      case regfile::Change::kCreateKey:
+        Made(change.section);
+        break;
+      case regfile::Change::kSetValue:
+        Made(change.section);
+        values_[{change.section, change.value.name}] = {true, change.value};
+        break;
+      case regfile::Change::kDeleteValue:
+        values_[{change.section, change.value.name}] = {false, {}};
+        break;
+      case regfile::Change::kDeleteKey:
+        for (auto it = made_.begin(); it != made_.end();)
+          it = AtOrBelow(*it, change.section) ? made_.erase(it) : std::next(it);
+        for (auto it = values_.begin(); it != values_.end();)
+          it = AtOrBelow(it->first.first, change.section) ? values_.erase(it) : std::next(it);
+        deleted_.push_back(change.section);
+        break;
+    }
+  }
+  bool Exists(const std::string &section) {
+    if (made_.count(section))
+      return true;
+    for (const std::string &top : deleted_)
+      if (AtOrBelow(section, top))
+        return false;
+    bool exists = false;
+    if (int32_t rc = client::KeyExists(section, &exists))
+      Fail(KeyWords(section), rc);
+    return exists;
+  }
+  bool Read(const regfile::Change &change, store::RawValue *old) {
+    auto kept = values_.find({change.section, change.value.name});
+    if (kept != values_.end()) {
+      *old = kept->second.second;
+      return kept->second.first;
+    }
+    if (!Exists(change.section))
+      return false;
+    bool found = false;
+    if (int32_t rc = client::ReadValue(change.section, change.value.name, old, &found))
+      Fail(ChangeWords(change), rc);
+    return found;
+  }
+  void Add(Json item, const std::string &line) {
+    if (context_.json)
+      items_.push_back(std::move(item));
+    else
+      Out() << line << '\n';
+  }
+  const Context &context_;
+  bool overlay_;
+  Json items_ = Json::array();
+  std::set<std::string> made_;
+  std::vector<std::string> deleted_;
+  std::map<std::pair<std::string, std::string>, std::pair<bool, store::RawValue>> values_;
+};
+
 void Import(const Context &context, const std::string &file, bool dryRun) {
   const std::string bytes = ReadInput(file);
   std::vector<regfile::Change> changes;
@@ -123,8 +260,13 @@ void Import(const Context &context, const std::string &file, bool dryRun) {
   }
   // Natively a dry run makes every change and takes them back; on Windows
   // it stops at the checks.
+  DryRunList listed(context, !UnitTakesBack());
   if (dryRun && !UnitTakesBack()) {
-    PrintSummary(context, Summary(file, changes, true));
+    for (const regfile::Change &change : changes)
+      listed.Before(change);
+    Json summary = Summary(file, changes, true);
+    summary["changes"] = listed.Items();
+    PrintSummary(context, summary);
     return;
   }
   if (dryRun)
@@ -134,13 +276,18 @@ void Import(const Context &context, const std::string &file, bool dryRun) {
     ChangeRun run(undo);
     for (const regfile::Change &change : changes) {
       progress.Step();
+      if (dryRun)
+        listed.Before(change);
       if (int32_t rc = run.Make(change))
         Fail(file + ":" + std::to_string(change.line) + ": " + ChangeWords(change),
              store::MapStoreResult(rc));
     }
   });
   progress.Done();
-  PrintSummary(context, Summary(file, changes, dryRun));
+  Json summary = Summary(file, changes, dryRun);
+  if (dryRun)
+    summary["changes"] = listed.Items();
+  PrintSummary(context, summary);
 }
 
 void Restore(const Context &context, bool repair) {
