@@ -1224,6 +1224,15 @@ TEST_F(ToolTest, ExportRefusesWhatTheFileCannotCarry) {
   }
   std::ifstream written(file);
   EXPECT_FALSE(written.good());
+
+  // A KEY given first, as reg.exe takes it, is refused: the root is not
+  // written into a file named as the key.
+  Put("Core", "x", plat::kRegSz, "1\0"s);
+  const std::string refusal =
+      "velkor: FILE Core names a key: export takes FILE, then KEY (velkor export Core.reg "
+      "Core; - for standard output; ./Core for a file of that name)\n";
+  RunSteps({{{"export", "Core"}, 2, "", refusal}, {{"export", "Core", "Core.reg"}, 2, "", refusal}});
+  EXPECT_FALSE(std::ifstream("Core").good());
 }
 
 #ifndef _WIN32

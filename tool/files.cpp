@@ -24,7 +24,30 @@
 namespace tool {
 namespace {
 
+// A FILE without an extension that names a key below the desktop root is
+// a KEY given first (as reg.exe takes them): refused, not written over by
+// the whole root. "./NAME" names such a file.
+void CheckNotAKey(const std::string &file) {
+  const size_t base = file.find_last_of("/\\");
+  const std::string last = base == std::string::npos ? file : file.substr(base + 1);
+  if (file.empty() || file == "-" || last.find('.') != std::string::npos || base != std::string::npos ||
+      KeyPathProblem(file).size())
+    return;
+  std::string section;
+  try {
+    section = Ansi(file, "FILE");
+  } catch (const Failure &) {
+    return;  // no key can have the name
+  }
+  bool exists = false;
+  if (client::KeyExists(section, &exists) != 0 || !exists)
+    return;
+  Usage("FILE " + Brief(file) + " names a key: export takes FILE, then KEY (velkor export " + file + ".reg " +
+        file + "; - for standard output; ./" + file + " for a file of that name)");
+}
+
 void Export(const std::string &file, const std::string &key) {
+  CheckNotAKey(file);
   const std::string section = KeyArgument(key, true);
   Progress progress("exporting", 0);
   const bool toOutput = file.empty() || file == "-";
