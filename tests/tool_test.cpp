@@ -857,6 +857,41 @@ TEST_F(ToolTest, ImportReadsBothFormatsAndDeletes) {
   EXPECT_TRUE(Snapshot().empty());
 }
 
+// Key lines in the forms a .reg file may give them, each naming the key it
+// should: the hive's short name, any case, trailing backslashes, blanks
+// around the line, the root itself.
+TEST_F(ToolTest, KeyLinesInEveryFormNameTheirKey) {
+  struct Case {
+    std::string line;
+    std::string section;  // "" for the root
+  };
+  const std::vector<Case> cases = {
+      {"[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\A]", "A"},
+      {"[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\A\\]", "A"},
+      {"[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\A\\B\\\\]", "A\\B"},
+      {"[HKCU\\Software\\Norvale\\Orvik Desktop\\A]", "A"},
+      {"[hkey_current_user\\SOFTWARE\\norvale\\ORVIK desktop\\A]", "A"},
+      {"  [HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\A]  \t", "A"},
+      {"[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop]", ""},
+      {"[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\]", ""},
+  };
+  const std::string file = TempPath("lines.reg");
+  for (const Case &c : cases) {
+    testsupport::CleanRegistry();
+    WriteFile(file, "REGEDIT4\r\n\r\n" + c.line + "\r\n\"v\"=\"x\"\r\n");
+    Ok({"import", file});
+    EXPECT_EQ(1u, Snapshot().count(c.section + "|v")) << c.line;
+    // And the same line with a minus deletes that key.
+    if (c.section.empty())
+      continue;
+    std::string removal = c.line;
+    removal.insert(removal.find('[') + 1, "-");
+    WriteFile(file, "REGEDIT4\r\n\r\n" + removal + "\r\n");
+    Ok({"import", file});
+    EXPECT_EQ(0u, Snapshot().count("[" + c.section + "]")) << removal;
+  }
+}
+
 TEST_F(ToolTest, ImportRefusesBadFilesAndWritesNothing) {
   const std::string key = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Fine]\n\"good\"=dword:1\n";
   const struct {
@@ -1741,6 +1776,48 @@ TEST_F(ToolTest, CheckFindsWhatTheCataloguesMiss) {
   r = Velkor({"check"});
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(std::string::npos, r.out.find("notifier2"));
+}
+
+// What check --fix offers and the status it ends with: a repair only where
+// nothing a caller sees is lost, the plan until --yes, and 0 once every
+// finding is repaired.
+TEST_F(ToolTest, CheckFixOffersWhatLosesNothingAndEndsByWhatIsLeft) {
+  const std::string emptyKey =
+      "Application5: a numbered conduit key without a readable \"Creator\": callers do not see this conduit; "
+      "it holds nothing\n";
+  const std::string emptyNotifier =
+      "Zentrel Manager (value notifier1): a notifier with an empty module: callers see an entry that names "
+      "no "
+      "module\n";
+  const std::string withSubkey =
+      "UiModule4: a numbered UI module key without a readable \"Creator\": callers do not see this UI "
+      "module\n";
+  const std::string nothing = "nothing to repair without losing what a caller sees\n";
+  // A clean registry: nothing to find, nothing to repair.
+  RunSteps({{{"check", "--fix"}, 0, nothing, ""}, {{"check", "--fix", "--yes"}, 0, nothing, ""}});
+  EXPECT_EQ(false, OkJson({"check", "--fix", "--yes"})["repaired"]);
+  // A numbered key with a subkey holds something: found, not repaired.
+  ASSERT_EQ(0, store::CreateRawSection("UiModule4\\Sub"));
+  RunSteps({{{"check", "--fix"}, 1, withSubkey + nothing, ""},
+            {{"check", "--fix", "--yes"}, 1, withSubkey + nothing, ""}});
+  Ok({"key", "delete", "UiModule4"});
+  // Only repairable findings: the plan, then every one repaired and 0.
+  ASSERT_EQ(0, store::CreateRawSection("Application5"));
+  Put("Zentrel Manager", "notifier0", plat::kRegSz, "n.dll\0"s);
+  Put("Zentrel Manager", "notifier1", plat::kRegSz, "\0"s);
+  RunSteps({{{"check", "--fix"},
+             1,
+             emptyKey + emptyNotifier + "would delete the key Application5\n" +
+                 "would delete the value Zentrel Manager (value notifier1)\n" +
+                 "(run again with --yes to make these repairs, as one unit)\n",
+             ""},
+            {{"check", "--fix", "--yes"},
+             0,
+             emptyKey + emptyNotifier + "repaired: delete the key Application5\n" +
+                 "repaired: delete the value Zentrel Manager (value notifier1)\n",
+             ""},
+            {{"check"}, 0, "", ""}});
+  EXPECT_EQ(1u, Snapshot().count("Zentrel Manager|notifier0"));
 }
 
 // More than a table holds, and a path the walk cannot form: what follows it
