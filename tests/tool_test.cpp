@@ -2014,9 +2014,35 @@ TEST_F(ToolTest, WatchShowsEachChange) {
   EXPECT_EQ(std::string::npos, below.Output().find("Elsewhere"));
 }
 
+#ifndef _WIN32
+// watch follows the file at the registry's path: deleted and made again, or
+// replaced by another, the changes of the new file are shown.
+TEST_F(ToolTest, WatchFollowsTheFileAtThePath) {
+  const std::string path = getenv("VELKOR_REGISTRY");
+  Background watch({"watch"});
+  for (int i = 0; i < 100 && watch.Output().find("Ready") == std::string::npos; ++i)
+    Ok({"value", "set", "Ready", "n", std::to_string(i)});
+  ASSERT_TRUE(watch.WaitFor("value set Ready: n = sz ")) << watch.Output();
+  for (const char *suffix : {"", "-wal", "-shm"})
+    std::remove((path + suffix).c_str());
+  EXPECT_TRUE(watch.WaitFor("key removed Ready\n")) << watch.Output();
+  Ok({"value", "set", "Again", "v", "1"});
+  EXPECT_TRUE(watch.WaitFor("value set Again: v = sz 1\n")) << watch.Output();
+  const std::string other = TempPath("other.db");
+  Ok({"--registry", other, "value", "set", "Other", "v", "2"});
+  ASSERT_EQ(0, std::rename(other.c_str(), path.c_str()));
+  EXPECT_TRUE(watch.WaitFor("value set Other: v = sz 2\n")) << watch.Output();
+  Ok({"value", "set", "Other", "v", "3"});
+  EXPECT_TRUE(watch.WaitFor("value set Other: v = sz 3\n")) << watch.Output();
+  EXPECT_EQ(0, watch.Stop());
+  testsupport::CleanRegistry();
+}
+#endif
+
 #ifdef _WIN32
 
 // The keys and values as Wine's reg.exe shows them: "HKEY...\KEY" lines,
+
 // then "    NAME    REG_TYPE    DATA" lines, sorted.
 std::vector<std::string> RegQuery(const std::string &key, bool subkeys) {
   const std::string root = "HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\";

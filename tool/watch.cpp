@@ -30,6 +30,7 @@
 #else
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "platform/posix/registry_file.h"
 #endif
@@ -83,6 +84,7 @@ class ChangeSignal {
   }
   // True when a change came, false when the wait ended without one.
   bool Wait() { return WaitForSingleObject(event_, 250) == WAIT_OBJECT_0; }
+  bool Present() const { return true; }
 
  private:
   void Close() {
@@ -108,37 +110,74 @@ void CatchInterrupt() {
 }
 
 // The database's change counter, read on a connection of its own: it moves
-// whenever another connection commits a change to the file.
+// whenever another connection commits a change to the file. The file at
+// the path is followed: when it is deleted, made again or replaced, the
+// connection is opened again on the file that is there now, and that is a
+// change.
 class ChangeSignal {
  public:
-  explicit ChangeSignal(const std::string &) {
-    const std::string path = plat::posix::RegistryPath();
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &statement_, nullptr) != SQLITE_OK)
-      Refuse("cannot wait for changes of the registry " + path + ": " + sqlite3_errmsg(db_));
+  explicit ChangeSignal(const std::string &) : path_(plat::posix::RegistryPath()) {
+    Follow();
     last_ = Version();
   }
-  ~ChangeSignal() {
-    sqlite3_finalize(statement_);
-    sqlite3_close(db_);
+  ~ChangeSignal() { Close(); }
+  void Arm() {
+    Follow();
+    last_ = Version();
   }
-  void Arm() { last_ = Version(); }
   bool Wait() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return Version() != last_;
+    return Follow() || Version() != last_;
   }
+  // Whether there is a file at the path: without one the tree is empty.
+  bool Present() const { return db_ != nullptr; }
 
  private:
+  // The identity of the file at path, or {0, 0} when there is none.
+  static std::pair<dev_t, ino_t> Identity(const std::string &path) {
+    struct stat now {};
+    if (stat(path.c_str(), &now) != 0)
+      return {0, 0};
+    return {now.st_dev, now.st_ino};
+  }
+  // Opens the file at the path when it is not the one open, or when the
+  // shared memory of its journal is no longer the one the connection uses
+  // (another program replaced the file under it): true when it did.
+  bool Follow() {
+    const auto file = Identity(path_);
+    const bool present = file.second != 0;
+    if (present == (db_ != nullptr) && (!present || (file == file_ && Identity(path_ + "-shm") == shm_)))
+      return false;
+    Close();
+    if (!present)
+      return true;
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &statement_, nullptr) != SQLITE_OK)
+      Refuse("cannot wait for changes of the registry " + path_ + ": " + sqlite3_errmsg(db_));
+    file_ = file;
+    Version();  // the first read opens the journal's shared memory
+    shm_ = Identity(path_ + "-shm");
+    return true;
+  }
+  void Close() {
+    sqlite3_finalize(statement_);
+    sqlite3_close(db_);
+    statement_ = nullptr;
+    db_ = nullptr;
+  }
   int64_t Version() {
     int64_t version = last_;
-    if (sqlite3_step(statement_) == SQLITE_ROW)
+    if (statement_ && sqlite3_step(statement_) == SQLITE_ROW)
       version = sqlite3_column_int64(statement_, 0);
-    sqlite3_reset(statement_);
+    if (statement_)
+      sqlite3_reset(statement_);
     return version;
   }
+  std::string path_;
   sqlite3 *db_ = nullptr;
   sqlite3_stmt *statement_ = nullptr;
   int64_t last_ = -1;
+  std::pair<dev_t, ino_t> file_{0, 0}, shm_{0, 0};
 };
 #endif
 
@@ -292,12 +331,14 @@ void Watch(const Context &context, const std::string &key) {
   try {
     ChangeSignal signal(section);
     signal.Arm();
-    Snapshot last = Read(section);
+    // Without a file (deleted, not yet made again) the tree is empty: reading
+    // would make one.
+    Snapshot last = signal.Present() ? Read(section) : Snapshot{};
     while (!interrupted) {
       if (!signal.Wait())
         continue;
       signal.Arm();
-      Snapshot now = Read(section);
+      Snapshot now = signal.Present() ? Read(section) : Snapshot{};
       // Entries that came or went by a change elsewhere are not this key's.
       if (!Same(now.tree, last.tree))
         Compare(context, last, now);
