@@ -1329,19 +1329,21 @@ TEST_F(ToolTest, ADryRunListsEachChange) {
   Put("Old", "x", plat::kRegSz, "was\0"s);
   Put("Old", "y", plat::kRegDword, "\x05\0\0\0"s);
   Put("Old", "same", plat::kRegSz, "s\0"s);
+  Put("Old", "w", plat::kRegSz, "a\0"s);
   Put("Tree\\Branch", "l", plat::kRegSz, "1\0"s);
   const std::string root = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop";
   const std::string file = TempPath("dry.reg");
   WriteFile(file, "REGEDIT4\n\n" + root + "\\New]\n\"a\"=\"b\"\n" + root +
-                      "\\Old]\n\"x\"=dword:00000007\n\"same\"=\"s\"\n\"y\"=-\n\"z\"=-\n[-" + root.substr(1) +
-                      "\\Tree]\n[-" + root.substr(1) + "\\Missing]\n" + root + "\\Tree]\n");
+                      "\\Old]\n\"x\"=dword:00000007\n\"same\"=\"s\"\n\"w\"=\"b\"\n\"y\"=-\n\"z\"=-\n[-" +
+                      root.substr(1) + "\\Tree]\n[-" + root.substr(1) + "\\Missing]\n" + root + "\\Tree]\n");
   const auto before = Snapshot();
   const std::string summary =
-      file + ": 3 keys, 3 values to write, 2 keys, 2 values to delete (dry run: nothing was kept)\n";
+      file + ": 3 keys, 4 values to write, 2 keys, 2 values to delete (dry run: nothing was kept)\n";
   EXPECT_EQ(
       "add key New\n"
       "add value New: a = sz b\n"
       "change value Old: x = dword 7 (was sz was)\n"
+      "change value Old: w = sz b (was sz a)\n"
       "delete value Old: y\n"
       "delete key Tree\n"
       "add key Tree\n" +
@@ -1351,6 +1353,8 @@ TEST_F(ToolTest, ADryRunListsEachChange) {
       {"change": "add-value", "key": "New", "name": "a", "type": "sz", "data": "b"},
       {"change": "change-value", "key": "Old", "name": "x", "type": "dword", "data": 7,
        "was": {"type": "sz", "data": "was"}},
+      {"change": "change-value", "key": "Old", "name": "w", "type": "sz", "data": "b",
+       "was": {"type": "sz", "data": "a"}},
       {"change": "delete-value", "key": "Old", "name": "y"},
       {"change": "delete-key", "key": "Tree"},
       {"change": "add-key", "key": "Tree"}])"),

@@ -161,8 +161,6 @@ class DryRunList {
           Add({{"change", "delete-key"}, {"key", key}}, "delete key " + key);
         break;
       case regfile::Change::kSetValue: {
-        if (!Exists(change.section))
-          Add({{"change", "add-key"}, {"key", key}}, "add key " + key);
         store::RawValue old;
         const bool found = Read(change, &old);
         if (found && old.type == change.value.type && old.data == change.value.data)
