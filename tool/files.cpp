@@ -283,6 +283,7 @@ void Import(const Context &context, const std::string &file, bool dryRun) {
   // it stops at the checks.
   DryRunList listed(context, !UnitTakesBack());
   if (dryRun && !UnitTakesBack()) {
+    KeepNothing();  // a report that cannot be written took nothing back
     for (const regfile::Change &change : changes)
       listed.Before(change);
     Json summary = Summary(file, changes, true);
