@@ -3,6 +3,7 @@
 
 #include "install/install_conduits.h"
 #include "notifiers/notifier_list.h"
+#include "store/registry_key.h"
 #include "store/store.h"
 #include "uimodules/ui_modules.h"
 
@@ -112,6 +113,9 @@ int32_t ReadSubkeys(const std::string &section, std::vector<std::string> *names,
 int32_t DeleteTree(const std::string &section) {
   return base::InUnit(base::kWrite, [&] { return store::MapStoreResult(store::DeleteRawTree(section)); });
 }
+
+ChangeWait::ChangeWait(const std::string &section)
+    : wait_(std::string(store::kRootKeyPath) + (section.empty() ? "" : "\\" + section)) {}
 
 int32_t KeyExists(const std::string &section, bool *exists) {
   return base::InUnit(kRead, [&] { return store::MapStoreResult(store::SectionExists(section, exists)); });

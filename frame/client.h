@@ -11,6 +11,7 @@
 #include "base/call_unit.h"
 #include "base/step_hook.h"
 #include "defaults/restore.h"
+#include "platform/change_wait.h"
 #include "store/raw_values.h"
 
 namespace client {
@@ -76,6 +77,23 @@ int32_t ReadSubkeys(const std::string &section, std::vector<std::string> *names,
 // Deletes the key section ("": the root) with everything below it, at any
 // depth; a missing key is no failure. A public code.
 int32_t DeleteTree(const std::string &section);
+// Waits for the next change below the key section ("": the desktop root),
+// as the platform offers it (plat::ChangeWait): armed before the read it
+// guards, followed natively to a new file at the hive's path.
+class ChangeWait {
+ public:
+  explicit ChangeWait(const std::string &section);
+  // "" or why it cannot be armed.
+  std::string Arm() { return wait_.Arm(); }
+  // True when something may have changed since Arm.
+  bool Wait() { return wait_.Wait(); }
+  // Whether there is a hive to read: without one the tree is empty.
+  bool Present() const { return wait_.Present(); }
+
+ private:
+  plat::ChangeWait wait_;
+};
+
 // Whether the key section ("": the desktop root) exists.
 int32_t KeyExists(const std::string &section, bool *exists);
 // Whether the desktop root exists.

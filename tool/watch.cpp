@@ -8,14 +8,10 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <thread>
 
 #include "frame/client.h"
 #include "include/velkor.h"
-#include "platform/codepage.h"
 #include "store/raw_values.h"
-#include "store/registry_key.h"
-#include "store/store.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
 #include "tool/keys.h"
@@ -30,10 +26,6 @@
 #include <windows.h>
 #else
 #include <signal.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-
-#include "platform/posix/registry_file.h"
 #endif
 
 namespace tool {
@@ -51,53 +43,6 @@ void CatchInterrupt() {
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
-// Waits for a change below the desktop root's key section (or, while it is
-// missing, below the nearest key above it that exists), armed before the
-// read it guards.
-class ChangeSignal {
- public:
-  explicit ChangeSignal(const std::string &section) : section_(section) {
-    event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!event_)
-      Refuse("cannot wait for changes: no event (error " + std::to_string(GetLastError()) + ")");
-  }
-  ~ChangeSignal() {
-    Close();
-    CloseHandle(event_);
-  }
-  // Arms the notification on the deepest existing key of the path.
-  void Arm() {
-    Close();
-    std::string path = std::string(store::kRootKeyPath) + (section_.empty() ? "" : "\\" + section_);
-    for (;;) {
-      if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_NOTIFY, &key_) == ERROR_SUCCESS)
-        break;
-      key_ = nullptr;
-      // The last backslash of its own: 0x5C may end a double-byte character.
-      const char *cut = plat::MbsRChr(path.c_str(), '\\');
-      if (!cut)
-        break;
-      path.resize(static_cast<size_t>(cut - path.c_str()));
-    }
-    HKEY on = key_ ? key_ : HKEY_CURRENT_USER;
-    if (RegNotifyChangeKeyValue(on, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, event_,
-                                TRUE) != ERROR_SUCCESS)
-      Refuse("cannot wait for changes of the registry");
-  }
-  // True when a change came, false when the wait ended without one.
-  bool Wait() { return WaitForSingleObject(event_, 250) == WAIT_OBJECT_0; }
-  bool Present() const { return true; }
-
- private:
-  void Close() {
-    if (key_)
-      RegCloseKey(key_);
-    key_ = nullptr;
-  }
-  std::string section_;
-  HANDLE event_ = nullptr;
-  HKEY key_ = nullptr;
-};
 #else
 extern "C" void OnSignal(int) {
   interrupted = true;
@@ -111,76 +56,6 @@ void CatchInterrupt() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-// The database's change counter, read on a connection of its own: it moves
-// whenever another connection commits a change to the file. The file at
-// the path is followed: when it is deleted, made again or replaced, the
-// connection is opened again on the file that is there now, and that is a
-// change.
-class ChangeSignal {
- public:
-  explicit ChangeSignal(const std::string &) : path_(plat::posix::RegistryPath()) {
-    Follow();
-    last_ = Version();
-  }
-  ~ChangeSignal() { Close(); }
-  void Arm() {
-    Follow();
-    last_ = Version();
-  }
-  bool Wait() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return Follow() || Version() != last_;
-  }
-  // Whether there is a file at the path: without one the tree is empty.
-  bool Present() const { return db_ != nullptr; }
-
- private:
-  // The identity of the file at path, or {0, 0} when there is none.
-  static std::pair<dev_t, ino_t> Identity(const std::string &path) {
-    struct stat now {};
-    if (stat(path.c_str(), &now) != 0)
-      return {0, 0};
-    return {now.st_dev, now.st_ino};
-  }
-  // Opens the file at the path when it is not the one open, or when the
-  // shared memory of its journal is no longer the one the connection uses
-  // (another program replaced the file under it): true when it did.
-  bool Follow() {
-    const auto file = Identity(path_);
-    const bool present = file.second != 0;
-    if (present == (db_ != nullptr) && (!present || (file == file_ && Identity(path_ + "-shm") == shm_)))
-      return false;
-    Close();
-    if (!present)
-      return true;
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &statement_, nullptr) != SQLITE_OK)
-      Refuse("cannot wait for changes of the registry " + path_ + ": " + sqlite3_errmsg(db_));
-    file_ = file;
-    Version();  // the first read opens the journal's shared memory
-    shm_ = Identity(path_ + "-shm");
-    return true;
-  }
-  void Close() {
-    sqlite3_finalize(statement_);
-    sqlite3_close(db_);
-    statement_ = nullptr;
-    db_ = nullptr;
-  }
-  int64_t Version() {
-    int64_t version = last_;
-    if (statement_ && sqlite3_step(statement_) == SQLITE_ROW)
-      version = sqlite3_column_int64(statement_, 0);
-    if (statement_)
-      sqlite3_reset(statement_);
-    return version;
-  }
-  std::string path_;
-  sqlite3 *db_ = nullptr;
-  sqlite3_stmt *statement_ = nullptr;
-  int64_t last_ = -1;
-  std::pair<dev_t, ino_t> file_{0, 0}, shm_{0, 0};
-};
 #endif
 
 // The subtree below a key: each key's values by name, its bytes with
@@ -331,15 +206,17 @@ void Watch(const Context &context, const std::string &key) {
   // Each reading is a unit of its own, so that the others' changes are seen.
   EndUnit(true);
   try {
-    ChangeSignal signal(section);
-    signal.Arm();
+    client::ChangeWait signal(section);
+    if (const std::string problem = signal.Arm(); !problem.empty())
+      Refuse(problem);
     // Without a file (deleted, not yet made again) the tree is empty: reading
     // would make one.
     Snapshot last = signal.Present() ? Read(section) : Snapshot{};
     while (!interrupted) {
       if (!signal.Wait())
         continue;
-      signal.Arm();
+      if (const std::string problem = signal.Arm(); !problem.empty())
+        Refuse(problem);
       Snapshot now = signal.Present() ? Read(section) : Snapshot{};
       // Entries that came or went by a change elsewhere are not this key's.
       if (!Same(now.tree, last.tree))
