@@ -25,9 +25,9 @@
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
 #include "support/scoped_env.h"
-#include "tool/limits.h"
-#include "tool/regfile.h"
-#include "tool/transfer.h"
+#include "tool/regfile/limits.h"
+#include "tool/regfile/regfile.h"
+#include "tool/regfile/transfer.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -9,11 +9,11 @@
 #include "frame/client.h"
 #include "include/velkor.h"
 #include "store/raw_values.h"
-#include "tool/commands.h"
-#include "tool/failure.h"
-#include "tool/limits.h"
-#include "tool/text.h"
-#include "tool/unit.h"
+#include "tool/commands/commands.h"
+#include "tool/output/failure.h"
+#include "tool/output/text.h"
+#include "tool/regfile/limits.h"
+#include "tool/system/unit.h"
 
 namespace tool {
 namespace {

@@ -1,6 +1,6 @@
 // velkor check: the catalogues' blind spots and faults, and their repairs.
 #pragma once
-#include "tool/commands.h"
+#include "tool/commands/commands.h"
 
 namespace tool {
 

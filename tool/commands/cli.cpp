@@ -1,8 +1,8 @@
-#include "tool/cli.h"
+#include "tool/commands/cli.h"
 
 #include <algorithm>
 
-#include "tool/failure.h"
+#include "tool/output/failure.h"
 
 namespace tool {
 namespace {

@@ -5,12 +5,12 @@
 // PATH is the command's words ("velkor conduit install"), NAMES the
 // option's spellings joined by commas, VALUE the name of its value (empty
 // for a flag), REQUIRED and REPEATED 1 or 0. Hidden commands are left out.
-#include "tool/command_table.h"
+#include "tool/commands/command_table.h"
 
 #include <iostream>
 #include <string>
 
-#include "tool/failure.h"
+#include "tool/output/failure.h"
 
 namespace tool {
 namespace {

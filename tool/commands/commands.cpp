@@ -5,9 +5,9 @@
 
 #include "frame/client.h"
 #include "include/velkor.h"
-#include "tool/commands.h"
-#include "tool/failure.h"
-#include "tool/streams.h"
+#include "tool/commands/commands.h"
+#include "tool/output/failure.h"
+#include "tool/output/streams.h"
 
 namespace tool {
 

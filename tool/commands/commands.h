@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "tool/output.h"
+#include "tool/output/output.h"
 
 namespace tool {
 

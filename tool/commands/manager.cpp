@@ -7,11 +7,11 @@
 #include "include/velkor.h"
 #include "platform/hive.h"
 #include "platform/registry.h"
-#include "tool/commands.h"
-#include "tool/failure.h"
-#include "tool/limits.h"
-#include "tool/streams.h"
-#include "tool/text.h"
+#include "tool/commands/commands.h"
+#include "tool/output/failure.h"
+#include "tool/output/streams.h"
+#include "tool/output/text.h"
+#include "tool/regfile/limits.h"
 
 namespace tool {
 namespace {

@@ -1,8 +1,8 @@
-#include "tool/restore.h"
+#include "tool/commands/restore.h"
 
 #include "frame/client.h"
-#include "tool/failure.h"
-#include "tool/progress.h"
+#include "tool/output/failure.h"
+#include "tool/output/progress.h"
 
 namespace tool {
 

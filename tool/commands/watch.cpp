@@ -12,14 +12,14 @@
 #include "frame/client.h"
 #include "include/velkor.h"
 #include "store/raw_values.h"
-#include "tool/commands.h"
-#include "tool/failure.h"
-#include "tool/keys.h"
-#include "tool/streams.h"
-#include "tool/text.h"
-#include "tool/transfer.h"
-#include "tool/unit.h"
-#include "tool/watch.h"
+#include "tool/commands/commands.h"
+#include "tool/commands/keys.h"
+#include "tool/commands/watch.h"
+#include "tool/output/failure.h"
+#include "tool/output/streams.h"
+#include "tool/output/text.h"
+#include "tool/regfile/transfer.h"
+#include "tool/system/unit.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

@@ -1,6 +1,6 @@
 // velkor watch: the changes below a key as they happen.
 #pragma once
-#include "tool/commands.h"
+#include "tool/commands/commands.h"
 
 namespace tool {
 

@@ -1,4 +1,4 @@
-#include "tool/failure.h"
+#include "tool/output/failure.h"
 
 #include "include/velkor.h"
 #include "platform/hive.h"

@@ -1,9 +1,9 @@
-#include "tool/json_failure.h"
+#include "tool/output/json_failure.h"
 
 #include <cstring>
 
-#include "tool/output.h"
-#include "tool/streams.h"
+#include "tool/output/output.h"
+#include "tool/output/streams.h"
 
 namespace tool {
 

@@ -2,7 +2,7 @@
 // failure as a JSON object on standard output in place of what the command
 // had printed.
 #pragma once
-#include "tool/failure.h"
+#include "tool/output/failure.h"
 
 namespace tool {
 

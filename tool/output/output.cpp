@@ -1,10 +1,10 @@
-#include "tool/output.h"
+#include "tool/output/output.h"
 
 #include <cstdio>
 
 #include "platform/registry.h"
-#include "tool/streams.h"
-#include "tool/text.h"
+#include "tool/output/streams.h"
+#include "tool/output/text.h"
 
 namespace tool {
 namespace {

@@ -1,12 +1,12 @@
-#include "tool/streams.h"
+#include "tool/output/streams.h"
 
 #include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <vector>
 
-#include "tool/failure.h"
-#include "tool/text.h"
+#include "tool/output/failure.h"
+#include "tool/output/text.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

@@ -1,11 +1,11 @@
-#include "tool/text.h"
+#include "tool/output/text.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
 #include "platform/codepage.h"
-#include "tool/failure.h"
+#include "tool/output/failure.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

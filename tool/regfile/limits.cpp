@@ -1,7 +1,7 @@
-#include "tool/limits.h"
+#include "tool/regfile/limits.h"
 
 #include "platform/codepage.h"
-#include "tool/failure.h"
+#include "tool/output/failure.h"
 
 namespace tool {
 

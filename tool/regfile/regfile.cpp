@@ -1,4 +1,4 @@
-#include "tool/regfile.h"
+#include "tool/regfile/regfile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include "base/ascii.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
-#include "tool/limits.h"
-#include "tool/text.h"
+#include "tool/output/text.h"
+#include "tool/regfile/limits.h"
 
 namespace regfile {
 

@@ -1,12 +1,12 @@
-#include "tool/transfer.h"
+#include "tool/regfile/transfer.h"
 
 #include "frame/client.h"
 #include "include/velkor.h"
 #include "store/raw_values.h"
 #include "store/store.h"
-#include "tool/failure.h"
-#include "tool/limits.h"
-#include "tool/text.h"
+#include "tool/output/failure.h"
+#include "tool/output/text.h"
+#include "tool/regfile/limits.h"
 
 namespace tool {
 

@@ -8,8 +8,8 @@
 
 #include "base/step_hook.h"
 #include "store/raw_values.h"
-#include "tool/regfile.h"
-#include "tool/unit.h"
+#include "tool/regfile/regfile.h"
+#include "tool/system/unit.h"
 
 namespace tool {
 

@@ -1,4 +1,4 @@
-#include "tool/disk.h"
+#include "tool/system/disk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tool/failure.h"
-#include "tool/text.h"
+#include "tool/output/failure.h"
+#include "tool/output/text.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

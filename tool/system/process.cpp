@@ -1,4 +1,4 @@
-#include "tool/process.h"
+#include "tool/system/process.h"
 
 #include "frame/lifetime.h"
 

@@ -1,9 +1,9 @@
-#include "tool/unit.h"
+#include "tool/system/unit.h"
 
 #include "frame/client.h"
 #include "include/velkor.h"
 #include "platform/hive.h"
-#include "tool/failure.h"
+#include "tool/output/failure.h"
 
 namespace tool {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/failure.h"
+#include "tool/output/failure.h"
 
 namespace tool {
 
