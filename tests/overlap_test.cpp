@@ -24,6 +24,7 @@
 #else
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "platform/posix/registry_file.h"
 #include "support/child_process.h"
@@ -286,6 +287,13 @@ TEST_F(Overlap, AWriterKilledAtAnyMomentLeavesNoHalfMadeConduit) {
     }
     // The next writer begins again with the install of the pair in flight.
     serial -= serial % 2;
+    // A kill before the first call made the file leaves none: an empty hive,
+    // with nothing acknowledged.
+    struct stat file {};
+    if (stat(plat::posix::RegistryPath().c_str(), &file) != 0) {
+      ASSERT_EQ(0, serial) << "calls acknowledged, and no file after kill " << round;
+      continue;
+    }
     ASSERT_EQ("ok", testsupport::IntegrityCheck(plat::posix::RegistryPath())) << "after kill " << round;
   }
   // Every acknowledged call stands, but for the pair the last kill cut into;
@@ -593,10 +601,10 @@ constexpr char kWriterVariable[] = "VELKOR_KILLED_WRITER";
 
 // The writer in the test program started again: "row first ackPath factory".
 TEST(OverlapChild, CallsUntilKilled) {
-  const char *spec = std::getenv(kWriterVariable);
-  if (!spec)
+  const char *orders = std::getenv(kWriterVariable);
+  if (!orders)
     GTEST_SKIP() << "runs in the processes of Overlap.AProcessKilledInsideACallLeavesNoHalfMadeEntry";
-  std::istringstream words(spec);
+  std::istringstream words(orders);
   int row = 0, first = 0;
   std::string ackPath, factory;
   words >> row >> first >> ackPath >> factory;
@@ -606,8 +614,9 @@ TEST(OverlapChild, CallsUntilKilled) {
 // Starts the writer and kills it delay milliseconds after it acknowledged
 // its start; false when it did not start.
 bool KillWriterAfter(int row, int first, const std::string &ackPath, const std::string &factory, int delay) {
-  const std::string spec = std::to_string(row) + " " + std::to_string(first) + " " + ackPath + " " + factory;
-  SetEnvironmentVariableA(kWriterVariable, spec.c_str());
+  const std::string orders =
+      std::to_string(row) + " " + std::to_string(first) + " " + ackPath + " " + factory;
+  SetEnvironmentVariableA(kWriterVariable, orders.c_str());
   HANDLE child = StartChild("OverlapChild.CallsUntilKilled", 0);
   SetEnvironmentVariableA(kWriterVariable, nullptr);
   if (!child)
