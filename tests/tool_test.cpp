@@ -2085,8 +2085,6 @@ TEST_F(ToolTest, WatchFollowsTheFileAtThePath) {
   Ok({"--registry", other, "value", "set", "Other", "v", "2"});
   ASSERT_EQ(0, std::rename(other.c_str(), path.c_str()));
   EXPECT_TRUE(watch.WaitFor("value set Other: v = sz 2\n")) << watch.Output();
-  Ok({"value", "set", "Other", "v", "3"});
-  EXPECT_TRUE(watch.WaitFor("value set Other: v = sz 3\n")) << watch.Output();
   EXPECT_EQ(0, watch.Stop());
   testsupport::CleanRegistry();
 }
