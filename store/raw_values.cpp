@@ -308,7 +308,7 @@ int32_t OpenPath::Reach(const std::string &section, bool create, Reached *reache
       path_.clear();
       return rc == plat::kNotFound && !create ? STORE_OK : STORE_ERR_REGISTRY;
     }
-    reached->madeTop = root.withinMade;
+    reached->madeAny = root.withinMade;
   }
   const size_t matched = Matching(names);
   while (path_.size() > matched + 1)
@@ -326,10 +326,10 @@ int32_t OpenPath::Reach(const std::string &section, bool create, Reached *reache
       path_.pop_back();
       return rc == plat::kNotFound && !create ? STORE_OK : STORE_ERR_REGISTRY;
     }
-    if (made && !parentMade && !reached->madeTop) {
-      reached->madeTop = true;
+    if (made && !parentMade && !reached->madeAny) {
+      reached->madeAny = true;
       for (size_t j = 0; j <= i; ++j)
-        reached->top.append(j ? "\\" : "").append(names[j]);
+        reached->highestMade.append(j ? "\\" : "").append(names[j]);
     }
     entry.withinMade = made || parentMade;
   }

@@ -77,8 +77,8 @@ class OpenPath {
     plat::RegKey key = nullptr;  // the section's, open until the path moves on;
                                  // null when it is missing and not made
     bool withinMade = false;     // the key, or one above it, was made here
-    bool madeTop = false;        // this call made a key below none it made:
-    std::string top;             // that key's section ("": the root)
+    bool madeAny = false;        // this call made a key; the highest key it
+    std::string highestMade;     // made is this section ("": the root)
   };
   // The section's key, made with what is missing when create is true. On a
   // failure, *reached still tells what was made before it.

@@ -41,9 +41,9 @@ std::vector<regfile::Key> KeysAt(const std::string &section, base::StepHook hook
 }
 
 void ChangeRun::RememberMade(const store::OpenPath::Reached &reached) {
-  if (!remember_ || !reached.madeTop)
+  if (!remember_ || !reached.madeAny)
     return;
-  const std::string top = reached.top;
+  const std::string top = reached.highestMade;
   undo_->Add([top] {
     return store::DeleteKeyOrValue(top.empty() ? nullptr : top.c_str(), nullptr) == store::STORE_OK;
   });
