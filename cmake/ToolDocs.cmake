@@ -43,7 +43,7 @@ endif()
 # The man page and completion against the program's own command table.
 if(VELKOR_TESTS)
   add_test(NAME ToolDocs.ManPageAndCompletion
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/tool_docs_test.sh ${VELKOR_TOOL_DOCS_DIR}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/tool/docs_test.sh ${VELKOR_TOOL_DOCS_DIR}
                    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:velkor_tool>)
   set_tests_properties(ToolDocs.ManPageAndCompletion PROPERTIES ENVIRONMENT VELKOR_BUILD_DIR=${CMAKE_BINARY_DIR})
   if(WIN32)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The velkor command's man page and bash completion as the build made them:
 #
-#   tool_docs_test.sh DOCS_DIR PROGRAM [ARGUMENTS...]
+#   docs_test.sh DOCS_DIR PROGRAM [ARGUMENTS...]
 #
 # PROGRAM [ARGUMENTS...] runs the tool (for velkor.exe, Wine and the
 # program). The man page formats without a warning and shows every command
