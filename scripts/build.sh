@@ -3,7 +3,7 @@
 # build/win32/VELKOR.dll and velkor.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 for preset in native win32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

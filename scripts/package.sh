@@ -12,7 +12,7 @@
 # three; the unpacked velkor's completion completes a command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 root=$PWD
 packages=$root/build/packages
 rm -rf "$packages"
