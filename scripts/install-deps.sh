@@ -10,8 +10,8 @@
 #                            Benchmark, help2man and groff for the man page,
 #                            the 32- and 64-bit MinGW-w64 compilers, Wine
 #                            (32- and 64-bit, with the i386 architecture),
-#                            NSIS, and dpkg-dev, lintian and gdb for the
-#                            packages
+#                            NSIS, and dpkg-dev, lintian, zip and gdb for
+#                            the packages
 #
 # Safe to run again: it installs only what is missing. As root it installs
 # with apt-get; as another user it names the packages and stops with 1.
@@ -60,8 +60,8 @@ if [ "$purpose" = test ]; then
   # The packages of scripts/package.sh: dpkg-dev's tools make the Debian
   # packages' control files (dpkg-shlibdeps their dependencies,
   # dpkg-gensymbols the library's symbols), lintian checks each package,
-  # gdb checks that the ZIP's debug files are found.
-  pkgs+=(dpkg-dev lintian gdb)
+  # zip makes the Windows ZIP, gdb checks that its debug files are found.
+  pkgs+=(dpkg-dev lintian zip gdb)
   if ! dpkg --print-foreign-architectures | grep -qx i386; then need_i386=1; fi
 fi
 
