@@ -38,6 +38,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/velkor-readme-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export VELKOR_REGISTRY=$scratch/registry.db
 export VELKOR_PROGRESS=0
+# The Wine lines run on the win32 build's own prefix, whatever the caller's.
+unset WINEPREFIX
 
 failures=0
 ran=0
