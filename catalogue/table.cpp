@@ -10,6 +10,7 @@
 #include "base/creator_id.h"
 #include "catalogue/numbers.h"
 #include "catalogue/view.h"
+#include "store/key.h"
 #include "store/store.h"
 #include "text/key_names.h"
 #include "text/text_buffer.h"
@@ -54,19 +55,49 @@ void TakeKey(const char *path, int32_t length, int32_t idResult, uint32_t creato
     std::memcpy(entry.keyPath, path, static_cast<size_t>(length) + 1);
 }
 
+// Reads the identifiers of a scan's keys, each key opened below a root
+// opened once; while the root cannot be opened, each read opens it again,
+// as a read by the key's path does.
+class IdReader {
+ public:
+  explicit IdReader(const char *idValue) : idValue_(idValue) {}
+
+  // The store's result, as ReadDword by the key's path gives it.
+  int32_t Read(const char *path, uint32_t *id) {
+    if (!store::IsValidName(path))
+      return store::STORE_ERR_INVALID_SECTION;
+    if (!root_.IsOpen() && root_.OpenRoot() != plat::kOk)
+      return store::ReadDword(path, idValue_, id, 0);
+    store::Key key;
+    const long rc = key.Open(root_, path);
+    if (rc == plat::kNotFound) {
+      *id = 0;
+      return store::STORE_OK;
+    }
+    if (rc != plat::kOk)
+      return store::STORE_ERR_REGISTRY;
+    return key.ReadDword(idValue_, id, 0);
+  }
+
+ private:
+  const char *idValue_;
+  store::Key root_;
+};
+
 // The same, reading the key's identifier now.
-void ReadAndTakeKey(const char *path, int32_t length, const char *idValue, int32_t kind, Entry *entries,
+void ReadAndTakeKey(IdReader &reader, const char *path, int32_t length, int32_t kind, Entry *entries,
                     int32_t *n, int32_t capacity) {
   uint32_t creator = 0;
-  const int32_t rc = store::ReadDword(path, idValue, &creator, 0);
+  const int32_t rc = reader.Read(path, &creator);
   TakeKey(path, length, rc, creator, kind, entries, n, capacity);
 }
 
 // One pass with a walk of its own.
 int32_t ScanOnePass(const Prefix &prefix, const char *idValue, Entry *entries, int32_t n, int32_t capacity) {
+  IdReader reader(idValue);
   store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
     if (text::HasPrefixNoCase(keyPath, prefix.text))
-      ReadAndTakeKey(keyPath, length, idValue, prefix.kind, entries, &n, capacity);
+      ReadAndTakeKey(reader, keyPath, length, prefix.kind, entries, &n, capacity);
     return true;
   });
   return n;
@@ -84,9 +115,10 @@ int32_t ScanTwoPasses(const Layout &layout, Entry *entries, int32_t capacity) {
   int32_t n = 0;
   std::vector<std::string> kept;
   bool keeping = true;
+  IdReader reader(layout.idValue);
   store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
     if (text::HasPrefixNoCase(keyPath, first.text)) {
-      ReadAndTakeKey(keyPath, length, layout.idValue, first.kind, entries, &n, capacity);
+      ReadAndTakeKey(reader, keyPath, length, first.kind, entries, &n, capacity);
     } else if (keeping && text::HasPrefixNoCase(keyPath, second.text)) {
       try {
         kept.emplace_back(keyPath, static_cast<size_t>(length));
@@ -100,8 +132,8 @@ int32_t ScanTwoPasses(const Layout &layout, Entry *entries, int32_t capacity) {
   if (!keeping)
     return ScanOnePass(second, layout.idValue, entries, n, capacity);
   for (const std::string &keyPath : kept)
-    ReadAndTakeKey(keyPath.c_str(), static_cast<int32_t>(keyPath.size()), layout.idValue, second.kind,
-                   entries, &n, capacity);
+    ReadAndTakeKey(reader, keyPath.c_str(), static_cast<int32_t>(keyPath.size()), second.kind, entries, &n,
+                   capacity);
   return n;
 }
 
@@ -260,16 +292,50 @@ int32_t Table::NewKey(const char *prefixText, int32_t scanned, TextBuffer *keyNa
   return 0;
 }
 
-int32_t Table::WriteNewKey(const char *keyName, uint32_t id) const {
+int32_t Table::AddKey(const char *keyName, uint32_t id, int32_t (*fill)(void *context, store::Key &key),
+                      void *context) const {
+  if (!store::IsValidName(keyName))
+    return store::STORE_ERR_INVALID_SECTION;
   View::Addition addition(keyName);
-  const int32_t rc = store::WriteDword(keyName, layout_->idValue, id);
+  store::Key root;
+  store::Key key;
+  int32_t rc = store::STORE_ERR_REGISTRY;
+  if (store::CreateSection(keyName, &root, &key) == plat::kOk) {
+    key.KeepWhenWritesFail();
+    rc = fill(context, key);
+    if (rc == store::STORE_OK)
+      rc = key.WriteNewDword(layout_->idValue, id);
+    if (rc != store::STORE_OK && key.Made())
+      key.Remove();
+  }
   addition.Done(rc);
   return rc;
 }
 
-int32_t Table::Remove(const Entry &entry) {
+namespace {
+
+// Deletes the key at keyPath, its identifying value first (a failure of
+// that deletion is not reported: the tree's deletion takes the value too):
+// the store's result, as DeleteKeyOrValue gives it for the key.
+int32_t RemoveKey(const char *keyPath, const char *idValue) {
+  if (!store::IsValidName(keyPath))
+    return store::STORE_ERR_INVALID_SECTION;
+  store::Key root;
+  store::Key key;
+  const long rc = store::OpenSection(keyPath, &root, &key);
+  if (rc == plat::kNotFound)
+    return store::STORE_OK;
+  if (rc != plat::kOk)
+    return store::STORE_ERR_REGISTRY;
+  key.DeleteValue(idValue);
+  return key.DeleteTree();
+}
+
+}  // namespace
+
+int32_t Table::Remove(const Entry &entry) const {
   View::Removal removal(entry.keyPath);
-  const int32_t rc = store::DeleteKeyOrValue(entry.keyPath, nullptr);
+  const int32_t rc = RemoveKey(entry.keyPath, layout_->idValue);
   removal.Done(rc);
   return rc == store::STORE_OK ? 0 : ERR_UNABLE_TO_DELETE;
 }

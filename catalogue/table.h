@@ -6,8 +6,10 @@
 // while it is current: catalogue/view.h).
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "include/velkor.h"
+#include "store/key.h"
 
 class TextBuffer;
 
@@ -100,11 +102,29 @@ class Table {
   static int32_t FreeNumber(const TextBuffer &prefix);
   // Writes the identifier into the new key made by NewKey, making it: the
   // store's result.
-  int32_t WriteNewKey(const char *keyName, uint32_t id) const;
-  // Deletes the entry's key with its values and subkeys; 0 or -1002. An
-  // entry whose path did not fit has an empty one, which the store refuses:
-  // the desktop root itself is never deleted.
-  static int32_t Remove(const Entry &entry);
+  int32_t WriteNewKey(const char *keyName, uint32_t id) const {
+    return AddKey(keyName, id, [](store::Key &) { return int32_t{store::STORE_OK}; });
+  }
+  // Makes the new key named by NewKey below the desktop root, opened once:
+  // fill(key) writes its other values through the handle (each name once),
+  // then the identifier goes in last, so that no scan takes the key before
+  // it is whole. When fill gives a failure, or the identifier cannot be
+  // written, a key made here is deleted again. The store's result: of
+  // making the key, of fill, or of writing the identifier.
+  template <class Fill>
+  int32_t AddKey(const char *keyName, uint32_t id, Fill &&fill) const {
+    using F = std::remove_reference_t<Fill>;
+    return AddKey(
+        keyName, id, [](void *context, store::Key &key) { return (*static_cast<F *>(context))(key); }, &fill);
+  }
+  int32_t AddKey(const char *keyName, uint32_t id, int32_t (*fill)(void *context, store::Key &key),
+                 void *context) const;
+  // Deletes the entry's key with its values and subkeys, through one open
+  // key; 0 or -1002. The identifier goes first, so that no scan takes the
+  // key once its other values begin to go, even when the process dies
+  // part-way. An entry whose path did not fit has an empty one, which the
+  // store refuses: the desktop root itself is never deleted.
+  int32_t Remove(const Entry &entry) const;
 
   // Stores n into *count, then fills list with the creators and kinds of
   // entries[0..n), as the creator lists give them; -1010, with the list

@@ -14,6 +14,12 @@ constexpr char kDirectoryValue[] = "Directory";
 constexpr char kFileValue[] = "File0";
 constexpr char kModuleValue[] = "Module";
 constexpr char kNameValue[] = "Name";
+// Of a conduit's key, which the restore writes too.
+constexpr char kPriorityValue[] = "Priority";
+constexpr char kIntegrateValue[] = "Integrate";
+constexpr char kConduitValue[] = "Conduit";
+constexpr char kRemoteValue[] = "Remote0";
+constexpr char kArgumentsValue[] = "Arguments";
 
 // A text into the caller's buffer: the caller's size goes in and comes back
 // whatever the read gives.

@@ -50,8 +50,10 @@ class View {
   // A key made by the unit directly below the root, with no subkeys: put
   // in its place in a view that was current just before, when that place
   // is certain (every name it is ordered against, and its own, made of
-  // characters that the registry orders alike in either letter case). The
-  // store's result of the write that made it says whether it was made.
+  // characters that the registry orders alike in either letter case).
+  // Made around all the writes that make the key; the store's result of
+  // the last, its identifier's, says whether it is there. (After a failure
+  // the writes that did go show in the next proof, as ever.)
   struct Addition {
     explicit Addition(const char *keyName);
     void Done(int32_t storeResult);

@@ -8,6 +8,7 @@
 #include "conduits/conduits.h"
 #include "conduits/record_texts.h"
 #include "include/velkor.h"
+#include "store/key.h"
 #include "store/store.h"
 #include "text/text_buffer.h"
 
@@ -60,30 +61,30 @@ bool HoldsNumber(const char *text) {
 
 // The priority a "Priority" value gives: a number, or a short text holding
 // a decimal number; anything else leaves the priority as it was.
-void CollectPriority(const char *section, const char *valueName, Collected *out) {
+void CollectPriority(const store::Key &key, const char *valueName, Collected *out) {
   char text[kPriorityTextSize];
   int32_t size = kPriorityTextSize;
-  const int32_t rc = store::ReadString(section, valueName, text, &size, "");
+  const int32_t rc = key.ReadString(valueName, text, &size, "");
   if (rc == store::STORE_OK) {
     if (HoldsNumber(text))
       out->priority = base::ParseDecimal(text);
     return;
   }
   uint32_t value = 0;
-  if (rc == store::STORE_ERR_WRONG_TYPE && store::ReadDword(section, valueName, &value, 0) == store::STORE_OK)
+  if (rc == store::STORE_ERR_WRONG_TYPE && key.ReadDword(valueName, &value, 0) == store::STORE_OK)
     out->priority = static_cast<int32_t>(value);
 }
 
 // Takes one text value into what is collected. A value that cannot be read,
 // or is too long for the read buffer, is left out, as a missing one is.
-void CollectText(const char *section, const char *valueName, int slot, Collected *out) {
+void CollectText(const store::Key &key, const char *valueName, int slot, Collected *out) {
   char *text = out->texts[slot];
   int32_t size = kTextReadSize;
-  const int32_t rc = store::ReadString(section, valueName, text, &size, "");
+  const int32_t rc = key.ReadString(valueName, text, &size, "");
   if (rc == store::STORE_ERR_WRONG_TYPE) {
     // Not a text: its four bytes stand for one.
     uint32_t value = 0;
-    if (store::ReadDword(section, valueName, &value, 0) != store::STORE_OK)
+    if (key.ReadDword(valueName, &value, 0) != store::STORE_OK)
       return;
     std::memcpy(text, &value, sizeof value);
     text[sizeof value] = '\0';
@@ -154,18 +155,26 @@ int32_t ReadConduitInfo(Table &table, int32_t position, plat::MemHandle *record)
   if (int32_t rc = table.CheckPosition(position, table.entries, catalogue::kMaxEntries))
     return rc;
   const Entry &entry = table.entries[position];
+  // A key whose values cannot be listed, or a path the store refuses,
+  // gives no record: it would miss values the key holds.
+  if (!store::IsValidName(entry.keyPath))
+    return store::MapStoreResult(store::STORE_ERR_INVALID_SECTION);
+  store::Key root;
+  store::Key key;
+  int32_t values = 0;
+  if (store::OpenSection(entry.keyPath, &root, &key) != plat::kOk ||
+      key.CountValues(&values) != store::STORE_OK)
+    return ERR_REGISTRY_ACCESS;
   Collected collected;
   TextBuffer name;
-  for (int32_t index = 0;; ++index) {
+  for (int32_t index = 0; index < values; ++index) {
     char valueName[kValueNameSize];
     int32_t size = kValueNameSize;
-    int32_t rc = store::ValueNameByIndex(entry.keyPath, index, valueName, &size);
+    int32_t rc = key.ValueName(index, valueName, &size);
     if (rc == store::STORE_ERR_BUFFER_TOO_SMALL)
       continue;  // longer than any name the record takes
     if (rc == store::STORE_ERR_NO_SUCH_INDEX)
       break;
-    // A key whose values cannot be listed, or a path the store refuses,
-    // gives no record: it would miss values the key holds.
     if (rc != store::STORE_OK)
       return store::MapStoreResult(rc);
     name.Empty();
@@ -175,9 +184,9 @@ int32_t ReadConduitInfo(Table &table, int32_t position, plat::MemHandle *record)
     int slot = 0;
     const Known known = Classify(name, &slot);
     if (known == Known::kPriority)
-      CollectPriority(entry.keyPath, valueName, &collected);
+      CollectPriority(key, valueName, &collected);
     else if (known == Known::kText)
-      CollectText(entry.keyPath, valueName, slot, &collected);
+      CollectText(key, valueName, slot, &collected);
   }
   const char *texts[kTextCount];
   for (int i = 0; i < kTextCount; ++i)

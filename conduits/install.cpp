@@ -7,6 +7,7 @@
 #include "conduits/conduits.h"
 #include "conduits/record_texts.h"
 #include "include/velkor.h"
+#include "store/key.h"
 #include "store/store.h"
 #include "text/text_buffer.h"
 
@@ -18,7 +19,8 @@ const char *PrefixForKind(int32_t kind) {
   return kind >= 1 && kind <= 3 ? kApplicationPrefix : kComponentPrefix;
 }
 
-// The values VkInstallConduit writes after "Creator" and "Priority", in order.
+// The values VkInstallConduit writes after "Priority", in order, before
+// "Creator".
 constexpr RecordText kInstallOrder[] = {kTextConduit, kTextDirectory, kTextFile, kTextRemote,
                                         kTextName,    kTextInfo,      kTextUser};
 
@@ -90,23 +92,24 @@ int32_t AddConduitKey(Table &table, plat::MemHandle record) {
   }
 
   if (result == 0) {
-    const char *section = keyName.text;
-    if (table.WriteNewKey(section, creator) != store::STORE_OK) {
-      // No key is left without its creator.
-      result = ERR_REGISTRY_ACCESS;
-    } else {
-      // Every value is tried; the first failure is the one reported.
-      result = store::MapStoreResult(
-          store::WriteDword(section, kPriorityValue, static_cast<uint32_t>(header.priority)));
+    // Every value is tried; the first failure is the one reported. The
+    // creator goes last: a key no scan takes until it is whole, and none
+    // is left without its creator.
+    const int32_t rc = table.AddKey(keyName.text, creator, [&](store::Key &key) {
+      result =
+          store::MapStoreResult(key.WriteNewDword(kPriorityValue, static_cast<uint32_t>(header.priority)));
       for (RecordText which : kInstallOrder) {
         if (!texts[which])
           continue;
-        const int32_t rc =
-            store::MapStoreResult(store::WriteString(section, kRecordTexts[which].valueName, texts[which]));
+        const int32_t written =
+            store::MapStoreResult(key.WriteNewString(kRecordTexts[which].valueName, texts[which]));
         if (result == 0)
-          result = rc;
+          result = written;
       }
-    }
+      return int32_t{store::STORE_OK};
+    });
+    if (rc != store::STORE_OK)
+      result = ERR_REGISTRY_ACCESS;
   }
   plat::MemUnlock(record);
   return result;
@@ -115,7 +118,7 @@ int32_t AddConduitKey(Table &table, plat::MemHandle record) {
 int32_t RemoveConduitAt(Table &table, int32_t position) {
   if (int32_t rc = table.CheckPosition(position, table.entries, catalogue::kMaxEntries))
     return rc;
-  return Table::Remove(table.entries[position]);
+  return table.Remove(table.entries[position]);
 }
 
 int32_t RemoveCreator(Table &table, uint32_t creator) {

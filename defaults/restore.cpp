@@ -3,9 +3,14 @@
 
 #include <cstring>
 
+#include "base/creator_id.h"
+#include "catalogue/layouts.h"
+#include "catalogue/table.h"
+#include "catalogue/values.h"
 #include "defaults/factory.h"
 #include "include/velkor.h"
 #include "platform/files.h"
+#include "store/key.h"
 #include "store/store.h"
 #include "text/key_names.h"
 #include "text/text_buffer.h"
@@ -18,27 +23,53 @@ constexpr int32_t kPathRoom = 261;
 // Room for a preference text a repair reads.
 constexpr int32_t kPreferenceRoom = 512;
 
-// The function that writes each value of a conduit's key, by Property.
+// Each value of a conduit's key, by Property: its name, and the function
+// whose work writing it is, as the report names it.
 struct Setter {
   const char *call;
-  int32_t(VELKOR_API *text)(const char *creator, const char *text);
-  int32_t(VELKOR_API *number)(const char *creator, uint32_t value);
+  const char *valueName;
 };
 
 const Setter kSetters[] = {
-    {"", nullptr, nullptr},  // kEnd: nothing is written
-    {"VkSetCreatorPriority", nullptr, VkSetCreatorPriority},
-    {"VkSetCreatorDirectory", VkSetCreatorDirectory, nullptr},
-    {"VkSetCreatorRemote", VkSetCreatorRemote, nullptr},
-    {"VkSetCreatorTitle", VkSetCreatorTitle, nullptr},
-    {"VkSetCreatorFile", VkSetCreatorFile, nullptr},
-    {"VkSetCreatorName", VkSetCreatorName, nullptr},
-    {"VkSetCreatorModule", VkSetCreatorModule, nullptr},
-    {"VkSetCreatorArgument", VkSetCreatorArgument, nullptr},
-    {"VkSetCreatorIntegrate", nullptr, VkSetCreatorIntegrate},
+    {"", nullptr},  // kEnd: nothing is written
+    {"VkSetCreatorPriority", catalogue::kPriorityValue},
+    {"VkSetCreatorDirectory", catalogue::kDirectoryValue},
+    {"VkSetCreatorRemote", catalogue::kRemoteValue},
+    {"VkSetCreatorTitle", catalogue::kNameValue},
+    {"VkSetCreatorFile", catalogue::kFileValue},
+    {"VkSetCreatorName", catalogue::kConduitValue},
+    {"VkSetCreatorModule", catalogue::kModuleValue},
+    {"VkSetCreatorArgument", catalogue::kArgumentsValue},
+    {"VkSetCreatorIntegrate", catalogue::kIntegrateValue},
 };
 static_assert(sizeof kSetters / sizeof kSetters[0] == static_cast<size_t>(Property::kIntegrate) + 1,
               "a setter for each property");
+
+// Adds a new entry for creator to the table of layout, under prefix with
+// its lowest free number, as VkInstallCreator and UiInstallCreator do:
+// writeValues(key) writes its other values through the new key's handle
+// before the creator, so that no scan takes the entry before it is whole.
+// 0; -1005 when the creator has an entry already; the failure of the
+// number's choice; -1006 when the creator could not be written, after
+// which the key is taken away again.
+template <class WriteValues>
+int32_t AddEntry(const catalogue::Layout &layout, const char *prefix, const char *creator,
+                 WriteValues writeValues) {
+  catalogue::Table table(&layout);
+  table.Rescan();
+  if (int32_t rc = table.CheckNew(creator))
+    return rc;
+  uint32_t id = 0;
+  base::TextToCreatorId(creator, &id);
+  TextBuffer keyName;
+  if (int32_t rc = catalogue::Table::NewKey(prefix, table.count, &keyName))
+    return rc;
+  const int32_t rc = table.AddKey(keyName.text, id, [&](store::Key &key) {
+    writeValues(key);
+    return int32_t{store::STORE_OK};
+  });
+  return rc == store::STORE_OK ? 0 : ERR_REGISTRY_ACCESS;
+}
 
 class Restorer {
  public:
@@ -187,16 +218,24 @@ class Restorer {
 
   bool Present(FactoryFile file) const { return file == kNoFile || present_[file]; }
 
+  // A value of a new entry's key, written as its catalogue's setter would.
+  void WriteValue(store::Key &key, const char *valueName, const char *text, const char *call,
+                  const char *creator) {
+    Check(store::MapStoreResult(key.WriteString(valueName, text)), call, creator);
+  }
+
   void RestoreUiModule(const UiRow &row) {
     if (!Present(row.moduleFile))
       return;
     if (full_)
       Check(UiRemoveByCreatorID(row.creator), "UiRemoveByCreatorID", row.creator, ERR_INVALID_CREATOR_ID);
-    if (Check(UiInstallCreator(row.creator), "UiInstallCreator", row.creator, InstalledInRepair()) < 0)
-      return;
-    Check(UiSetCreatorDirectory(row.creator, row.directory), "UiSetCreatorDirectory", row.creator);
-    Check(UiSetCreatorFile(row.creator, row.file), "UiSetCreatorFile", row.creator);
-    Check(UiSetCreatorModule(row.creator, row.module), "UiSetCreatorModule", row.creator);
+    const int32_t rc =
+        AddEntry(catalogue::kUiModuleLayout, catalogue::kUiModulePrefix, row.creator, [&](store::Key &key) {
+          WriteValue(key, catalogue::kDirectoryValue, row.directory, "UiSetCreatorDirectory", row.creator);
+          WriteValue(key, catalogue::kFileValue, row.file, "UiSetCreatorFile", row.creator);
+          WriteValue(key, catalogue::kModuleValue, row.module, "UiSetCreatorModule", row.creator);
+        });
+    Check(rc, "UiInstallCreator", row.creator, InstalledInRepair());
   }
 
   // A creator found installed is expected in a repair only.
@@ -212,21 +251,25 @@ class Restorer {
     if (full_)
       Check(VkRemoveConduitByCreatorID(row.creator), "VkRemoveConduitByCreatorID", row.creator,
             ERR_NOT_FOUND);
-    if (Check(VkInstallCreator(row.creator, row.kind), "VkInstallCreator", row.creator, InstalledInRepair()) <
-        0)
-      return;
-    for (const ConduitValue &value : row.values) {
-      if (value.property == Property::kEnd)
-        break;
-      if (Present(value.onlyWith))
-        SetConduitValue(row.creator, value);
-    }
+    const char *prefix =
+        row.kind == catalogue::kKindApplication ? catalogue::kApplicationPrefix : catalogue::kComponentPrefix;
+    const int32_t rc = AddEntry(catalogue::kConduitLayout, prefix, row.creator, [&](store::Key &key) {
+      for (const ConduitValue &value : row.values) {
+        if (value.property == Property::kEnd)
+          break;
+        if (Present(value.onlyWith))
+          SetConduitValue(key, row.creator, value);
+      }
+    });
+    Check(rc, "VkInstallCreator", row.creator, InstalledInRepair());
   }
 
-  void SetConduitValue(const char *creator, const ConduitValue &value) {
+  void SetConduitValue(store::Key &key, const char *creator, const ConduitValue &value) {
     const Setter &setter = kSetters[static_cast<int>(value.property)];
-    Check(setter.text ? setter.text(creator, value.text) : setter.number(creator, value.number), setter.call,
-          creator);
+    if (value.text)
+      WriteValue(key, setter.valueName, value.text, setter.call, creator);
+    else
+      Check(store::MapStoreResult(key.WriteDword(setter.valueName, value.number)), setter.call, creator);
   }
 
   void BackupConduit() {
@@ -253,29 +296,70 @@ class Restorer {
     }
   }
 
+  // The desktop root, opened once for the preferences, made by the first
+  // write that needs it; each preference's key opened once below it, for
+  // its read and its write.
+  class PreferenceKeys {
+   public:
+    // The section's key for a read: the registry's result.
+    long Open(const char *section, store::Key *key) {
+      if (!root_.IsOpen() && !tried_) {
+        tried_ = true;
+        opened_ = root_.OpenRoot();
+      }
+      return root_.IsOpen() ? key->Open(root_, section) : opened_;
+    }
+    // The section's key for a write, made with what is missing unless the
+    // read opened it.
+    long Create(const char *section, store::Key *key) {
+      if (key->IsOpen())
+        return plat::kOk;
+      if (!root_.IsOpen())
+        if (long rc = root_.CreateRoot())
+          return rc;
+      return key->Create(root_, section);
+    }
+
+   private:
+    store::Key root_;
+    bool tried_ = false;
+    long opened_ = 0;
+  };
+
   void Preferences() {
+    PreferenceKeys keys;
     for (const Preference &preference : kPreferences) {
       if (preference.kind == PreferenceKind::kNumber)
-        NumberPreference(preference);
+        NumberPreference(keys, preference);
       else
-        TextPreference(preference);
+        TextPreference(keys, preference);
     }
   }
 
-  void NumberPreference(const Preference &preference) {
+  // The store's result of reading a value of a key that Open gave rc for:
+  // a missing key reads as the default.
+  static int32_t ReadResult(long rc) {
+    return rc == plat::kNotFound ? store::STORE_OK : store::STORE_ERR_REGISTRY;
+  }
+
+  void NumberPreference(PreferenceKeys &keys, const Preference &preference) {
+    store::Key key;
     if (!full_) {
-      uint32_t value = 0;
+      uint32_t value = preference.missing;
+      const long open = keys.Open(preference.section, &key);
       const int32_t rc = store::MapStoreResult(
-          store::ReadDword(preference.section, preference.valueName, &value, preference.missing));
+          open == plat::kOk ? key.ReadDword(preference.valueName, &value, preference.missing)
+                            : ReadResult(open));
       if (rc == 0 && value != preference.missing)
         return;
     }
-    Check(
-        store::MapStoreResult(store::WriteDword(preference.section, preference.valueName, preference.number)),
-        "WriteDword", preference.valueName);
+    const int32_t rc = keys.Create(preference.section, &key) == plat::kOk
+                           ? key.WriteDword(preference.valueName, preference.number)
+                           : store::STORE_ERR_REGISTRY;
+    Check(store::MapStoreResult(rc), "WriteDword", preference.valueName);
   }
 
-  void TextPreference(const Preference &preference) {
+  void TextPreference(PreferenceKeys &keys, const Preference &preference) {
     TextBuffer factory(preference.text);
     // The tutorial lies beside the library: not written when that is unknown.
     if (preference.kind == PreferenceKind::kTutorialPath && !libraryKnown_)
@@ -285,17 +369,21 @@ class Restorer {
       Check(ERR_OUT_OF_MEMORY, "WriteString", preference.valueName);
       return;
     }
+    store::Key key;
     if (!full_) {
-      char value[kPreferenceRoom];
+      char value[kPreferenceRoom] = "";
       int32_t size = sizeof value;
+      const long open = keys.Open(preference.section, &key);
       const int32_t rc = store::MapStoreResult(
-          store::ReadString(preference.section, preference.valueName, value, &size, ""));
+          open == plat::kOk ? key.ReadString(preference.valueName, value, &size, "") : ReadResult(open));
       // A text too long to read is there all the same.
       if ((rc == 0 && value[0] != '\0') || rc == ERR_BUFFER_TOO_SMALL)
         return;
     }
-    Check(store::MapStoreResult(store::WriteString(preference.section, preference.valueName, factory.text)),
-          "WriteString", preference.valueName);
+    const int32_t rc = keys.Create(preference.section, &key) == plat::kOk
+                           ? key.WriteString(preference.valueName, factory.text)
+                           : store::STORE_ERR_REGISTRY;
+    Check(store::MapStoreResult(rc), "WriteString", preference.valueName);
   }
 
   const bool full_;

@@ -1,5 +1,6 @@
 // The factory restore: the desktop's factory configuration put in place in
-// full, or only what is missing added, by the catalogues' own functions.
+// full, or only what is missing added, by the catalogues' own functions; a
+// conduit or UI module it adds is written whole, its creator last.
 #pragma once
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 
 #include "base/text_output.h"
 #include "install/install_names.h"
+#include "store/key.h"
 #include "store/store.h"
 #include "text/text_buffer.h"
 
@@ -49,7 +50,7 @@ int32_t UnregisterAt(Table &table, int32_t position) {
     return rc;
   // A path that did not fit the entry is empty, which the store refuses:
   // nothing but the entry's own key is ever deleted.
-  return Table::Remove(table.entries[position]);
+  return table.Remove(table.entries[position]);
 }
 
 int32_t SetEntryString(Table &table, int32_t position, const char *valueName, const char *text) {
@@ -147,20 +148,21 @@ int32_t Register(Table &table, const InstallConduitRecord &record) {
     return rc;
   if (!TextsEndInsideFields(record))
     return ERR_UNABLE_TO_INSTALL;
-  // In this order, up to the first failure: the ID first, so that a key
-  // left part-way is still found, and can be unregistered, by its ID.
-  const char *section = keyPath.text;
-  int32_t rc = store::WriteDword(section, kCreatorIdValue, record.creatorId);
-  if (rc == store::STORE_OK)
-    rc = store::WriteString(section, kDirectoryValue, record.directory);
-  if (rc == store::STORE_OK)
-    rc = store::WriteString(section, kExtensionsValue, record.extensions);
-  if (rc == store::STORE_OK)
-    rc = store::WriteString(section, kModuleValue, record.module);
-  if (rc == store::STORE_OK)
-    rc = store::WriteString(section, kNameValue, record.name);
-  if (rc == store::STORE_OK)
-    rc = store::WriteDword(section, kMaskValue, record.mask);
+  // In this order, up to the first failure, through one handle: the ID
+  // last, so that no scan takes the key before it is whole. A key left
+  // without its ID is taken back.
+  const int32_t rc = table.AddKey(keyPath.text, record.creatorId, [&](store::Key &key) {
+    int32_t written = key.WriteNewString(kDirectoryValue, record.directory);
+    if (written == store::STORE_OK)
+      written = key.WriteNewString(kExtensionsValue, record.extensions);
+    if (written == store::STORE_OK)
+      written = key.WriteNewString(kModuleValue, record.module);
+    if (written == store::STORE_OK)
+      written = key.WriteNewString(kNameValue, record.name);
+    if (written == store::STORE_OK)
+      written = key.WriteNewDword(kMaskValue, record.mask);
+    return written;
+  });
   return store::MapStoreResult(rc);
 }
 
@@ -168,7 +170,7 @@ int32_t RegisterId(Table &table, uint32_t installId) {
   TextBuffer keyPath;
   if (int32_t rc = PrepareRegistration(table, installId, &keyPath))
     return rc;
-  if (store::WriteDword(keyPath.text, kCreatorIdValue, installId) != store::STORE_OK)
+  if (table.WriteNewKey(keyPath.text, installId) != store::STORE_OK)
     return ERR_UNABLE_TO_WRITE_ID;
   return 0;
 }

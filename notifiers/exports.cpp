@@ -20,6 +20,7 @@ extern "C" {
 VELKOR_DECL int32_t VELKOR_API NmRegister(const char *module) noexcept {
   return InUnit(kWrite, [&] {
     return IfLoaded(notifiers::list, [&](NotifierList &list) {
+      const NotifierList::Hold hold(list);
       if (int32_t rc = list.RescanRequiring(module))
         return rc;
       return list.Register(module);
@@ -30,6 +31,7 @@ VELKOR_DECL int32_t VELKOR_API NmRegister(const char *module) noexcept {
 VELKOR_DECL int32_t VELKOR_API NmUnregister(const char *module) noexcept {
   return InUnit(kWrite, [&] {
     return IfLoaded(notifiers::list, [&](NotifierList &list) {
+      const NotifierList::Hold hold(list);
       if (int32_t rc = list.RescanRequiring(module))
         return rc;
       const int32_t position = list.FindByModule(module);
@@ -43,6 +45,7 @@ VELKOR_DECL int32_t VELKOR_API NmUnregister(const char *module) noexcept {
 VELKOR_DECL int32_t VELKOR_API NmGetCount(int32_t *count) noexcept {
   return InUnit(kRead, [&] {
     return IfLoaded(notifiers::list, [&](NotifierList &list) {
+      const NotifierList::Hold hold(list);
       if (int32_t rc = list.RescanRequiring(count))
         return rc;
       *count = list.count;
@@ -54,6 +57,7 @@ VELKOR_DECL int32_t VELKOR_API NmGetCount(int32_t *count) noexcept {
 VELKOR_DECL int32_t VELKOR_API NmFind(const char *module) noexcept {
   return InUnit(kRead, [&] {
     return IfLoaded(notifiers::list, [&](NotifierList &list) {
+      const NotifierList::Hold hold(list);
       if (int32_t rc = list.RescanRequiring(module))
         return rc;
       return list.FindByModule(module);
@@ -65,8 +69,10 @@ VELKOR_DECL int32_t VELKOR_API NmGetByIndex(int32_t position, char *buffer, int3
   return InUnit(kRead, [&] {
     if (!buffer || !size)
       return ERR_INVALID_POINTER;
-    return IfLoaded(notifiers::list,
-                    [&](NotifierList &list) { return list.GetModuleAt(position, buffer, size); });
+    return IfLoaded(notifiers::list, [&](NotifierList &list) {
+      const NotifierList::Hold hold(list);
+      return list.GetModuleAt(position, buffer, size);
+    });
   });
 }
 
@@ -74,7 +80,10 @@ VELKOR_DECL int32_t VELKOR_API NmRenameByIndex(int32_t position, const char *mod
   return InUnit(kWrite, [&] {
     if (!module || !*module)
       return ERR_INVALID_POINTER;
-    return IfLoaded(notifiers::list, [&](NotifierList &list) { return list.RenameAt(position, module); });
+    return IfLoaded(notifiers::list, [&](NotifierList &list) {
+      const NotifierList::Hold hold(list);
+      return list.RenameAt(position, module);
+    });
   });
 }
 

@@ -9,6 +9,8 @@
 #include "catalogue/numbers.h"
 #include "include/velkor.h"
 #include "notifiers/notifier_names.h"
+#include "platform/codepage.h"
+#include "store/key.h"
 #include "store/store.h"
 #include "text/key_names.h"
 #include "text/text_buffer.h"
@@ -20,50 +22,44 @@ using catalogue::kManagerKey;
 
 constexpr int32_t kNotifierNumbers = 100;
 
-// Whether the manager's key is one of the keys directly below the root, as
-// the walk of all keys meets them: STORE_OK with *found set, or the failure
-// that ended the walk before the answer was known.
-int32_t FindManagerKey(bool *found) {
-  *found = false;
-  bool copied = true;
-  TextBuffer path;
-  const int32_t rc = store::ForEachKeyPath(store::kNameBufferSize, [&](const char *keyPath, int32_t length) {
-    // The root's own subkeys come first; past them the key is not there.
-    if (std::memchr(keyPath, '\\', static_cast<size_t>(length)))
-      return false;
-    path.Empty();
-    path.SetString(keyPath);
-    if (path.GetLength() != length) {
-      copied = false;
-      return false;
-    }
-    *found = path.CompareNoCase(kManagerKey) == 0;
-    return !*found;
-  });
-  return copied ? rc : store::STORE_ERR_REGISTRY;
+// Marks the number a notifier's value name carries after its first eight
+// characters: Notifier12 uses 12, NotifierDll and xnotifier3 use 0.
+void MarkNumber(const char *name, bool (&used)[kNotifierNumbers]) {
+  const size_t wordLength = sizeof kNotifierWord - 1;
+  const char *rest = name;
+  size_t skipped = 0;
+  for (; skipped < wordLength && *rest; ++skipped)
+    rest = plat::MbsInc(rest);
+  if (skipped < wordLength)
+    return;
+  const int32_t number = base::ParseDecimal(rest);
+  if (number >= 0 && number < kNotifierNumbers)
+    used[number] = true;
 }
 
 // Hands visit(name, length) each value name of the manager's key that
 // contains "notifier" in any letter case, in the registry's order. A name of
 // 256 characters or more does not fit the name buffer and is passed over.
 // Result: STORE_OK, or the first failure that kept the key or a value name
-// from being looked at (the values after it are still visited).
+// from being looked at (the values after it are still visited). The key is
+// the one directly below the root, opened by its name (compared without
+// regard to case, as the registry compares it).
 template <class Visit>
-int32_t ForEachNotifierName(Visit visit) {
-  bool found = false;
-  if (int32_t rc = FindManagerKey(&found))
-    return rc;
-  if (!found)
+int32_t ForEachNotifierName(ManagerKey &manager, Visit visit) {
+  const long open = manager.Open();
+  if (open == plat::kNotFound)
     return store::STORE_OK;
+  if (open != plat::kOk)
+    return store::STORE_ERR_REGISTRY;
   int32_t values = 0;
-  if (int32_t rc = store::CountValues(kManagerKey, &values))
+  if (int32_t rc = manager.key.CountValues(&values))
     return rc;
   int32_t result = store::STORE_OK;
   TextBuffer lower;
   for (int32_t i = 0; i < values; ++i) {
     char name[kNotifierTextSize];
     int32_t length = kNotifierTextSize;
-    int32_t rc = store::ValueNameByIndex(kManagerKey, i, name, &length);
+    int32_t rc = manager.key.ValueName(i, name, &length);
     if (rc == store::STORE_ERR_BUFFER_TOO_SMALL)
       continue;
     if (rc == store::STORE_OK && name[0] == '\0')
@@ -89,9 +85,9 @@ int32_t ForEachNotifierName(Visit visit) {
 // Reads the module name of a notifier value into a buffer of
 // kNotifierTextSize bytes; false when it is no text of at most 255
 // characters, and then *failed set when the registry failed the read.
-bool ReadModule(const char *valueName, char *module, bool *failed = nullptr) {
+bool ReadModule(const ManagerKey &manager, const char *valueName, char *module, bool *failed = nullptr) {
   int32_t size = kNotifierTextSize;
-  const int32_t rc = store::ReadString(kManagerKey, valueName, module, &size, nullptr);
+  const int32_t rc = manager.key.ReadString(valueName, module, &size, nullptr);
   if (failed && rc == store::STORE_ERR_REGISTRY)
     *failed = true;
   return rc == store::STORE_OK;
@@ -102,29 +98,54 @@ bool SameModule(const TextBuffer &wanted, const char *module) {
 }
 
 // Whether a value of the manager's key is gone: a missing value, read
-// without a default, is refused as a null default.
-bool ValueGone(const char *valueName) {
+// without a default, is refused as a null default. A key deleted with its
+// last value is looked for again.
+bool ValueGone(const ManagerKey &manager, const char *valueName) {
   char data[1];
   int32_t size = sizeof data;
-  return store::ReadString(kManagerKey, valueName, data, &size, nullptr) == store::STORE_ERR_NULL_ARGUMENT;
+  if (!manager.key.IsOpen())
+    return store::ReadString(kManagerKey, valueName, data, &size, nullptr) == store::STORE_ERR_NULL_ARGUMENT;
+  return manager.key.ReadString(valueName, data, &size, nullptr) == store::STORE_ERR_NULL_ARGUMENT;
 }
+
+bool keepScans = true;
 
 }  // namespace
 
+long ManagerKey::Open() {
+  if (!tried) {
+    tried = true;
+    result = store::OpenSection(kManagerKey, &root, &key);
+  }
+  return result;
+}
+
 NotifierList *list = nullptr;
+
+void NotifierList::KeepScans(bool on) {
+  keepScans = on;
+}
 
 // Every operation scans before it reads the list: one made empty cannot be
 // told from one scanned as it was made.
 NotifierList::NotifierList() : entries(), count(0), listed(0), whole(false) {}
 
 int32_t NotifierList::ScanNotifiers() {
+  // Under a hold a scan made since the list last wrote stands: the key
+  // holds what it held then.
+  if (scanKnown_)
+    return 0;
   count = 0;
   listed = 0;
   bool failed = false;
-  const int32_t rc = ForEachNotifierName([&](const char *name, int32_t length) {
+  ManagerKey own;
+  ManagerKey &manager = held_ ? *held_ : own;
+  bool used[kNotifierNumbers] = {};
+  const int32_t rc = ForEachNotifierName(manager, [&](const char *name, int32_t length) {
+    MarkNumber(name, used);
     char beyond[kNotifierTextSize];
     char *module = count < kMaxNotifiers ? entries[count].moduleName : beyond;
-    if (!ReadModule(name, module, &failed))
+    if (!ReadModule(manager, name, module, &failed))
       return;
     ++listed;
     if (count >= kMaxNotifiers)
@@ -134,6 +155,12 @@ int32_t NotifierList::ScanNotifiers() {
     entry.position = count++;
   });
   whole = rc == store::STORE_OK && !failed;
+  // The scan, and the names it met for the search of a free number, stand
+  // while the key stays open and the list writes nothing.
+  // A scan that met a failure is not kept: the failure may pass.
+  scanKnown_ = held_ != nullptr && keepScans && whole;
+  if (scanKnown_)
+    std::memcpy(numbersUsed_, used, sizeof used);
   return 0;
 }
 
@@ -145,9 +172,11 @@ bool NotifierList::IsRegistered(const char *module) {
   // Notifiers beyond the table's room are read again to be compared.
   const TextBuffer wanted(module);
   bool found = false;
-  ForEachNotifierName([&](const char *name, int32_t) {
+  ManagerKey own;
+  ManagerKey &manager = held_ ? *held_ : own;
+  ForEachNotifierName(manager, [&](const char *name, int32_t) {
     char data[kNotifierTextSize];
-    if (!found && ReadModule(name, data) && SameModule(wanted, data))
+    if (!found && ReadModule(manager, name, data) && SameModule(wanted, data))
       found = true;
   });
   return found;
@@ -168,16 +197,14 @@ int32_t NotifierList::CheckIndex(int32_t position) {
 
 int32_t NotifierList::FindFreeNotifierNumber() {
   bool used[kNotifierNumbers] = {};
-  const size_t wordLength = sizeof kNotifierWord - 1;
-  const int32_t rc = ForEachNotifierName([&](const char *name, int32_t length) {
-    // The number follows the first eight characters: Notifier12 uses 12,
-    // NotifierDll and xnotifier3 use 0.
-    if (static_cast<size_t>(length) < wordLength)
-      return;
-    const int32_t number = base::ParseDecimal(name + wordLength);
-    if (number >= 0 && number < kNotifierNumbers)
-      used[number] = true;
-  });
+  int32_t rc = store::STORE_OK;
+  if (scanKnown_) {
+    std::memcpy(used, numbersUsed_, sizeof used);
+  } else {
+    ManagerKey own;
+    rc =
+        ForEachNotifierName(held_ ? *held_ : own, [&](const char *name, int32_t) { MarkNumber(name, used); });
+  }
   // A value that was not looked at may hold any number: no choice is safe.
   if (rc != store::STORE_OK)
     return ERR_REGISTRY_ACCESS;
@@ -190,8 +217,16 @@ int32_t NotifierList::RemoveAt(int32_t position) {
   if (!whole)
     return ERR_REGISTRY_ACCESS;
   const char *valueName = entries[position].valueName;
+  scanKnown_ = false;
+  ManagerKey own;
+  ManagerKey &manager = held_ ? *held_ : own;
+  // The entry was listed: its key was open (a name the store refuses goes
+  // the store's own way).
+  const int32_t rc = manager.Open() == plat::kOk && store::IsValidName(valueName)
+                         ? store::DeleteValueOf(&manager.root, &manager.key, valueName)
+                         : store::DeleteKeyOrValue(kManagerKey, valueName);
   // The store does not report a value it failed to delete: look again.
-  if (store::DeleteKeyOrValue(kManagerKey, valueName) != store::STORE_OK || !ValueGone(valueName))
+  if (rc != store::STORE_OK || !ValueGone(manager, valueName))
     return ERR_UNABLE_TO_DELETE;
   return 0;
 }
@@ -224,7 +259,17 @@ int32_t NotifierList::RenameAt(int32_t position, const char *module) {
     return ERR_NAME_TOO_LONG;
   if (!whole)
     return ERR_REGISTRY_ACCESS;
-  return store::WriteString(kManagerKey, entries[position].valueName, module);
+  return WriteModule(entries[position].valueName, module);
+}
+
+int32_t NotifierList::WriteModule(const char *valueName, const char *module) {
+  scanKnown_ = false;
+  ManagerKey own;
+  ManagerKey &manager = held_ ? *held_ : own;
+  // Through the open key; a missing one is made by the store.
+  if (manager.Open() == plat::kOk)
+    return manager.key.WriteString(valueName, module);
+  return store::WriteString(kManagerKey, valueName, module);
 }
 
 int32_t NotifierList::RescanRequiring(const void *argument) {
@@ -247,7 +292,7 @@ int32_t NotifierList::Register(const char *module) {
   if (!text::NumberedName(&valueName, kNotifierWord, number))
     return ERR_OUT_OF_MEMORY;
   // The store's own result: callers tell its failures from the public codes.
-  return store::WriteString(kManagerKey, valueName.text, module);
+  return WriteModule(valueName.text, module);
 }
 
 }  // namespace notifiers

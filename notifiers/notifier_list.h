@@ -4,12 +4,24 @@
 #pragma once
 #include <cstdint>
 
+#include "store/key.h"
+
 namespace notifiers {
 
 constexpr int32_t kMaxNotifiers = 100;
 // Room for a listed notifier's value name and for its module name, each with
 // its terminator.
 constexpr int32_t kNotifierTextSize = 256;
+
+// The manager's key, opened at its first use and kept open for one
+// operation.
+struct ManagerKey {
+  store::Key root;
+  store::Key key;
+  bool tried = false;
+  long result = 0;  // of the open: plat::kNotFound when there is no key
+  long Open();
+};
 
 struct NotifierEntry {
   char valueName[kNotifierTextSize];   // the registry value, e.g. notifier2
@@ -40,7 +52,33 @@ class NotifierList {
   int32_t CheckIndex(int32_t position);
   // The smallest number from 0 to 99 no notifier value name carries; -1009
   // when all are taken, -1006 when not every value could be looked at.
-  static int32_t FindFreeNotifierNumber();
+  // Under a Hold, after a scan, from the names the scan met.
+  int32_t FindFreeNotifierNumber();
+
+  // One operation of the list: while it lives, the manager's key is
+  // opened once and every access goes through that handle, and a scan
+  // (with the numbers it met, for the search of a free one) stands until
+  // the list writes.
+  class Hold {
+   public:
+    explicit Hold(NotifierList &list) : list_(list) {
+      list_.held_ = &key_;
+      list_.scanKnown_ = false;
+    }
+    ~Hold() {
+      list_.held_ = nullptr;
+      list_.scanKnown_ = false;
+    }
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+
+   private:
+    NotifierList &list_;
+    ManagerKey key_;
+  };
+  // Turns the scans kept under a hold off or on (on by default), for the
+  // tests that hold them against scans of their own.
+  static void KeepScans(bool on);
   // Deletes the entry's value (and the key once it is empty); -1001, -1002,
   // or -1006 when the registry kept the rescan from seeing every notifier
   // (a position then may name another entry than the caller's).
@@ -55,6 +93,15 @@ class NotifierList {
   int32_t count;   // valid entries, 0 to 100
   int32_t listed;  // notifiers the last scan met, those beyond the table's room too
   bool whole;      // the last scan met no registry failure
+
+ private:
+  // Writes module as the text of a value of the manager's key: the store's
+  // result.
+  int32_t WriteModule(const char *valueName, const char *module);
+
+  ManagerKey *held_ = nullptr;
+  bool scanKnown_ = false;
+  bool numbersUsed_[100] = {};  // by the names the kept scan met
 };
 
 // The process-wide list, made at the first attach; null while the library

@@ -120,6 +120,7 @@ long Check(Op op) {
 namespace {
 
 int openKeys = 0;
+int keysClosed = 0;
 
 // The path of each open key, relative to a key opened from the hive.
 std::unordered_map<const void *, std::string> &KeyPaths() {
@@ -161,6 +162,10 @@ int OpenKeys() {
   return openKeys;
 }
 
+int KeysClosed() {
+  return keysClosed;
+}
+
 long CountKeyOpened(long result, const void *parent, const char *path, const void *key) {
   if (result == 0) {
     ++openKeys;
@@ -172,6 +177,7 @@ long CountKeyOpened(long result, const void *parent, const char *path, const voi
 long CountKeyClosed(long result, const void *key) {
   if (result == 0) {
     --openKeys;
+    ++keysClosed;
     KeyPaths().erase(key);
   }
   return result;

@@ -55,6 +55,8 @@ const char *PlantedModuleFileName();
 
 // Keys opened and not yet closed, over the whole run (Reset leaves it).
 int OpenKeys();
+// Keys closed over the whole run: the closes, which Calls does not count.
+int KeysClosed();
 // Used by the platform layer: count a key opened or closed when the call
 // succeeded, and keep the path of each open key; each returns its call's
 // result.

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "store/key.h"
 #include "store/registry_key.h"
 #include "store/store.h"
 
@@ -217,13 +218,11 @@ int32_t CountValues(const char *section, int32_t *count) {
     return STORE_ERR_INVALID_SECTION;
   if (!count)
     return STORE_ERR_NULL_ARGUMENT;
-  RegistryKey key;
-  uint32_t values = 0;
-  if (OpenSection(section, &key) != plat::kOk ||
-      plat::KeyQueryInfo(key.get(), nullptr, nullptr, &values, nullptr) != plat::kOk)
+  Key root;
+  Key key;
+  if (OpenSection(section, &root, &key) != plat::kOk)
     return STORE_ERR_REGISTRY;
-  *count = static_cast<int32_t>(values);
-  return STORE_OK;
+  return key.CountValues(count);
 }
 
 int32_t ValueNameByIndex(const char *section, int32_t index, char *name, int32_t *size) {
@@ -231,32 +230,17 @@ int32_t ValueNameByIndex(const char *section, int32_t index, char *name, int32_t
     return STORE_ERR_INVALID_SECTION;
   if (!name || !size)
     return STORE_ERR_NULL_ARGUMENT;
-  RegistryKey key;
-  uint32_t values = 0;
-  if (OpenSection(section, &key) != plat::kOk ||
-      plat::KeyQueryInfo(key.get(), nullptr, nullptr, &values, nullptr) != plat::kOk)
+  Key root;
+  Key key;
+  int32_t values = 0;
+  if (OpenSection(section, &root, &key) != plat::kOk || key.CountValues(&values) != STORE_OK)
     return STORE_ERR_REGISTRY;
-  if (index < 0 || static_cast<uint32_t>(index) >= values)
+  if (index < 0 || index >= values)
     return STORE_ERR_NO_SUCH_INDEX;
-  uint32_t chars = *size > 0 ? static_cast<uint32_t>(*size) : 0;
-  long rc = plat::KeyEnumValue(key.get(), static_cast<uint32_t>(index), name, &chars);
-  *size = static_cast<int32_t>(chars);
-  switch (rc) {
-    case plat::kOk:
-      return STORE_OK;
-    case plat::kMoreData:
-      return STORE_ERR_BUFFER_TOO_SMALL;
-    case plat::kNoMoreItems:
-      return STORE_ERR_NO_SUCH_INDEX;
-    default:
-      return STORE_ERR_REGISTRY;
-  }
+  return key.ValueName(index, name, size);
 }
 
-namespace {
-
-// Deletes one value; the key goes too when nothing is left in it.
-int32_t DeleteValue(const char *section, const char *valueName, RegistryKey *key) {
+int32_t DeleteValueOf(Key *root, Key *key, const char *valueName) {
   uint32_t type = 0;
   uint32_t bytes = 0;
   long rc = plat::KeyQueryValue(key->get(), valueName, &type, nullptr, &bytes);
@@ -266,55 +250,16 @@ int32_t DeleteValue(const char *section, const char *valueName, RegistryKey *key
   uint32_t subkeys = 0;
   uint32_t values = 0;
   rc = plat::KeyQueryInfo(key->get(), &subkeys, nullptr, &values, nullptr);
-  key->Close();
   if (rc != plat::kOk) {
-    RegistryKey again;
-    return OpenSection(section, &again) == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
+    // A key deleted meanwhile is no failure.
+    Key again;
+    return again.Open(*root, key->Name()) == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
   }
   if (subkeys != 0 || values != 0)
     return STORE_OK;
-  rc = DeleteSectionKey(section);
+  rc = key->Remove();
   return rc == plat::kOk || rc == plat::kNotFound ? STORE_OK : STORE_ERR_REGISTRY;
 }
-
-// Deletes the key with all its values and subkeys.
-int32_t DeleteTree(const char *section, RegistryKey *key) {
-  uint32_t subkeys = 0;
-  uint32_t longestSubkey = 0;
-  uint32_t values = 0;
-  uint32_t longestValue = 0;
-  if (plat::KeyQueryInfo(key->get(), &subkeys, &longestSubkey, &values, &longestValue) != plat::kOk ||
-      longestSubkey > static_cast<uint32_t>(kMaxPath) || longestValue > static_cast<uint32_t>(kMaxPath))
-    return STORE_ERR_REGISTRY;
-
-  char name[kNameBufferSize];
-  for (uint32_t i = 0; i < values; ++i) {
-    uint32_t chars = kNameBufferSize;
-    if (plat::KeyEnumValue(key->get(), 0, name, &chars) != plat::kOk ||
-        plat::KeyDeleteValue(key->get(), name) != plat::kOk)
-      return STORE_ERR_REGISTRY;
-  }
-  for (uint32_t i = 0; i < subkeys; ++i) {
-    int32_t nameLength = 0;
-    if (!SubkeyName(key->get(), 0, name, &nameLength))
-      return STORE_ERR_REGISTRY;
-    // The child's section, which DeleteKeyOrValue refuses when too long.
-    char child[2 * kNameBufferSize + 1];
-    size_t at = 0;
-    if (section) {
-      at = std::strlen(section);
-      std::memcpy(child, section, at);
-      child[at++] = '\\';
-    }
-    std::memcpy(child + at, name, static_cast<size_t>(nameLength) + 1);
-    if (DeleteKeyOrValue(child, nullptr) != STORE_OK)
-      return STORE_ERR_REGISTRY;
-  }
-  key->Close();
-  return DeleteSectionKey(section) == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
-}
-
-}  // namespace
 
 int32_t DeleteKeyOrValue(const char *section, const char *valueName) {
   if (section && !IsValidName(section))
@@ -324,13 +269,21 @@ int32_t DeleteKeyOrValue(const char *section, const char *valueName) {
   if (!section && valueName)
     return STORE_ERR_NULL_ARGUMENT;
 
-  RegistryKey key;
-  long rc = OpenSection(section, &key);
+  Key root;
+  long rc = root.OpenRoot();
   if (rc == plat::kNotFound)
     return STORE_OK;
   if (rc != plat::kOk)
     return STORE_ERR_REGISTRY;
-  return valueName ? DeleteValue(section, valueName, &key) : DeleteTree(section, &key);
+  if (!section)
+    return root.DeleteTree();
+  Key key;
+  rc = key.Open(root, section);
+  if (rc == plat::kNotFound)
+    return STORE_OK;
+  if (rc != plat::kOk)
+    return STORE_ERR_REGISTRY;
+  return valueName ? DeleteValueOf(&root, &key, valueName) : key.DeleteTree();
 }
 
 }  // namespace store

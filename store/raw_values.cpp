@@ -6,6 +6,7 @@
 
 #include "platform/call.h"
 #include "platform/codepage.h"
+#include "store/key.h"
 #include "store/registry_key.h"
 #include "store/store.h"
 
@@ -13,8 +14,8 @@ namespace store {
 namespace {
 
 // Opens the section; *missing tells a missing key from a failure.
-int32_t OpenRaw(const std::string &section, RegistryKey *key, bool *missing) {
-  long rc = OpenSection(section.c_str(), key);
+int32_t OpenRaw(const std::string &section, Key *root, Key *key, bool *missing) {
+  long rc = OpenSection(section.c_str(), root, key);
   *missing = rc == plat::kNotFound;
   return rc == plat::kOk || *missing ? STORE_OK : STORE_ERR_REGISTRY;
 }
@@ -47,9 +48,10 @@ long QueryRaw(plat::RegKey key, const char *name, RawValue *value) {
 }  // namespace
 
 int32_t SectionExists(const std::string &section, bool *exists) {
-  RegistryKey key;
+  Key root;
+  Key key;
   bool missing = false;
-  int32_t rc = OpenRaw(section, &key, &missing);
+  int32_t rc = OpenRaw(section, &root, &key, &missing);
   *exists = rc == STORE_OK && !missing;
   return rc;
 }
@@ -120,18 +122,20 @@ int32_t ReadKeyTree(plat::RegKey key, const std::string &section, TreeRead *tree
 
 int32_t ReadSection(const std::string &section, std::vector<std::string> *subkeys,
                     std::vector<RawValue> *values) {
-  RegistryKey key;
+  Key root;
+  Key key;
   bool missing = false;
-  if (OpenRaw(section, &key, &missing) != STORE_OK || missing)
+  if (OpenRaw(section, &root, &key, &missing) != STORE_OK || missing)
     return STORE_ERR_REGISTRY;
   return ReadKey(key.get(), subkeys, values);
 }
 
 int32_t ReadTree(const std::string &section, std::vector<RawKey> *keys, std::string *failed,
                  base::StepHook hook) {
-  RegistryKey key;
+  Key root;
+  Key key;
   bool missing = false;
-  if (OpenRaw(section, &key, &missing) != STORE_OK || missing) {
+  if (OpenRaw(section, &root, &key, &missing) != STORE_OK || missing) {
     *failed = section;
     return STORE_ERR_REGISTRY;
   }
@@ -148,16 +152,18 @@ int32_t ReadRawValue(plat::RegKey key, const std::string &name, RawValue *value,
 
 int32_t ReadRawValue(const std::string &section, const std::string &name, RawValue *value, bool *found) {
   *found = false;
-  RegistryKey key;
+  Key root;
+  Key key;
   bool missing = false;
-  if (int32_t rc = OpenRaw(section, &key, &missing); rc != STORE_OK || missing)
+  if (int32_t rc = OpenRaw(section, &root, &key, &missing); rc != STORE_OK || missing)
     return rc;
   return ReadRawValue(key.get(), name, value, found);
 }
 
 int32_t CreateRawSection(const std::string &section) {
-  RegistryKey key;
-  return CreateSection(section.c_str(), &key, nullptr) == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
+  Key root;
+  Key key;
+  return CreateSection(section.c_str(), &root, &key) == plat::kOk ? STORE_OK : STORE_ERR_REGISTRY;
 }
 
 int32_t WriteRawValue(plat::RegKey key, const RawValue &value) {
@@ -167,8 +173,9 @@ int32_t WriteRawValue(plat::RegKey key, const RawValue &value) {
 }
 
 int32_t WriteRawValue(const std::string &section, const RawValue &value) {
-  RegistryKey key;
-  if (CreateSection(section.c_str(), &key, nullptr) != plat::kOk)
+  Key root;
+  Key key;
+  if (CreateSection(section.c_str(), &root, &key) != plat::kOk)
     return STORE_ERR_REGISTRY;
   return WriteRawValue(key.get(), value);
 }
@@ -179,9 +186,10 @@ int32_t DeleteRawValue(plat::RegKey key, const std::string &name) {
 }
 
 int32_t DeleteRawValue(const std::string &section, const std::string &name) {
-  RegistryKey key;
+  Key root;
+  Key key;
   bool missing = false;
-  if (int32_t rc = OpenRaw(section, &key, &missing); rc != STORE_OK || missing)
+  if (int32_t rc = OpenRaw(section, &root, &key, &missing); rc != STORE_OK || missing)
     return rc;
   return DeleteRawValue(key.get(), name);
 }
@@ -225,35 +233,37 @@ int32_t OpenPath::Reach(const std::string &section, bool create, Reached *reache
   SectionNames(section, &names_);
   const std::vector<std::string_view> &names = names_;
   if (path_.empty()) {
-    RegistryKey root;
-    bool made = false;
-    long rc = create ? plat::KeyCreate(nullptr, kRootKeyPath, root.out(), &made)
-                     : plat::KeyOpen(nullptr, kRootKeyPath, root.out());
-    if (rc == plat::kNotFound && !create)
-      return STORE_OK;
-    if (rc != plat::kOk)
-      return STORE_ERR_REGISTRY;
-    reached->madeTop = made;
-    path_.push_back({"", std::move(root), made});
+    path_.emplace_back();
+    Entry &root = path_.back();
+    long rc = create ? root.key.CreateRoot(&root.withinMade) : root.key.OpenRoot();
+    if (rc != plat::kOk) {
+      path_.clear();
+      return rc == plat::kNotFound && !create ? STORE_OK : STORE_ERR_REGISTRY;
+    }
+    reached->madeTop = root.withinMade;
   }
   const size_t matched = Matching(names);
-  path_.resize(matched + 1);
+  while (path_.size() > matched + 1)
+    path_.pop_back();
   for (size_t i = matched; i < names.size(); ++i) {
-    Entry entry{std::string(names[i]), {}, false};
+    const bool parentMade = path_.back().withinMade;
+    path_.emplace_back();
+    Entry &entry = path_.back();
+    const Key &parent = path_[path_.size() - 2].key;
+    entry.name.assign(names[i]);
     bool made = false;
-    long rc = create ? plat::KeyCreate(path_.back().key.get(), entry.name.c_str(), entry.key.out(), &made)
-                     : plat::KeyOpen(path_.back().key.get(), entry.name.c_str(), entry.key.out());
-    if (rc == plat::kNotFound && !create)
-      return STORE_OK;
-    if (rc != plat::kOk)
-      return STORE_ERR_REGISTRY;
-    if (made && !path_.back().withinMade && !reached->madeTop) {
+    long rc = create ? entry.key.Create(parent, entry.name.c_str(), &made)
+                     : entry.key.Open(parent, entry.name.c_str());
+    if (rc != plat::kOk) {
+      path_.pop_back();
+      return rc == plat::kNotFound && !create ? STORE_OK : STORE_ERR_REGISTRY;
+    }
+    if (made && !parentMade && !reached->madeTop) {
       reached->madeTop = true;
       for (size_t j = 0; j <= i; ++j)
         reached->top.append(j ? "\\" : "").append(names[j]);
     }
-    entry.withinMade = made || path_.back().withinMade;
-    path_.push_back(std::move(entry));
+    entry.withinMade = made || parentMade;
   }
   reached->key = path_.back().key.get();
   reached->withinMade = path_.back().withinMade;

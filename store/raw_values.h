@@ -5,11 +5,13 @@
 // results are the STORE_* codes. May throw std::bad_alloc.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/step_hook.h"
+#include "store/key.h"
 #include "store/registry_key.h"
 
 namespace store {
@@ -76,12 +78,14 @@ class OpenPath {
  private:
   struct Entry {
     std::string name;  // "" for the root
-    RegistryKey key;
+    Key key;
     bool withinMade = false;
   };
   // How many of names, from the first, match the open path below the root.
   size_t Matching(const std::vector<std::string_view> &names) const;
-  std::vector<Entry> path_;              // the root first, when open
+  // The root first, when open; a deque, as each key's handle names its
+  // parent's.
+  std::deque<Entry> path_;
   std::vector<std::string_view> names_;  // of the section looked at
 };
 

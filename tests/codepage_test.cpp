@@ -148,6 +148,111 @@ TEST_P(CodePageTest, CaseConversionAndReversal) {
   }
 }
 
+// Every cased run of 932's double-byte characters at its edges: its first
+// and last character and the codes just outside it, each upper- and
+// lower-cased and compared without regard to case with both forms. Codes
+// of one character map to its preferred code in both directions (NEC's
+// row 13 to JIS X 0208, NEC-selected IBM extensions to IBM's).
+TEST_P(CodePageTest, CasedRunsOf932AtTheirEdges) {
+  if (GetParam() != 932)
+    GTEST_SKIP() << "double-byte characters only";
+  struct Case {
+    const char *text, *upper, *lower;
+  };
+  const Case cases[] = {
+      {"\x82\x5f", "\x82\x5f", "\x82\x5f"},  // full-width A-Z before
+      {"\x82\x60", "\x82\x60", "\x82\x81"},  // full-width A-Z first
+      {"\x82\x79", "\x82\x79", "\x82\x9a"},  // full-width A-Z last
+      {"\x82\x7a", "\x82\x7a", "\x82\x7a"},  // full-width A-Z after
+      {"\x82\x80", "\x82\x80", "\x82\x80"},  // full-width a-z before
+      {"\x82\x81", "\x82\x60", "\x82\x81"},  // full-width a-z first
+      {"\x82\x9a", "\x82\x79", "\x82\x9a"},  // full-width a-z last
+      {"\x82\x9b", "\x82\x9b", "\x82\x9b"},  // full-width a-z after
+      {"\x83\x9e", "\x83\x9e", "\x83\x9e"},  // Greek capitals before
+      {"\x83\x9f", "\x83\x9f", "\x83\xbf"},  // Greek capitals first
+      {"\x83\xb6", "\x83\xb6", "\x83\xd6"},  // Greek capitals last
+      {"\x83\xb7", "\x83\xb7", "\x83\xb7"},  // Greek capitals after
+      {"\x83\xbe", "\x83\xbe", "\x83\xbe"},  // Greek small before
+      {"\x83\xbf", "\x83\x9f", "\x83\xbf"},  // Greek small first
+      {"\x83\xd6", "\x83\xb6", "\x83\xd6"},  // Greek small last
+      {"\x83\xd7", "\x83\xd7", "\x83\xd7"},  // Greek small after
+      {"\x83\xfc", "\x83\xfc", "\x83\xfc"},  // Cyrillic capitals before
+      {"\x84\x40", "\x84\x40", "\x84\x70"},  // Cyrillic capitals first
+      {"\x84\x60", "\x84\x60", "\x84\x91"},  // Cyrillic capitals last
+      {"\x84\x61", "\x84\x61", "\x84\x61"},  // Cyrillic capitals after
+      {"\x84\x6f", "\x84\x6f", "\x84\x6f"},  // Cyrillic small before
+      {"\x84\x70", "\x84\x40", "\x84\x70"},  // Cyrillic small first
+      {"\x84\x7e", "\x84\x4e", "\x84\x7e"},  // Cyrillic small around 0x7F
+      {"\x84\x80", "\x84\x4f", "\x84\x80"},  // Cyrillic small around 0x7F
+      {"\x84\x91", "\x84\x60", "\x84\x91"},  // Cyrillic small last
+      {"\x84\x92", "\x84\x92", "\x84\x92"},  // Cyrillic small after
+      {"\x87\x53", "\x87\x53", "\x87\x53"},  // NEC roman numerals before
+      {"\x87\x54", "\x87\x54", "\xfa\x40"},  // NEC roman numerals first
+      {"\x87\x5d", "\x87\x5d", "\xfa\x49"},  // NEC roman numerals last
+      {"\x87\x5e", "\x87\x5e", "\x87\x5e"},  // NEC roman numerals after
+      {"\x87\x8f", "\x87\x8f", "\x87\x8f"},  // one character before
+      {"\x87\x90", "\x81\xe0", "\x81\xe0"},  // one character mapped
+      {"\x87\x91", "\x81\xdf", "\x81\xdf"},  // one character after
+      {"\x87\x92", "\x81\xe7", "\x81\xe7"},  // one character after
+      {"\x87\x93", "\x87\x93", "\x87\x93"},  // one character after
+      {"\x87\x94", "\x87\x94", "\x87\x94"},  // one character before
+      {"\x87\x95", "\x81\xe3", "\x81\xe3"},  // one character mapped
+      {"\x87\x96", "\x81\xdb", "\x81\xdb"},  // one character after
+      {"\x87\x97", "\x81\xda", "\x81\xda"},  // one character after
+      {"\x87\x98", "\x87\x98", "\x87\x98"},  // one character after
+      {"\x87\x99", "\x87\x99", "\x87\x99"},  // one character before
+      {"\x87\x9a", "\x81\xe6", "\x81\xe6"},  // one character mapped
+      {"\x87\x9b", "\x81\xbf", "\x81\xbf"},  // one character after
+      {"\x87\x9c", "\x81\xbe", "\x81\xbe"},  // one character after
+      {"\x87\x9d", "\x87\x9d", "\x87\x9d"},  // one character after
+      {"\xec\xfc", "\xec\xfc", "\xec\xfc"},  // NEC-selected IBM kanji before
+      {"\xed\x40", "\xfa\x5c", "\xfa\x5c"},  // NEC-selected IBM kanji first
+      {"\xee\xec", "\xfc\x4b", "\xfc\x4b"},  // NEC-selected IBM kanji last
+      {"\xee\xed", "\xee\xed", "\xee\xed"},  // NEC-selected IBM kanji after
+      {"\xee\xee", "\xee\xee", "\xee\xee"},  // NEC-selected small roman numerals before
+      {"\xee\xef", "\x87\x54", "\xfa\x40"},  // NEC-selected small roman numerals first
+      {"\xee\xf8", "\x87\x5d", "\xfa\x49"},  // NEC-selected small roman numerals last
+      {"\xee\xf9", "\x81\xca", "\x81\xca"},  // NEC-selected small roman numerals after
+      {"\xee\xfa", "\xfa\x55", "\xfa\x55"},  // one character after
+      {"\xee\xfc", "\xfa\x57", "\xfa\x57"},  // NEC-selected symbols last
+      {"\xef\x40", "\xef\x40", "\xef\x40"},  // NEC-selected symbols after
+      {"\xf9\xfc", "\xf9\xfc", "\xf9\xfc"},  // IBM small roman numerals before
+      {"\xfa\x40", "\x87\x54", "\xfa\x40"},  // IBM small roman numerals first
+      {"\xfa\x49", "\x87\x5d", "\xfa\x49"},  // IBM small roman numerals last
+      {"\xfa\x4a", "\x87\x54", "\xfa\x40"},  // IBM small roman numerals after
+      {"\xfa\x53", "\x87\x5d", "\xfa\x49"},  // IBM roman numerals last
+      {"\xfa\x54", "\x81\xca", "\x81\xca"},  // IBM roman numerals after
+      {"\xfa\x55", "\xfa\x55", "\xfa\x55"},  // one character after
+      {"\xfa\x57", "\xfa\x57", "\xfa\x57"},  // one character before
+      {"\xfa\x58", "\x87\x8a", "\x87\x8a"},  // one character mapped
+      {"\xfa\x59", "\x87\x82", "\x87\x82"},  // one character after
+      {"\xfa\x5a", "\x87\x84", "\x87\x84"},  // one character after
+      {"\xfa\x5b", "\x81\xe6", "\x81\xe6"},  // one character after
+      {"\xfa\x5c", "\xfa\x5c", "\xfa\x5c"},  // one character after
+  };
+  std::string all, allUpper, allLower;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << (0xFF & c.text[0]) << (0xFF & c.text[1]));
+    std::string upper = c.text, lower = c.text;
+    plat::MbsUpr(&upper[0]);
+    plat::MbsLwr(&lower[0]);
+    EXPECT_EQ(upper, c.upper);
+    EXPECT_EQ(lower, c.lower);
+    EXPECT_EQ(0, plat::MbsICmp(c.text, c.upper));
+    EXPECT_EQ(0, plat::MbsICmp(c.text, c.lower));
+    EXPECT_EQ(std::string(c.text) == c.lower, plat::MbsCmp(c.text, c.lower) == 0);
+    all += c.text;
+    allUpper += c.upper;
+    allLower += c.lower;
+  }
+  // The same in one text, between ASCII letters.
+  all = "a" + all + "Z";
+  plat::MbsUpr(&all[0]);
+  EXPECT_EQ("A" + allUpper + "Z", all);
+  plat::MbsLwr(&all[0]);
+  EXPECT_EQ("a" + allLower + "z", all);
+}
+
 TEST_P(CodePageTest, Searches) {
   // Substrings are found byte for byte, even across characters.
   struct Sub {
@@ -304,6 +409,28 @@ TEST_P(CodePageTest, TextBufferFindsWholeCharacters) {
                        "x\\")
                 .FindOneOf("\\"),
             Pick(1, 3));
+  // Words and texts are found where whole characters start and end.
+  struct Sub {
+    const char *text, *sub;
+    int in1252, in932;
+  };
+  const Sub subs[] = {
+      {"\x83\x6eotifier6", "notifier", 1, -1},  // "n" as a trail byte
+      {"\x83\x6dnotifier3", "notifier", 2, 2},
+      {"\x82\xa0\x82\xa2", "\xa0\x82", 1, -1},  // across two characters
+      {"a\x82\xa0", "a\x82", 0, -1},            // ending inside one
+      {"\x82\xa0\x82\xa0x", "\x82\xa0x", 2, 2},
+      {"\x95\x5c\\", "\\", 1, 2},
+      {"abc", "", -1, -1},
+  };
+  for (const Sub &s : subs) {
+    SCOPED_TRACE(testing::Message() << s.text << " / " << s.sub);
+    EXPECT_EQ(TextBuffer(s.text).Find(s.sub), Pick(s.in1252, s.in932));
+    EXPECT_EQ(TextBuffer(s.text).IndexOfText(TextBuffer(s.sub)), Pick(s.in1252, s.in932));
+  }
+  const char separators[] = "\x95\x5c\\x\x95\x5c";
+  EXPECT_EQ(Offset(separators, text::FirstSeparator(separators)), Pick(1, 2));
+  EXPECT_EQ(Offset(separators, text::LastSeparator(separators)), Pick(5, 2));
   // Full-width letters are letters only in 932.
   EXPECT_EQ(TextBuffer("\x82\x60"
                        "bc")

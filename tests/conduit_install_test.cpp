@@ -229,10 +229,13 @@ TEST_F(ConduitInstall, RemovalTakesEveryKeyOfTheCreator) {
   EXPECT_EQ(left, RegistryListing());
 }
 
+// "Creator" is written last: a key whose creator could not be written is
+// taken back, whatever was written before it.
 TEST_F(ConduitInstall, FailedCreatorWriteLeavesNoKey) {
   faults::FailNth(faults::Op::KeySetValue, 1);
   EXPECT_EQ(ERR_REGISTRY_ACCESS, VkInstallCreator("abcd", 0));
-  faults::FailNth(faults::Op::KeySetValue, 1);
+  // After "Priority" and "Conduit": the key is taken away again.
+  faults::FailNth(faults::Op::KeySetValue, 3);
   RecordImage image("abcd", 0, 2);
   image.Text(&ConduitInfoRecord::conduitOffset, "x.dll");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
@@ -241,7 +244,7 @@ TEST_F(ConduitInstall, FailedCreatorWriteLeavesNoKey) {
 }
 
 TEST_F(ConduitInstall, FailedLaterWriteIsReportedAndTheRestWritten) {
-  faults::FailNth(faults::Op::KeySetValue, 2);  // "Priority"
+  faults::FailNth(faults::Op::KeySetValue, 1);  // "Priority"
   RecordImage image("abcd", 0, 3);
   image.Text(&ConduitInfoRecord::conduitOffset, "x.dll").Text(&ConduitInfoRecord::nameOffset, "Title");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, Install(image));
@@ -271,9 +274,24 @@ TEST_F(ConduitInstall, FailedDeletionStopsTheRemoval) {
 
   testsupport::CleanRegistry();
   MakeConduit("Component0", "abcd");
-  faults::FailNth(faults::Op::KeyDeleteSubkey, 1);
+  faults::FailFrom(faults::Op::KeyDeleteSubkey, 1);
   EXPECT_EQ(ERR_UNABLE_TO_DELETE, VkRemoveConduitByCreatorID("abcd"));
+  faults::Reset();
   EXPECT_EQ(left, RegistryListing());
+
+  // Cut short after its first value: the creator went first, so what is
+  // left is no conduit, and the creator can be installed again.
+  testsupport::CleanRegistry();
+  RecordImage image("abcd", 0, 2);
+  image.Text(&ConduitInfoRecord::conduitOffset, "x.dll").Text(&ConduitInfoRecord::nameOffset, "Title");
+  ASSERT_EQ(0, Install(image));
+  faults::FailNth(faults::Op::KeyDeleteValue, 2);
+  EXPECT_EQ(ERR_UNABLE_TO_DELETE, VkRemoveConduitByCreatorID("abcd"));
+  faults::Reset();
+  EXPECT_EQ(ERR_NOT_FOUND, VkGetCreatorType("abcd"));
+  EXPECT_EQ(std::vector<std::string>{"Component0 (3)"}, RegistryListing());
+  EXPECT_EQ(0, Install(image));
+  EXPECT_EQ(kAbcd, CreatorAt("Component1"));
 }
 
 TEST_F(ConduitInstall, WalkFailingPartWayRefusesTheInstallation) {

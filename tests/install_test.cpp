@@ -398,16 +398,16 @@ TEST_F(Install, FailedWritesAndDeletions) {
   faults::Reset();
   EXPECT_EQ(std::vector<std::string>{"Zentrel Manager (1)"}, RegistryListing());
 
-  // "Module", the fourth write, fails: the three before it stay.
-  faults::FailNth(faults::Op::KeySetValue, 4);
-  EXPECT_EQ(ERR_REGISTRY_ACCESS, ImRegister(Record(6, "n")));
-  faults::Reset();
+  // "Module", the third write, fails, and then "CreatorID", the last: each
+  // time the key is taken away again, and the ID stays free.
+  for (int nth : {3, 6}) {
+    faults::FailNth(faults::Op::KeySetValue, nth);
+    EXPECT_EQ(ERR_REGISTRY_ACCESS, ImRegister(Record(6, "n"))) << nth;
+    faults::Reset();
+    EXPECT_EQ(std::vector<std::string>{"Zentrel Manager (1)"}, RegistryListing()) << nth;
+  }
+  ASSERT_EQ(0, ImRegister(Record(6, "n")));
   EXPECT_EQ(6u, WordAt(kKey0, "CreatorID"));
-  EXPECT_EQ("C:\\Inst", StoredText(kKey0, "Directory"));
-  EXPECT_EQ("prc;pdb", StoredText(kKey0, "Extensions"));
-  EXPECT_EQ("<missing>", StoredText(kKey0, "Module"));
-  EXPECT_EQ("<missing>", StoredText(kKey0, "Name"));
-  EXPECT_EQ(0xDEADu, WordAt(kKey0, "Mask"));
   EXPECT_EQ(ERR_INSTALL_ID_IN_USE, ImRegister(Record(6, "n")));
 
   // The key cannot be deleted.

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "include/velkor.h"
+#include "notifiers/notifier_list.h"
 #include "platform/faults.h"
 #include "store/store.h"
+#include "support/code_page_932.h"
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
 
@@ -184,6 +186,55 @@ TEST_F(Notifiers, NumbersAndWhichValuesAreListed) {
   }
 }
 
+// Under code page 932 a lead byte and its trail byte are one character: the
+// word is looked for, and the number's eight characters counted, by
+// characters; a key whose name ends in a character with trail byte 0x5C
+// ("A" and katakana so, sorting before the manager's key) is no path.
+TEST_F(Notifiers, DoubleByteNamesAreSearchedByCharacters) {
+  testsupport::CodePage932 page;
+  VELKOR_REQUIRE_CODE_PAGE_932(page);
+  struct Stored {
+    const char *section, *name, *text;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Stored> stored;
+    int32_t listed;
+    const char *written;  // the value NmRegister("new.dll") writes
+  } cases[] = {
+      {"the n is the trail of a double-byte character",
+       {{kManager, "\x83\x6eotifier6", "a.dll"}},
+       0,
+       "notifier0"},
+      {"the word after a double-byte character", {{kManager, "\x83\x6dnotifier3", "a.dll"}}, 1, "notifier1"},
+      {"eight characters, not bytes, before the number",  // the rest is " notifier": 0
+       {{kManager, "\x82\xa0tifier5 notifier", "a.dll"}},
+       1,
+       "notifier1"},
+      {"a root key ending in trail byte 0x5C before the manager's key",
+       {{"A\x83\x5c", "v", "x"}, {kManager, "notifier0", "a.dll"}},
+       1,
+       "notifier1"},
+      {"and below it", {{"A\x83\x5c\\B", "v", "x"}, {kManager, "notifier0", "a.dll"}}, 1, "notifier1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::CleanRegistry();
+    for (const Stored &s : c.stored)
+      ASSERT_EQ(store::STORE_OK, store::WriteString(s.section, s.name, s.text));
+    EXPECT_EQ(c.listed, Count());
+    EXPECT_EQ(c.listed ? 0 : ERR_NOTIFIER_NOT_FOUND, NmFind("a.dll"));
+    EXPECT_EQ(c.listed ? ERR_NOTIFIER_ALREADY_REGISTERED : 0, NmRegister("a.dll"));
+    if (!c.listed) {
+      EXPECT_EQ(0, NmUnregister("a.dll"));
+    }
+    EXPECT_EQ(0, NmRegister("new.dll"));
+    EXPECT_EQ("new.dll", ManagerText(c.written));
+    for (const Stored &s : c.stored)
+      EXPECT_EQ(s.text, testsupport::StoredText(s.section, s.name));
+  }
+}
+
 TEST_F(Notifiers, UnreadableValuesAreLeftOutButHoldTheirNumber) {
   SetText("notifier0", std::string(256, 'x'));  // too long for the list
   ASSERT_EQ(store::STORE_OK, store::WriteDword(kManager, "notifier1", 3));
@@ -334,10 +385,52 @@ TEST_F(Notifiers, RegistrationThatCannotSeeEveryValueWritesNothing) {
   const std::vector<std::string> before = ManagerValues();
   faults::FailFrom(faults::Op::KeyEnumValue, 1);
   EXPECT_EQ(ERR_REGISTRY_ACCESS, NmRegister("b.dll"));
-  faults::FailFrom(faults::Op::KeyEnumSubkey, 1);  // the walk to the manager's key
+  faults::Reset();
+  faults::FailPath(faults::Op::KeyOpen, "Zentrel Manager");
   EXPECT_EQ(ERR_REGISTRY_ACCESS, NmRegister("b.dll"));
   faults::Reset();
   EXPECT_EQ(before, ManagerValues());
+}
+
+// The scans kept under one operation against scans of their own: every
+// result and every value alike, over registrations, removals (the key's
+// last value too), renames, numbers taken by names that are no text, and
+// failures part-way.
+TEST_F(Notifiers, KeptScansGiveWhatFreshScansGive) {
+  const auto run = [](bool keep) -> std::vector<std::string> {
+    testsupport::CleanRegistry();
+    notifiers::NotifierList::KeepScans(keep);
+    std::vector<std::string> seen;
+    const auto note = [&seen](int32_t rc) { seen.push_back(std::to_string(rc)); };
+    note(NmRegister("first.dll"));
+    note(NmUnregister("first.dll"));  // the key goes with its last value
+    note(NmRegister("again.dll"));
+    SetText("Notifier5", "five.dll");
+    note(store::WriteDword(kManager, "notifier1", 1));  // a number, no module
+    SetText("xnotifier3", "x.dll");
+    for (const char *module : {"a.dll", "b.dll", "c.dll", "five.dll"})
+      note(NmRegister(module));
+    SetText("notifier7", "seven.dll");  // past the list, after a call that wrote nothing
+    note(NmRegister("seven.dll"));
+    note(NmRegister("A.DLL"));
+    note(NmUnregister("x.dll"));
+    note(NmRenameByIndex(1, "renamed.dll"));
+    note(NmUnregister("b.dll"));
+    note(NmRegister("d.dll"));
+    faults::FailNth(faults::Op::KeyEnumValue, 3);
+    note(NmRegister("e.dll"));
+    faults::FailNth(faults::Op::KeyQueryValue, 2);
+    note(NmUnregister("a.dll"));
+    faults::Reset();
+    note(NmRegister("f.dll"));
+    note(Count());
+    for (const std::string &name : ManagerValues())
+      seen.push_back(name + "=" + ManagerText(name.c_str()));
+    notifiers::NotifierList::KeepScans(true);
+    return seen;
+  };
+  const std::vector<std::string> fresh = run(false);
+  EXPECT_EQ(fresh, run(true));
 }
 
 }  // namespace

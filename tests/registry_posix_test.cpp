@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "platform/posix/registry_errors.h"
 #include "platform/posix/registry_file.h"
 #include "platform/registry.h"
+#include "store/store.h"
 #include "support/child_process.h"
 #include "support/hive_file.h"
 #include "support/registry_fixture.h"
@@ -468,6 +470,90 @@ TEST_F(RegistryPosixTest, DoubleByteNamesUnderCodePage932) {
   plat::KeyClose(made);
   plat::KeyClose(key);
   plat::posix::ReopenRegistry();
+}
+
+// A file written before a double-byte character whose second byte is 0x5C
+// was kept in its name holds such a name split at that byte, one key below
+// another: the section "X" + katakana so made "X\x83", "X" + so + "C" its
+// subkey "C". Paths reach those keys as before, to read and to write; a
+// name found in neither form is made whole, and the whole name comes first
+// where both exist.
+TEST_F(RegistryPosixTest, DoubleByteNamesAnOlderFileSplitAreReachedAsBefore) {
+  ScopedCodePage page("932");
+  RegKey desktop = nullptr;
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, "Software\\Norvale\\Orvik Desktop", &desktop, nullptr));
+  RegKey whole = nullptr;  // made after the change, before the older "Y\x83"
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(desktop, "Y\x83\x5c", &whole, nullptr));
+  EXPECT_EQ(plat::kOk, plat::KeySetDword(whole, "v", 9));
+  plat::KeyClose(whole);
+  // The older file's keys, each made below the one before, with "v" = i.
+  const std::vector<std::vector<const char *>> older = {
+      {"X\x83"}, {"X\x83", "C"}, {"\x83", "\x83", "D"}, {"Y\x83"}, {"Zentrel Manager"}};
+  for (size_t i = 0; i < older.size(); ++i) {
+    RegKey key = desktop;
+    for (const char *name : older[i]) {
+      RegKey sub = nullptr;
+      ASSERT_EQ(plat::kOk, plat::KeyCreate(key, name, &sub, nullptr));
+      if (key != desktop)
+        plat::KeyClose(key);
+      key = sub;
+    }
+    ASSERT_EQ(plat::kOk, plat::KeySetDword(key, "v", static_cast<uint32_t>(i)));
+    plat::KeyClose(key);
+  }
+
+  const struct {
+    const char *section;
+    uint32_t v;
+  } reads[] = {
+      {"X\x83\x5c", 0},
+      {"X\x83", 0},
+      {"X\x83\x5c\\", 0},
+      {"X\x83\x5c"
+       "C",
+       1},
+      {"X\x83\x5c\\C", 1},
+      {"\x83\x5c\x83\x5c\\D", 2},
+      {"Y\x83", 3},
+      {"Y\x83\x5c", 9},
+  };
+  for (const auto &r : reads) {
+    uint32_t v = 99;
+    EXPECT_EQ(0, OvGetValueDword(r.section, "v", &v, 99)) << r.section;
+    EXPECT_EQ(r.v, v) << r.section;
+  }
+  // Writes go where the reads find the keys.
+  EXPECT_EQ(0, OvSetValueDword("X\x83\x5c"
+                               "C",
+                               "w", 5));
+  RegKey x = nullptr, c = nullptr;
+  ASSERT_EQ(plat::kOk, plat::KeyOpen(desktop, "X\x83", &x));
+  ASSERT_EQ(plat::kOk, plat::KeyOpen(x, "C", &c));
+  uint32_t type = 0, w = 0, bytes = sizeof w;
+  EXPECT_EQ(plat::kOk, plat::KeyQueryValue(c, "w", &type, &w, &bytes));
+  EXPECT_EQ(5u, w);
+  plat::KeyClose(c);
+  // A name in neither form is one key.
+  EXPECT_EQ(0, OvSetValueDword("X\x83\x5c"
+                               "E",
+                               "w", 6));
+  EXPECT_EQ(plat::kNotFound, plat::KeyOpen(x, "E", &c));
+  EXPECT_TRUE(HasKey(desktop,
+                     "X\x83\x5c"
+                     "E"));
+  plat::KeyClose(x);
+  // The walk of every key goes through the older keys to the last.
+  std::vector<std::string> paths;
+  EXPECT_EQ(0, store::ForEachKeyPath(store::kNameBufferSize, [&](const char *path, int32_t) {
+              paths.push_back(path);
+              return true;
+            }));
+  EXPECT_EQ(9u, paths.size());
+  EXPECT_EQ(1, std::count(paths.begin(), paths.end(),
+                          "\x83\x5c\x83\x5c"
+                          "D"));
+  EXPECT_EQ(1, std::count(paths.begin(), paths.end(), "Zentrel Manager"));
+  plat::KeyClose(desktop);
 }
 
 // Names of 1252 that 932 reads otherwise: a katakana and a lone lead byte,

@@ -192,6 +192,36 @@ TEST_F(RegistryServiceTest, LettersOfTheAnsiCodePageCompareWithoutCase) {
   EXPECT_EQ((Names{"z", "\xe9t\xe9", "\xfe", "\x8a"}), Subkeys(root_));
 }
 
+// Under code page 932 a path splits only at backslash characters: a
+// double-byte character whose trail byte is 0x5C (katakana so, 0x835C; the
+// kanji for "table", 0x955C) stays in its name, as Windows reads it.
+TEST_F(RegistryServiceTest, DoubleByteNamesEndingInByte5CAreOneName) {
+  testsupport::CodePage932 page;
+  VELKOR_REQUIRE_CODE_PAGE_932(page);
+  struct Case {
+    const char *made;
+    Names top;          // the test root's subkeys
+    const char *inner;  // a key below them and its subkeys
+    Names below;
+  } cases[] = {
+      {"A\x83\x5c", {"A\x83\x5c"}, "A\x83\x5c", {}},
+      {"A\x83\x5c\\", {"A\x83\x5c"}, "A\x83\x5c", {}},
+      {"A\x83\x5c\\B", {"A\x83\x5c"}, "A\x83\x5c", {"B"}},
+      {"\x95\x5c\x95\x5c\\\x83\x5c", {"\x95\x5c\x95\x5c"}, "\x95\x5c\x95\x5c", {"\x83\x5c"}},
+      {"x\\\x83\x5c\x83\x5c", {"x"}, "x", {"\x83\x5c\x83\x5c"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.made);
+    Make(c.made);
+    EXPECT_EQ(c.top, Subkeys(root_));
+    EXPECT_EQ(c.below, Subkeys(Open(c.inner)));
+    RegKey half = nullptr;
+    EXPECT_EQ(plat::kNotFound, plat::KeyOpen(root_, "A\x83", &half));
+    for (const std::string &name : c.top)
+      DeleteTree(root_, name.c_str());
+  }
+}
+
 // Under code page 932 names compare through their Unicode form, upper-cased
 // as Windows does: full-width, Greek and Cyrillic letters without regard to
 // case, codes of one character as one, and a code without a character as
@@ -207,6 +237,15 @@ TEST_F(RegistryServiceTest, DoubleByteNamesCompareAsWindowsComparesThem) {
       {"Greek alpha", "\x83\x9f", "\x83\xbf", true},
       {"Cyrillic a", "\x84\x40", "\x84\x70", true},
       {"Cyrillic io", "x\x84\x46y", "X\x84\x76Y", true},
+      // The edges of each cased run of code points.
+      {"Greek rho, the last before final sigma", "\x83\xaf", "\x83\xcf", true},
+      {"Greek sigma, the first after it", "\x83\xb0", "\x83\xd0", true},
+      {"Greek omega", "\x83\xb6", "\x83\xd6", true},
+      {"Cyrillic ya", "\x84\x60", "\x84\x91", true},
+      {"roman numeral ten", "\x87\x5d", "\xfa\x49", true},
+      {"full-width Z and z", "\x82\x79", "\x82\x9a", true},
+      {"full-width grave accent and at sign, just before a", "\x81\x4d", "\x81\x97", false},
+      {"full-width brackets, just after z", "\x81\x6f", "\x81\x6d", false},
       {"roman numeral one, NEC and IBM's small form", "\x87\x54", "\xfa\x40", true},
       {"roman numeral one, two codes of one character", "\x87\x54", "\xfa\x4a", true},
       {"a code without a character and the middle dot", "\x85\x40", "\x81\x45", true},

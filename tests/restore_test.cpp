@@ -513,17 +513,34 @@ TEST_F(Restore, ABareSyncManagerNameLooksInTheCurrentDirectory) {
 TEST_F(Restore, AFailedWriteIsReportedAndTheRestGoesOn) {
   FactoryDirectory directory(kAllFiles);
   directory.PlantLibrary();
-  // The writes: the two paths, then UI module kvla's creator and its directory.
-  faults::FailNth(faults::Op::KeySetValue, 4);
-  defaults::RestoreReport report;
-  defaults::Restore(kFull, &report);
-  faults::Reset();
-  EXPECT_EQ("UiSetCreatorDirectory(kvla)=-1006 ", ReportText(report));
-  EXPECT_EQ("<none>", UiText("kvla", "Directory"));
-  EXPECT_EQ("kvlastor.dat", UiText("kvla", "File0"));
-  EXPECT_EQ(7u, Conduits().size());
-  EXPECT_EQ(3u, Notifiers().size());
-  EXPECT_EQ(1u, StoredNumber("Preferences", "Private"));
+  // The writes: the two paths, then UI module kvla's directory, file and
+  // module, and its creator last.
+  const struct {
+    int nth;
+    const char *report;
+    std::set<std::string> uiModules;
+    const char *directory;
+    const char *file;
+  } cases[] = {
+      {3, "UiSetCreatorDirectory(kvla)=-1006 ", {"kvla", "pren", "wost", "gabi"}, "<none>", "kvlastor.dat"},
+      // Without its creator the key is no UI module, and is taken away.
+      {6, "UiInstallCreator(kvla)=-1006 ", {"pren", "wost", "gabi"}, "<none>", "<none>"},
+  };
+  for (const auto &c : cases) {
+    testsupport::CleanRegistry();
+    directory.PlantLibrary();
+    faults::FailNth(faults::Op::KeySetValue, c.nth);
+    defaults::RestoreReport report;
+    defaults::Restore(kFull, &report);
+    faults::Reset();
+    EXPECT_EQ(c.report, ReportText(report));
+    EXPECT_EQ(c.uiModules, UiModules()) << c.nth;
+    EXPECT_EQ(c.directory, UiText("kvla", "Directory")) << c.nth;
+    EXPECT_EQ(c.file, UiText("kvla", "File0")) << c.nth;
+    EXPECT_EQ(7u, Conduits().size()) << c.nth;
+    EXPECT_EQ(3u, Notifiers().size()) << c.nth;
+    EXPECT_EQ(1u, StoredNumber("Preferences", "Private")) << c.nth;
+  }
   EXPECT_EQ(0, VkRestoreZentrelSettings(kFull));  // the export reports nothing
 }
 

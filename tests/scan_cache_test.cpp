@@ -21,6 +21,7 @@
 #include "include/velkor.h"
 #include "platform/faults.h"
 #include "store/store.h"
+#include "support/conduit_records.h"
 #include "support/registry_fixture.h"
 #include "text/key_names.h"
 #include "uimodules/ui_modules.h"
@@ -434,9 +435,36 @@ std::vector<std::string> ViewPaths() {
   return paths;
 }
 
+// Whether each conduit or UI module key of the view holds the identifier
+// the view gives for it.
+bool ViewIdsRead() {
+  catalogue::View *view = catalogue::View::Current();
+  if (!view)
+    return true;
+  for (size_t i = 0; i < view->keys.size(); ++i) {
+    const char *path = view->keys[i].path.c_str();
+    if (text::HasPrefixNoCase(path, "Zentrel Manager"))
+      continue;
+    uint32_t viewed = 0, stored = 0;
+    const int32_t rc = view->ReadId(i, "Creator", &viewed);
+    if (rc != store::ReadDword(path, "Creator", &stored, 0) || viewed != stored)
+      return false;
+  }
+  return true;
+}
+
+// A record install, whose creator is written after its other values.
+void InstallRecord(const char *creator, int32_t kind) {
+  testsupport::RecordImage image(creator, kind, 3);
+  image.Text(&ConduitInfoRecord::conduitOffset, "c.dll").Text(&ConduitInfoRecord::nameOffset, "n");
+  void *block = image.Block();
+  conduits::AddConduitKey(*conduits::table, static_cast<plat::MemHandle>(block));
+  testsupport::CallerFree(block);
+}
+
 // Inside one unit, the view's keys after each install and removal are
 // those of a fresh walk, in its order, among keys whose names sort
-// otherwise in upper and lower case.
+// otherwise in upper and lower case, with the identifiers they hold.
 TEST_F(ScanCache, AUnitsOwnInstallsAndRemovalsKeepItsViewAsAWalkWouldGiveIt) {
   for (const char *other :
        {"_a", "Zz", "b[c", "UiModule_1", "Component5\\Application1", "Ab", "Group3", "ui", "\xC4x"})
@@ -451,7 +479,10 @@ TEST_F(ScanCache, AUnitsOwnInstallsAndRemovalsKeepItsViewAsAWalkWouldGiveIt) {
       uint32_t id = 0;
       base::TextToCreatorId(creator, &id);
       const std::string digit = std::to_string(random() % 4);
-      switch (random() % 5) {
+      switch (random() % 6) {
+        case 5:
+          InstallRecord(creator, static_cast<int32_t>(random() % 2));
+          break;
         case 4:
           // A key of one catalogue below a key of another.
           store::WriteDword(("UiModule" + digit + "\\Component9").c_str(), "Creator", id);
@@ -475,7 +506,8 @@ TEST_F(ScanCache, AUnitsOwnInstallsAndRemovalsKeepItsViewAsAWalkWouldGiveIt) {
       const std::vector<std::string> viewed = ViewPaths();
       inPlace += faults::Calls(faults::Op::KeyEnumSubkey) == before;
       EXPECT_EQ(walked, viewed) << "step " << step;
-      failures += walked != viewed;
+      EXPECT_TRUE(ViewIdsRead()) << "step " << step;
+      failures += walked != viewed || !ViewIdsRead();
     }
     return 0;
   });

@@ -196,10 +196,19 @@ TEST_F(StoreValues, FailedWriteTakesBackTheKeyItCreated) {
   EXPECT_TRUE(KeyExists("Old"));
 }
 
-TEST_F(StoreValues, FailedTypeQueryTakesBackTheKeyItCreated) {
+// A key the write made holds nothing: no type is asked for. On a key that
+// was there, a failed type query fails the write, which sets nothing.
+TEST_F(StoreValues, FailedTypeQueryFailsTheWriteOnAKeyThatWasThere) {
   faults::FailNth(faults::Op::KeyQueryValue, 1);
-  EXPECT_EQ(STORE_ERR_REGISTRY, WriteString("Q", "v", "x"));
-  EXPECT_FALSE(KeyExists("Q"));
+  EXPECT_EQ(STORE_OK, WriteString("Q", "v", "x"));
+  EXPECT_EQ(0, faults::Calls(faults::Op::KeyQueryValue));
+  faults::FailNth(faults::Op::KeyQueryValue, 1);
+  EXPECT_EQ(STORE_ERR_REGISTRY, WriteString("Q", "w", "x"));
+  EXPECT_TRUE(KeyExists("Q"));
+  char buffer[8];
+  int32_t size = sizeof buffer;
+  EXPECT_EQ(STORE_OK, ReadString("Q", "w", buffer, &size, "none"));
+  EXPECT_STREQ("none", buffer);
 }
 
 TEST_F(StoreValues, RegistryFailuresAreReportedAsRegistryErrors) {

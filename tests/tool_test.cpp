@@ -21,8 +21,11 @@
 #include "platform/registry.h"
 #include "store/raw_values.h"
 #include "store/registry_key.h"
+#include "support/code_page_932.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 #include "support/scoped_env.h"
+#include "tool/limits.h"
 #include "tool/regfile.h"
 #include "tool/transfer.h"
 
@@ -994,6 +997,52 @@ TEST_F(ToolTest, TextsOfADoubleByteCodePage) {
   EXPECT_NE(std::string::npos, Ok({"export"}).find("\\\x90\xDD\x92\xE8]\r\n\"\x96\xBC\x91O\"=\"\x92l\"\r\n"));
 }
 #endif
+
+// Under code page 932 a key path splits and is trimmed only at backslash
+// characters: katakana so (0x835C) ends a key name, it separates nothing.
+TEST_F(ToolTest, DoubleByteKeyNamesEndingInByte5C) {
+  testsupport::CodePage932 page;
+  VELKOR_REQUIRE_CODE_PAGE_932(page);
+  const std::string root = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\";
+  struct Case {
+    const char *keyLine;  // below the root, with "]"
+    const char *section;  // nullptr: refused
+  } cases[] = {
+      {"A\x83\x5c]", "A\x83\x5c"},
+      {"A\x83\x5c\\]", "A\x83\x5c"},
+      {"A\x83\x5c\\\\]", "A\x83\x5c"},
+      {"A\x83\x5c\\B]", "A\x83\x5c\\B"},
+      {"\x83\x5c\x83\x5c]", "\x83\x5c\x83\x5c"},
+      {"A\x83\x5c\\\\B]", nullptr},
+      {"\\A\x83\x5c]", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.keyLine);
+    std::vector<regfile::Change> changes;
+    regfile::ParseError error;
+    const bool parsed =
+        regfile::Parse("REGEDIT4\n\n" + root + c.keyLine + "\n\"n\"=\"x\"\n", &changes, &error);
+    ASSERT_EQ(c.section != nullptr, parsed) << error.message;
+    if (parsed) {
+      ASSERT_EQ(2u, changes.size());
+      EXPECT_EQ(c.section, changes[0].section);
+      EXPECT_EQ("", tool::KeyPathProblem(changes[0].section));
+    }
+  }
+  EXPECT_NE("", tool::KeyPathProblem("A\x83\x5c\\\\B"));
+  EXPECT_EQ(std::string::npos, tool::FindSeparator("A\x83\x5c"));
+  EXPECT_EQ(3u, tool::FindSeparator("A\x83\x5c\\B"));
+#ifndef _WIN32
+  // The command takes such a key as one.
+  RunSteps({
+      {{"value", "set", "Aソ", "n", "x"}, 0, "", ""},
+      {{"value", "set", "Aソ\\B", "n", "y"}, 0, "", ""},
+      {{"value", "get", "Aソ", "n"}, 0, "sz  x\n", ""},
+      {{"value", "get", "Aソ\\B", "n"}, 0, "sz  y\n", ""},
+  });
+  EXPECT_EQ("x", testsupport::StoredText("A\x83\x5c", "n"));
+#endif
+}
 
 // Windows' own arguments: a word that starts with / is an argument.
 TEST_F(ToolTest, SlashWordsAreArguments) {

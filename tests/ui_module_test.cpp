@@ -323,7 +323,7 @@ TEST_F(UiModules, FailuresWriteNothing) {
   faults::Reset();
   EXPECT_EQ(before, RegistryListing());
   // The deletion of the key itself fails (its values are gone by then).
-  faults::FailNth(faults::Op::KeyDeleteSubkey, 1);
+  faults::FailFrom(faults::Op::KeyDeleteSubkey, 1);
   EXPECT_EQ(ERR_UNABLE_TO_DELETE, UiRemoveByCreatorID("keep"));
   faults::Reset();
   EXPECT_EQ("UiModule0 (0)", RegistryListing()[1]);

@@ -15,6 +15,31 @@ constexpr size_t kHeadRoom = 64;
 
 }  // namespace
 
+const char *FindWhole(const char *text, const char *sub) {
+  if (!text || !sub || !*sub)
+    return nullptr;
+  const size_t length = std::strlen(sub);
+  for (const char *p = text; *p; p = plat::MbsInc(p)) {
+    if (std::strncmp(p, sub, length) != 0)
+      continue;
+    // The match must end where a character of the text ends.
+    const char *end = p;
+    while (end < p + length)
+      end = plat::MbsInc(end);
+    if (end == p + length)
+      return p;
+  }
+  return nullptr;
+}
+
+const char *FirstSeparator(const char *path) {
+  return path ? plat::MbsChr(path, '\\') : nullptr;
+}
+
+const char *LastSeparator(const char *path) {
+  return path ? plat::MbsRChr(path, '\\') : nullptr;
+}
+
 bool HasPrefixNoCase(const char *name, const char *prefix) {
   if (!name || !prefix)
     return false;

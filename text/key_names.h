@@ -8,6 +8,15 @@
 
 namespace text {
 
+// Searches by characters of the code page: a match starts and ends where
+// a character does, so neither a backslash nor a word is ever found in the
+// second byte of a double-byte character.
+// The first occurrence of sub in text, or nullptr (also for an empty sub).
+const char *FindWhole(const char *text, const char *sub);
+// The first and the last backslash of path that is a character of its own.
+const char *FirstSeparator(const char *path);
+const char *LastSeparator(const char *path);
+
 // Whether name begins with prefix, without regard to letter case. A name
 // shorter than the prefix never matches.
 bool HasPrefixNoCase(const char *name, const char *prefix);

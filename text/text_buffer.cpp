@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/strings.h"
 #include "text/format_bound.h"
+#include "text/key_names.h"
 
 namespace {
 
@@ -549,7 +550,7 @@ TextBuffer TextBuffer::SplitFirstWord() {
 int32_t TextBuffer::Find(const char *sub) const {
   if (!sub || !*sub || !*text)
     return -1;
-  return Offset(*this, plat::MbsStr(text, sub));
+  return Offset(*this, text::FindWhole(text, sub));
 }
 
 int32_t TextBuffer::FindChar(char c) const {
@@ -561,7 +562,7 @@ int32_t TextBuffer::FindChar(char c) const {
 int32_t TextBuffer::FindText(const TextBuffer &other) const {
   if (!*other.text || !*text)
     return -1;
-  return Offset(*this, plat::MbsStr(text, other.text));
+  return Offset(*this, text::FindWhole(text, other.text));
 }
 
 int32_t TextBuffer::IndexOfChar(char c) const {

@@ -12,6 +12,16 @@ size_t Characters(std::string_view ansi) {
   return count;
 }
 
+size_t FindSeparator(std::string_view ansi, size_t from) {
+  for (size_t i = from; i < ansi.size(); ++i) {
+    if (ansi[i] == '\\')
+      return i;
+    if (plat::IsLeadByte(static_cast<unsigned char>(ansi[i])))
+      ++i;
+  }
+  return std::string_view::npos;
+}
+
 std::string KeyPathProblem(const std::string &section) {
   if (section.empty())
     return "";
@@ -19,7 +29,7 @@ std::string KeyPathProblem(const std::string &section) {
     return "a key name holds a NUL character";
   size_t start = 0;
   for (;;) {
-    size_t end = section.find('\\', start);
+    size_t end = FindSeparator(section, start);
     const std::string_view name =
         std::string_view(section).substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (name.empty())

@@ -15,6 +15,9 @@ constexpr size_t kMaxLibraryNameBytes = 260;
 
 // The characters of a text of the code page.
 size_t Characters(std::string_view ansi);
+// The offset of the first backslash from `from` on that is a character of
+// its own (not a double-byte character's second byte), or npos.
+size_t FindSeparator(std::string_view ansi, size_t from = 0);
 // "" when section (in the code page; "" is the root) is a key path the
 // registry can hold, else why not.
 std::string KeyPathProblem(const std::string &section);

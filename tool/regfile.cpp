@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
+#include "tool/limits.h"
 #include "tool/text.h"
 
 namespace regfile {
@@ -89,6 +90,32 @@ void WriteValue(const store::RawValue &value, std::string *out) {
 }
 
 // --- reading ---
+
+// The length of a key path without its trailing run of backslashes, each a
+// character of its own (a double-byte character may end in 0x5C).
+size_t WithoutTrailingSeparators(std::string_view path) {
+  size_t keep = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '\\')
+      continue;
+    if (plat::IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size())
+      ++i;
+    keep = i + 1;
+  }
+  return keep;
+}
+
+// Whether a key path below the root begins with a backslash or holds two
+// in a row.
+bool HasEmptyName(std::string_view section) {
+  if (!section.empty() && section[0] == '\\')
+    return true;
+  for (size_t at = tool::FindSeparator(section); at != std::string_view::npos;
+       at = tool::FindSeparator(section, at + 1))
+    if (at + 1 < section.size() && section[at + 1] == '\\')
+      return true;
+  return false;
+}
 
 struct Line {
   int number;
@@ -278,8 +305,7 @@ class Parser {
     bool remove = !path.empty() && path[0] == '-';
     if (remove)
       path.remove_prefix(1);
-    while (!path.empty() && path.back() == '\\')
-      path.remove_suffix(1);
+    path = path.substr(0, WithoutTrailingSeparators(path));
     // The hive's short name is taken too.
     std::string longForm;
     if (path.size() >= 5 && base::SameAsciiNoCase(path.substr(0, 5), "HKCU\\")) {
@@ -291,7 +317,7 @@ class Parser {
         (path.size() > rootLength && path[rootLength] != '\\'))
       return Fault(line_, std::string("key outside ") + kRootPath + ": " + std::string(path));
     std::string section(path.size() > rootLength ? path.substr(rootLength + 1) : std::string_view());
-    if (section.find("\\\\") != std::string::npos || (!section.empty() && section[0] == '\\'))
+    if (HasEmptyName(section))
       return Fault(line_, "a key path has an empty name in it: " + std::string(path));
     current_ = section;
     inKey_ = !remove;

@@ -12,6 +12,7 @@
 
 #include "frame/client.h"
 #include "include/velkor.h"
+#include "platform/codepage.h"
 #include "store/raw_values.h"
 #include "store/registry_key.h"
 #include "store/store.h"
@@ -71,10 +72,11 @@ class ChangeSignal {
       if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_NOTIFY, &key_) == ERROR_SUCCESS)
         break;
       key_ = nullptr;
-      const size_t cut = path.rfind('\\');
-      if (cut == std::string::npos)
+      // The last backslash of its own: 0x5C may end a double-byte character.
+      const char *cut = plat::MbsRChr(path.c_str(), '\\');
+      if (!cut)
         break;
-      path.resize(cut);
+      path.resize(static_cast<size_t>(cut - path.c_str()));
     }
     HKEY on = key_ ? key_ : HKEY_CURRENT_USER;
     if (RegNotifyChangeKeyValue(on, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, event_,

@@ -29,7 +29,7 @@ int32_t RemoveCreator(Table &table, const char *creatorText) {
   const int32_t position = table.Find(creatorText);
   if (position < 0)
     return ERR_INVALID_CREATOR_ID;
-  return Table::Remove(table.entries[position]);
+  return table.Remove(table.entries[position]);
 }
 
 int32_t SetCreatorText(const char *creator, const char *valueName, const char *text) {

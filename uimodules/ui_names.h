@@ -3,16 +3,17 @@
 #pragma once
 #include <cstdint>
 
+#include "catalogue/layouts.h"
 #include "catalogue/table.h"
 #include "catalogue/values.h"
 
 namespace uimodules {
 
 // Keys below the desktop root: the prefix followed by a number.
-constexpr char kUiModulePrefix[] = "UiModule";
+using catalogue::kUiModulePrefix;
 
 // The kind of every UI module entry.
-constexpr int32_t kKindUiModule = 1;
+using catalogue::kKindUiModule;
 
 // Values of a UI module's key.
 using catalogue::kCreatorValue;
@@ -22,6 +23,6 @@ using catalogue::kModuleValue;
 
 // The UI module table: every key whose path begins with "UiModule" (case
 // ignored, any depth) and holds a non-zero "Creator".
-constexpr catalogue::Layout kLayout = {{{kUiModulePrefix, kKindUiModule}}, 1, kCreatorValue};
+constexpr catalogue::Layout kLayout = catalogue::kUiModuleLayout;
 
 }  // namespace uimodules

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "../codepage.h"
 #include "../impl.h"
 
 namespace plat::impl {
@@ -28,11 +29,14 @@ int32_t ShowPath(const char *path, char *buffer, int32_t size) {
   return static_cast<int32_t>(length);
 }
 
+// Each backslash that is a character of its own becomes "/"; a double-byte
+// character whose second byte is 0x5C stays whole.
 std::string NativePath(const char *path) {
   std::string native = path;
-  for (char &c : native)
-    if (c == '\\')
-      c = '/';
+  for (size_t i = 0; i < native.size();
+       i = static_cast<size_t>(plat::MbsInc(native.c_str() + i) - native.c_str()))
+    if (native[i] == '\\')
+      native[i] = '/';
   return native;
 }
 

@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/impl.h"
 #include "platform/posix/registry_db.h"
 #include "platform/posix/registry_errors.h"
@@ -372,10 +373,59 @@ long MakeSubkey(Registry &registry, Transaction *create, Walked *out, const Name
   return kOk;
 }
 
+// Where the name at p ends: at the first backslash that is a character of
+// its own (a double-byte character whose second byte is 0x5C belongs to the
+// name, as Windows reads it), or at the terminator.
+const char *NameEnd(const char *p) {
+  for (; *p && *p != '\\'; ++p) {
+    // ASCII is never a lead byte: the code page is asked only about the rest.
+    if (static_cast<unsigned char>(*p) >= 0x80 && plat::IsLeadByte(static_cast<unsigned char>(*p)) && p[1])
+      ++p;
+  }
+  return p;
+}
+
+// Whether name[0, length) holds a double-byte character whose second byte
+// is 0x5C.
+bool HoldsTrail5C(const char *name, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80 && plat::IsLeadByte(c) && i + 1 < length && name[++i] == '\\')
+      return true;
+  }
+  return false;
+}
+
+// A file written before such names were kept whole holds one split at each
+// 0x5C byte, as a key below another. Follows those keys from out->key:
+// SQLITE_ROW with out at the last when all exist, SQLITE_DONE, or an error.
+int FindSplitName(Registry &registry, const char *name, size_t length, bool anyEpoch, Walked *out) {
+  int64_t at = out->key, parent = out->key, epoch = 0;
+  for (size_t start = 0; start < length;) {
+    size_t stop = start;
+    while (stop < length && name[stop] != '\\')
+      ++stop;
+    if (stop > start) {
+      int64_t found = 0;
+      const int rc = FindSubkey(registry, at, Fold(name + start, stop - start), &found, &epoch, anyEpoch);
+      if (rc != SQLITE_ROW)
+        return rc;
+      parent = at;
+      at = found;
+    }
+    start = stop + 1;
+  }
+  out->parent = parent;
+  out->key = at;
+  out->epoch = epoch;
+  return SQLITE_ROW;
+}
+
 // Follows path from the key from, one indexed lookup per name; creates what is
-// missing in the call's transaction create, when it is given. Empty names (doubled or trailing backslashes)
-// are skipped; a name too long fails with what was made before it kept, as
-// Wine does.
+// missing in the call's transaction create, when it is given. Empty names
+// (doubled or trailing backslashes) are skipped; a name not found is looked
+// for as an older file split it; a name too long fails with what was made
+// before it kept, as Wine does.
 long Walk(Registry &registry, int64_t from, const char *path, Transaction *create, Walked *out) {
   out->key = from;
   out->created = !path || !*path;  // Wine reports an empty path as created
@@ -389,9 +439,7 @@ long Walk(Registry &registry, int64_t from, const char *path, Transaction *creat
       ++p;
       continue;
     }
-    const char *end = std::strchr(p, '\\');
-    if (!end)
-      end = p + std::strlen(p);
+    const char *end = NameEnd(p);
     size_t length = static_cast<size_t>(end - p);
     if (CharCount(p, length) > kMaxKeyNameChars)
       return kInvalidParameter;
@@ -403,6 +451,9 @@ long Walk(Registry &registry, int64_t from, const char *path, Transaction *creat
     int rc = FindSubkey(registry, out->key, fold, &found, &out->epoch, create != nullptr, guessed);
     if (rc == SQLITE_ROW) {
       out->key = found;
+    } else if (rc == SQLITE_DONE && !guessed && HoldsTrail5C(p, length) &&
+               (rc = FindSplitName(registry, p, length, create != nullptr, out)) == SQLITE_ROW) {
+      // An older file's keys are read, and written, where they were made.
     } else if (rc != SQLITE_DONE) {
       return FromSqlite(rc);
     } else if (!create) {

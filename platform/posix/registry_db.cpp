@@ -127,17 +127,31 @@ void NameFold(sqlite3_context *context, int, sqlite3_value **args) {
   }
 }
 
+// Whether name[0, length) holds a backslash that is a character of its own
+// in the code page in use (the second byte of a double-byte character is
+// none).
+bool HasSeparator(const char *name, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (name[i] == '\\')
+      return true;
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80 && plat::IsLeadByte(c))  // ASCII is never a lead byte
+      ++i;
+  }
+  return false;
+}
+
 // usable_name(name): whether name is one a key of the registry can have:
-// not empty, no backslash or NUL byte, at most kMaxKeyNameChars characters.
-// (A name whose last lead byte lacks its trail stays: the code page's
-// routines take the terminator for it, and names made under another code
-// page must stay reachable.)
+// not empty, no backslash character or NUL byte, at most kMaxKeyNameChars
+// characters. (A name whose last lead byte lacks its trail stays: the code
+// page's routines take the terminator for it, and names made under another
+// code page must stay reachable.)
 void UsableName(sqlite3_context *context, int, sqlite3_value **args) {
   const char *name = static_cast<const char *>(sqlite3_value_blob(args[0]));
   const int size = sqlite3_value_bytes(args[0]);
   const size_t length = size > 0 ? static_cast<size_t>(size) : 0;
-  const bool usable = name && length > 0 && !std::memchr(name, '\\', length) &&
-                      !std::memchr(name, '\0', length) && CharCount(name, length) <= kMaxKeyNameChars;
+  const bool usable = name && length > 0 && !std::memchr(name, '\0', length) && !HasSeparator(name, length) &&
+                      CharCount(name, length) <= kMaxKeyNameChars;
   sqlite3_result_int(context, usable);
 }
 
