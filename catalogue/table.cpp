@@ -3,9 +3,7 @@
 #include "catalogue/table.h"
 
 #include <cstring>
-#include <new>
 #include <string>
-#include <vector>
 
 #include "base/creator_id.h"
 #include "catalogue/numbers.h"
@@ -84,75 +82,48 @@ class IdReader {
   store::Key root_;
 };
 
-// The same, reading the key's identifier now.
-void ReadAndTakeKey(IdReader &reader, const char *path, int32_t length, int32_t kind, Entry *entries,
-                    int32_t *n, int32_t capacity) {
-  uint32_t creator = 0;
-  const int32_t rc = reader.Read(path, &creator);
-  TakeKey(path, length, rc, creator, kind, entries, n, capacity);
-}
-
-// One pass with a walk of its own.
-int32_t ScanOnePass(const Prefix &prefix, const char *idValue, Entry *entries, int32_t n, int32_t capacity) {
-  IdReader reader(idValue);
-  store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
-    if (text::HasPrefixNoCase(keyPath, prefix.text))
-      ReadAndTakeKey(reader, keyPath, length, prefix.kind, entries, &n, capacity);
-    return true;
-  });
-  return n;
-}
-
-// Both passes from one walk. The scan only reads, so a second walk would
-// meet the same keys in the same order and end at the same place: the
-// first pass runs during the walk and the keys of the second prefix met
-// are kept for the second pass, which runs over them in the same order once
-// the walk is over. When they cannot all be kept, the second pass walks
-// again.
-int32_t ScanTwoPasses(const Layout &layout, Entry *entries, int32_t capacity) {
-  const Prefix &first = layout.prefixes[0];
-  const Prefix &second = layout.prefixes[1];
-  int32_t n = 0;
-  std::vector<std::string> kept;
-  bool keeping = true;
-  IdReader reader(layout.idValue);
-  store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
-    if (text::HasPrefixNoCase(keyPath, first.text)) {
-      ReadAndTakeKey(reader, keyPath, length, first.kind, entries, &n, capacity);
-    } else if (keeping && text::HasPrefixNoCase(keyPath, second.text)) {
-      try {
-        kept.emplace_back(keyPath, static_cast<size_t>(length));
-      } catch (const std::bad_alloc &) {
-        keeping = false;
-        std::vector<std::string>().swap(kept);
-      }
-    }
-    return true;
-  });
-  if (!keeping)
-    return ScanOnePass(second, layout.idValue, entries, n, capacity);
-  for (const std::string &keyPath : kept)
-    ReadAndTakeKey(reader, keyPath.c_str(), static_cast<int32_t>(keyPath.size()), second.kind, entries, &n,
-                   capacity);
-  return n;
-}
-
-// The passes over a view's keys, as over a walk's.
-int32_t ScanView(View &view, const Layout &layout, Entry *entries, int32_t capacity) {
+// The one scan: the passes of the layout in turn, each over the keys of
+// its prefix in the order the source gives them. source(prefix, take)
+// calls take(path, length, idResult, id) for each.
+template <class Source>
+int32_t ScanKeys(const Layout &layout, Entry *entries, int32_t capacity, Source source) {
   int32_t n = 0;
   for (int32_t pass = 0; pass < layout.prefixCount; ++pass) {
     const Prefix &prefix = layout.prefixes[pass];
-    for (size_t i = 0; i < view.keys.size(); ++i) {
-      const std::string &path = view.keys[i].path;
-      if (!text::HasPrefixNoCase(path.c_str(), prefix.text))
-        continue;
-      uint32_t creator = 0;
-      const int32_t rc = view.ReadId(i, layout.idValue, &creator);
-      TakeKey(path.c_str(), static_cast<int32_t>(path.size()), rc, creator, prefix.kind, entries, &n,
-              capacity);
-    }
+    source(prefix.text, [&](const char *path, int32_t length, int32_t idResult, uint32_t id) {
+      TakeKey(path, length, idResult, id, prefix.kind, entries, &n, capacity);
+    });
   }
   return n;
+}
+
+// The keys of a view, each identifier read once.
+auto FromView(View &view, IdReader &reader) {
+  return [&view, &reader](const char *prefix, auto take) {
+    for (size_t i = 0; i < view.keys.size(); ++i) {
+      const std::string &path = view.keys[i].path;
+      if (!text::HasPrefixNoCase(path.c_str(), prefix))
+        continue;
+      uint32_t id = 0;
+      const int32_t rc = view.ReadId(
+          i, &id, [&reader](const char *keyPath, uint32_t *read) { return reader.Read(keyPath, read); });
+      take(path.c_str(), static_cast<int32_t>(path.size()), rc, id);
+    }
+  };
+}
+
+// The keys of a walk of their own for each pass, for when no view has room.
+auto FromWalks(IdReader &reader) {
+  return [&reader](const char *prefix, auto take) {
+    store::ForEachKeyPath(kPathCapacity, [&](const char *keyPath, int32_t length) {
+      if (text::HasPrefixNoCase(keyPath, prefix)) {
+        uint32_t id = 0;
+        const int32_t rc = reader.Read(keyPath, &id);
+        take(keyPath, length, rc, id);
+      }
+      return true;
+    });
+  };
 }
 
 // Whether the view holds every key a scan of the layout meets.
@@ -175,12 +146,11 @@ Table::Table(const Layout *layout) : entries(), count(0), layout_(layout) {
 int32_t Table::Scan(Entry *into, int32_t capacity) const {
   if (capacity < 0)
     capacity = 0;
+  IdReader reader(layout_->idValue);
   if (HoldsLayout(*layout_))
     if (View *view = View::Current())
-      return ScanView(*view, *layout_, into, capacity);
-  if (layout_->prefixCount == 2)
-    return ScanTwoPasses(*layout_, into, capacity);
-  return ScanOnePass(layout_->prefixes[0], layout_->idValue, into, 0, capacity);
+      return ScanKeys(*layout_, into, capacity, FromView(*view, reader));
+  return ScanKeys(*layout_, into, capacity, FromWalks(reader));
 }
 
 int32_t Table::Rescan() {

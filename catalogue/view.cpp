@@ -2,11 +2,12 @@
 #include "catalogue/view.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "base/ascii.h"
 #include "platform/codepage.h"
 #include "platform/proof.h"
 #include "store/registry_key.h"
@@ -26,7 +27,17 @@ Held held[kMaxPrefixes];
 int heldCount = 0;
 uint64_t heldVersion = 0;  // grows with each prefix held
 
+#ifdef VELKOR_VIEW_OFF
+bool enabled = false;
+#else
 bool enabled = true;
+#endif
+#ifdef VELKOR_CHECK_VIEW
+bool checking = true;
+#else
+bool checking = false;
+#endif
+uint64_t walks = 0;
 
 // What the kept view was taken under, and what has proven it since.
 struct Stamp {
@@ -38,21 +49,8 @@ struct Stamp {
   uint64_t heldVersion = 0;
 };
 Stamp stamp;
-View view;
-
-// Whether a value of this name may decide a key's place in a table: the
-// identifying values, in any letter case. A name with a byte beyond ASCII
-// is counted too, as the registry's own comparison of such names may make
-// it one of them.
-bool Identifying(const char *name) {
-  for (const char *c = name; *c; ++c)
-    if (static_cast<unsigned char>(*c) >= 0x80)
-      return true;
-  for (int i = 0; i < heldCount; ++i)
-    if (base::SameAsciiNoCase(name, held[i].idValue))
-      return true;
-  return false;
-}
+View view;    // the kept one
+View walked;  // one walked for a single scan, while the kept one is off
 
 bool Matches(const plat::Writes &a, const plat::Writes &b) {
   return a.keys == b.keys && a.watched == b.watched;
@@ -65,53 +63,19 @@ bool KeptInUnit(uint64_t unit) {
          stamp.codePage == plat::CodePage() && Matches(stamp.writes, plat::WritesMade());
 }
 
-}  // namespace
-
-void View::Hold(const char *prefix, const char *idValue) {
-  if (Holds(prefix) || heldCount >= kMaxPrefixes)
-    return;
-  held[heldCount++] = Held{prefix, idValue};
-  ++heldVersion;
-  plat::WatchValues(Identifying);
-}
-
-bool View::Holds(const char *prefix) {
-  for (int i = 0; i < heldCount; ++i)
-    if (std::strcmp(held[i].prefix, prefix) == 0)
-      return true;
-  return false;
-}
-
-void View::Enable(bool on) {
-  enabled = on;
-  stamp.filled = false;
-}
-
-View *View::Current() {
-  const uint64_t unit = plat::OpenUnit();
-  if (!enabled || unit == 0)
-    return nullptr;
-  if (KeptInUnit(unit))
-    return &view;
-  const plat::Writes writes = plat::WritesMade();
-  const int codePage = plat::CodePage();
-  // Taken before any walk, so that a change during it shows later.
-  const plat::HiveMark mark = plat::MarkHive(store::kRootKeyPath);
-  if (stamp.filled && stamp.heldVersion == heldVersion && stamp.codePage == codePage &&
-      Matches(stamp.writes, writes) && mark == stamp.mark) {
-    stamp.unit = unit;
-    return &view;
-  }
-  stamp.filled = false;
+// The one walk: the keys of the held prefixes into into, in the walk's
+// order, with no identifier read yet. false without room for them.
+bool Walk(View *into) {
+  ++walks;
   bool noRoom = false;
-  view.keys.clear();
-  view.walkResult =
-      store::ForEachKeyPath(store::kNameBufferSize, [&noRoom](const char *keyPath, int32_t length) {
+  into->keys.clear();
+  into->walkResult =
+      store::ForEachKeyPath(store::kNameBufferSize, [&noRoom, into](const char *keyPath, int32_t length) {
         for (int i = 0; i < heldCount; ++i) {
           if (text::HasPrefixNoCase(keyPath, held[i].prefix)) {
             try {
-              view.keys.emplace_back();
-              view.keys.back().path.assign(keyPath, static_cast<size_t>(length));
+              into->keys.emplace_back();
+              into->keys.back().path.assign(keyPath, static_cast<size_t>(length));
             } catch (const std::bad_alloc &) {
               noRoom = true;
               return false;
@@ -121,11 +85,103 @@ View *View::Current() {
         }
         return true;
       });
-  // Without room for the keys the caller walks itself.
-  if (noRoom) {
-    std::vector<Key>().swap(view.keys);
-    return nullptr;
+  if (noRoom)
+    std::vector<View::Key>().swap(into->keys);
+  return !noRoom;
+}
+
+[[noreturn]] void Differs(const char *what, const std::string &detail) {
+  std::fprintf(stderr, "VELKOR: the kept view differs from a fresh walk: %s %s\n", what, detail.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+// The checking mode: the kept view, about to answer, held against a fresh
+// walk and fresh reads of the identifiers it kept.
+View *Checked() {
+  if (!checking)
+    return &view;
+  const plat::Aside aside;
+  View fresh;
+  if (!Walk(&fresh))
+    return &view;
+  --walks;
+  if (fresh.walkResult != view.walkResult)
+    Differs("walk result", std::to_string(view.walkResult) + " / " + std::to_string(fresh.walkResult));
+  if (fresh.keys.size() != view.keys.size())
+    Differs("number of keys", std::to_string(view.keys.size()) + " / " + std::to_string(fresh.keys.size()));
+  for (size_t i = 0; i < view.keys.size(); ++i) {
+    const View::Key &kept = view.keys[i];
+    if (kept.path != fresh.keys[i].path)
+      Differs("key", kept.path + " / " + fresh.keys[i].path);
+    if (!kept.idRead)
+      continue;
+    const char *idValue = nullptr;
+    for (int h = 0; h < heldCount && !idValue; ++h)
+      if (text::HasPrefixNoCase(kept.path.c_str(), held[h].prefix))
+        idValue = held[h].idValue;
+    uint32_t id = 0;
+    const int32_t rc = idValue ? store::ReadDword(kept.path.c_str(), idValue, &id, 0) : kept.idResult;
+    if (rc != kept.idResult || (rc == store::STORE_OK && id != kept.id))
+      Differs("identifier of", kept.path);
   }
+  return &view;
+}
+
+}  // namespace
+
+void View::Hold(const char *prefix, const char *idValue) {
+  if (Holds(prefix) || heldCount >= kMaxPrefixes)
+    return;
+  held[heldCount++] = Held{prefix, idValue};
+  ++heldVersion;
+  plat::WatchValueName(idValue);
+}
+
+bool View::Holds(const char *prefix) {
+  for (int i = 0; i < heldCount; ++i)
+    if (std::strcmp(held[i].prefix, prefix) == 0)
+      return true;
+  return false;
+}
+
+// The kept view's proof does not rest on its being used: scans walked
+// while it is off write nothing, and every write shows in its stamp.
+void View::Enable(bool on) {
+  enabled = on;
+}
+
+bool View::Checking() {
+  return checking;
+}
+
+void View::Check(bool on) {
+  checking = on;
+}
+
+uint64_t View::Walks() {
+  return walks;
+}
+
+View *View::Current() {
+  const uint64_t unit = plat::OpenUnit();
+  if (!enabled || unit == 0)
+    return Walk(&walked) ? &walked : nullptr;
+  if (KeptInUnit(unit))
+    return Checked();
+  const plat::Writes writes = plat::WritesMade();
+  const int codePage = plat::CodePage();
+  // Taken before any walk, so that a change during it shows later.
+  const plat::HiveMark mark = plat::MarkHive(store::kRootKeyPath);
+  if (stamp.filled && stamp.heldVersion == heldVersion && stamp.codePage == codePage &&
+      Matches(stamp.writes, writes) && mark == stamp.mark) {
+    stamp.unit = unit;
+    return Checked();
+  }
+  stamp.filled = false;
+  // Without room for the keys the caller walks itself.
+  if (!Walk(&view))
+    return nullptr;
   // A walk that failed answers this decision, as a fresh one would, but
   // proves nothing for the next: the failure may pass.
   if (view.walkResult != store::STORE_OK)
@@ -139,20 +195,35 @@ View *View::Current() {
   return &view;
 }
 
+bool View::Keep(int32_t readResult) {
+  return readResult != store::STORE_ERR_REGISTRY;
+}
+
 int32_t View::ReadId(size_t i, const char *idValue, uint32_t *id) {
-  Key &key = keys[i];
-  if (!key.idRead) {
-    key.idResult = store::ReadDword(key.path.c_str(), idValue, &key.id, 0);
-    key.idRead = true;
-  }
-  *id = key.id;
-  return key.idResult;
+  return ReadId(i, id, [idValue](const char *path, uint32_t *value) {
+    return store::ReadDword(path, idValue, value, 0);
+  });
 }
 
 View::Removal::Removal(const char *keyPath) : keyPath_(keyPath), view_(nullptr) {
   if (KeptInUnit(plat::OpenUnit()))
     view_ = &view;
 }
+
+namespace {
+
+// Whether path has a backslash character (not a double-byte character's
+// second byte) at byte at.
+bool SeparatorAt(const std::string &path, size_t at) {
+  for (const char *s = text::FirstSeparator(path.c_str()); s; s = text::FirstSeparator(s + 1)) {
+    const size_t offset = static_cast<size_t>(s - path.c_str());
+    if (offset >= at)
+      return offset == at;
+  }
+  return false;
+}
+
+}  // namespace
 
 void View::Removal::Done(int32_t storeResult) {
   // Whatever else happened since shows in the writes, as ever.
@@ -162,7 +233,7 @@ void View::Removal::Done(int32_t storeResult) {
   const std::string removed(keyPath_);
   const auto below = [&removed](const Key &key) {
     return key.path.size() >= removed.size() && key.path.compare(0, removed.size(), removed) == 0 &&
-           (key.path.size() == removed.size() || key.path[removed.size()] == '\\');
+           (key.path.size() == removed.size() || SeparatorAt(key.path, removed.size()));
   };
   // A view the walk ended early may miss what a fresh walk would meet.
   if (view_->walkResult != store::STORE_OK || std::find_if(keys.begin(), keys.end(), below) == keys.end()) {
@@ -226,7 +297,7 @@ void View::Addition::Done(int32_t storeResult) {
   // The root's own subkeys come first in the walk, in the registry's
   // order; a new key with no subkeys takes its place among them.
   size_t at = 0;
-  for (; at < keys.size() && keys[at].path.find('\\') == std::string::npos; ++at) {
+  for (; at < keys.size() && !text::FirstSeparator(keys[at].path.c_str()); ++at) {
     const std::string &path = keys[at].path;
     if (!PlainName(path.data(), path.size())) {
       stamp.filled = false;

@@ -51,16 +51,46 @@ int32_t PlantedName(const char *planted, char *buffer, int32_t size) {
 }
 #endif
 
+thread_local int aside = 0;  // checks open on this thread (platform/proof.h)
+
 // The writes made through the seam (platform/proof.h).
 std::atomic<uint64_t> keyWrites{0};
 std::atomic<uint64_t> watchedWrites{0};
 std::atomic<uint64_t> allWrites{0};
-std::atomic<bool (*)(const char *)> valueWatcher{nullptr};
+constexpr int kMaxWatched = 8;
+std::atomic<const char *> watchedNames[kMaxWatched] = {};
+std::atomic<int> watchedCount{0};
+
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether a value of this name may be a watched one: equal to one without
+// regard to ASCII letter case, or holding a byte beyond ASCII. Until a name
+// is given every name is watched.
+bool Watched(const char *name) {
+  const int count = watchedCount.load();
+  if (count == 0 || !name)
+    return true;
+  for (const char *c = name; *c; ++c)
+    if (static_cast<unsigned char>(*c) >= 0x80)
+      return true;
+  for (int i = 0; i < count; ++i) {
+    const char *watched = watchedNames[i].load();
+    if (!watched)
+      continue;
+    size_t at = 0;
+    while (name[at] && AsciiUpper(name[at]) == AsciiUpper(watched[at]))
+      ++at;
+    if (!name[at] && !watched[at])
+      return true;
+  }
+  return false;
+}
 
 void ValueWritten(const char *name) {
   ++allWrites;
-  bool (*watched)(const char *) = valueWatcher.load();
-  if (!watched || !name || watched(name))
+  if (Watched(name))
     ++watchedWrites;
 }
 
@@ -72,7 +102,7 @@ void KeyDeleted() {
 // The count of the key a call opened: in the test build, kept with its path.
 long CountKeyOpenedHere(long result, RegKey parent, const char *path, RegKey *key) {
 #ifdef VELKOR_FAULTS
-  return faults::Opening(parent, path, key)(result);
+  return aside ? result : faults::Opening(parent, path, key)(result);
 #else
   (void)parent, (void)path, (void)key;
   return result;
@@ -109,17 +139,32 @@ Writes WritesMade() {
   return writes;
 }
 
-void WatchValues(bool (*watched)(const char *name)) {
-  valueWatcher.store(watched);
+void WatchValueName(const char *name) {
+  const int count = watchedCount.load();
+  for (int i = 0; i < count; ++i)
+    if (watchedNames[i].load() == name)
+      return;
+  if (count >= kMaxWatched)
+    return;
+  watchedNames[count].store(name);
+  watchedCount.store(count + 1);
+}
+
+Aside::Aside() {
+  ++aside;
+}
+
+Aside::~Aside() {
+  --aside;
 }
 
 // The fault points, and the counts of keys opened and closed.
 #ifdef VELKOR_FAULTS
-#define VELKOR_FAULT_CALL(op)                     \
-  if (long fault = faults::Check(faults::Op::op)) \
+#define VELKOR_FAULT_CALL(op)                                 \
+  if (long fault = aside ? 0 : faults::Check(faults::Op::op)) \
     return fault;
-#define VELKOR_FAULT_PATH(op, parent, path)                     \
-  if (long fault = faults::Check(faults::Op::op, parent, path)) \
+#define VELKOR_FAULT_PATH(op, parent, path)                                 \
+  if (long fault = aside ? 0 : faults::Check(faults::Op::op, parent, path)) \
     return fault;
 #define VELKOR_FAULT_MEMORY(op)      \
   if (faults::Check(faults::Op::op)) \
@@ -130,8 +175,13 @@ void WatchValues(bool (*watched)(const char *name)) {
 #define VELKOR_FAULT_UNIT_END       \
   if (long fault = FailedUnitEnd()) \
     return fault;
-#define VELKOR_COUNT_KEY_OPENED(parent, path, key) faults::Opening(parent, path, key)
-#define VELKOR_COUNT_KEY_CLOSED(key) faults::Closing(key)
+// A check's keys are opened and closed aside, uncounted.
+template <class Count>
+auto UnlessAside(Count count) {
+  return [count](long result) { return aside ? result : count(result); };
+}
+#define VELKOR_COUNT_KEY_OPENED(parent, path, key) UnlessAside(faults::Opening(parent, path, key))
+#define VELKOR_COUNT_KEY_CLOSED(key) UnlessAside(faults::Closing(key))
 #define VELKOR_COUNT_UNIT_BEGUN(call) UnitBegun(call)
 #else
 #define VELKOR_FAULT_CALL(op)

@@ -635,10 +635,10 @@ constexpr char kWriterVariable[] = "VELKOR_KILLED_WRITER";
 
 // The writer in the test program started again: "row first ackPath factory".
 TEST(OverlapChild, CallsUntilKilled) {
-  const char *spec = std::getenv(kWriterVariable);
-  if (!spec)
+  const char *orders = std::getenv(kWriterVariable);
+  if (!orders)
     GTEST_SKIP() << "runs in the processes of Overlap.AProcessKilledInsideACallLeavesNoHalfMadeEntry";
-  std::istringstream words(spec);
+  std::istringstream words(orders);
   int row = 0, first = 0;
   std::string ackPath, factory;
   words >> row >> first >> ackPath >> factory;
@@ -648,8 +648,9 @@ TEST(OverlapChild, CallsUntilKilled) {
 // Starts the writer and kills it delay milliseconds after it acknowledged
 // its start; false when it did not start.
 bool KillWriterAfter(int row, int first, const std::string &ackPath, const std::string &factory, int delay) {
-  const std::string spec = std::to_string(row) + " " + std::to_string(first) + " " + ackPath + " " + factory;
-  SetEnvironmentVariableA(kWriterVariable, spec.c_str());
+  const std::string orders =
+      std::to_string(row) + " " + std::to_string(first) + " " + ackPath + " " + factory;
+  SetEnvironmentVariableA(kWriterVariable, orders.c_str());
   HANDLE child = StartChild("OverlapChild.CallsUntilKilled", 0);
   SetEnvironmentVariableA(kWriterVariable, nullptr);
   if (!child)

@@ -20,6 +20,7 @@
 #include "conduits/conduits.h"
 #include "include/velkor.h"
 #include "platform/faults.h"
+#include "platform/proof.h"
 #include "store/store.h"
 #include "support/conduit_records.h"
 #include "support/registry_fixture.h"
@@ -47,6 +48,108 @@ constexpr int kCreatorCount = 6;
 std::string Text(const char *buffer, int32_t rc) {
   return rc == 0 ? std::string(" \"") + buffer + "\"" : std::string();
 }
+
+#ifdef _WIN32
+constexpr char kCapture[] = "Software\\VelkorCapture";
+constexpr char kElsewhere[] = "Software\\VelkorElsewhere";
+constexpr char kLinkKey[] = "Software\\Norvale\\Orvik Desktop\\UiModule8";
+
+std::string RemapCurrentUser() {
+  static HKEY capture = nullptr;
+  if (capture) {
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegCloseKey(capture);
+    capture = nullptr;
+    return " back";
+  }
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kCapture, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &capture,
+                      nullptr) != 0)
+    return " no capture";
+  return " mapped " + std::to_string(RegOverridePredefKey(HKEY_CURRENT_USER, capture));
+}
+
+// The full name of a key of HKEY_CURRENT_USER, as a link names its target.
+std::wstring FullName(const char *path) {
+  using QueryKey = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
+  const auto query = reinterpret_cast<QueryKey>(
+      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryKey")));
+  HKEY key = nullptr;
+  union {
+    ULONG length;
+    wchar_t text[512];
+  } name = {};
+  ULONG got = 0;
+  bool named = RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_QUERY_VALUE, &key) == 0;
+  named = named && query && query(key, 3 /* KeyNameInformation */, &name, sizeof name, &got) == 0;
+  if (key)
+    RegCloseKey(key);
+  return named ? std::wstring(name.text + sizeof(ULONG) / sizeof(wchar_t), name.length / sizeof(wchar_t))
+               : std::wstring();
+}
+
+// Gives the key an empty DACL (nobody may open it), or none (anybody may).
+LONG SetDacl(HKEY parent, const char *path, bool empty) {
+  HKEY key = nullptr;
+  LONG rc = RegOpenKeyExA(parent, path, 0, WRITE_DAC, &key);
+  if (rc != 0)
+    return rc;
+  SECURITY_DESCRIPTOR descriptor;
+  ACL acl;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  InitializeAcl(&acl, sizeof acl, ACL_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, empty ? &acl : nullptr, FALSE);
+  rc = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
+  RegCloseKey(key);
+  return rc;
+}
+
+// Whether a change of a key's security signals a notification that asks
+// for it: Windows does; Wine (8.0) signals none, so there no kept view can
+// see one.
+bool SecurityChangesNotify() {
+  static const bool notifies = [] {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kElsewhere, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != 0)
+      return false;
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_SECURITY, event, TRUE);
+    SetDacl(HKEY_CURRENT_USER, kElsewhere, false);
+    const bool signalled = WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+    CloseHandle(event);
+    RegCloseKey(key);
+    return signalled;
+  }();
+  return notifies;
+}
+
+// What the Windows runs leave outside the desktop root, and the link in
+// it, which deleting the root would follow.
+void CleanElsewhere() {
+  using DeleteKey = LONG(WINAPI *)(HANDLE);
+  const auto remove = reinterpret_cast<DeleteKey>(
+      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")));
+  HKEY link = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kLinkKey, REG_OPTION_OPEN_LINK, DELETE | KEY_ALL_ACCESS, &link) == 0) {
+    remove(link);
+    RegCloseKey(link);
+  }
+  // Keys left closed to all are opened again, so that the root can go.
+  HKEY root = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Norvale\\Orvik Desktop", 0, KEY_READ, &root) == 0) {
+    char name[300];
+    for (DWORD i = 0, size = sizeof name;
+         RegEnumKeyExA(root, i, name, &size, nullptr, nullptr, nullptr, nullptr) == 0;
+         ++i, size = sizeof name)
+      SetDacl(root, name, false);
+    RegCloseKey(root);
+  }
+  RegDeleteTreeA(HKEY_CURRENT_USER, kCapture);
+  RegDeleteTreeA(HKEY_CURRENT_USER, kElsewhere);
+  RegDeleteKeyA(HKEY_CURRENT_USER, kCapture);
+  RegDeleteKeyA(HKEY_CURRENT_USER, kElsewhere);
+}
+#endif
 
 // One exported call chosen by r, as a line of what it gave.
 std::string Call(uint32_t r) {
@@ -123,6 +226,12 @@ std::string Call(uint32_t r) {
       return line + std::to_string(OvSetValueDword(section.c_str(), "Creator", 0x62626262u));
     }
     default:
+#ifdef _WIN32
+      // HKEY_CURRENT_USER mapped to a key of its own for this process, or
+      // back, as installers that capture registrations do.
+      if (small >= 3)
+        return line + RemapCurrentUser();
+#endif
       return line + std::to_string(VkGetCreatorType(creator));
   }
 }
@@ -130,6 +239,42 @@ std::string Call(uint32_t r) {
 // A write to the registry that passes by the library, chosen by r: an
 // identifying value changed, or a key without subkeys deleted.
 #ifdef _WIN32
+// A link below the root to a key elsewhere, and what is written there: a
+// catalogue key's creator, a UI module below it.
+std::string LinkWrite(HKEY root, uint32_t r) {
+  HKEY target = nullptr;
+  const std::string targetPath = std::string(kElsewhere) + "\\Target";
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, targetPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target,
+                      nullptr) != 0)
+    return " no target";
+  std::string line;
+  HKEY link = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kLinkKey, REG_OPTION_OPEN_LINK, KEY_READ, &link) == 0) {
+    RegCloseKey(link);
+  } else if (RegCreateKeyExA(root, "UiModule8", 0, nullptr, REG_OPTION_CREATE_LINK,
+                             KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr) == 0) {
+    const std::wstring name = FullName(targetPath.c_str());
+    line += " link " + std::to_string(RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
+                                                     reinterpret_cast<const BYTE *>(name.data()),
+                                                     static_cast<DWORD>(name.size() * sizeof(wchar_t))));
+    RegCloseKey(link);
+  }
+  const DWORD creator = 0x61616161u + r / 64 % kCreatorCount * 0x01010101u;
+  HKEY below = nullptr;
+  if (RegCreateKeyExA(target, r / 8 % 2 ? "UiModule3" : "Component4", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      &below, nullptr) == 0) {
+    line +=
+        " below " + std::to_string(RegSetValueExA(below, "Creator", 0, REG_DWORD,
+                                                  reinterpret_cast<const BYTE *>(&creator), sizeof creator));
+    RegCloseKey(below);
+  }
+  line +=
+      " target " + std::to_string(RegSetValueExA(target, "Creator", 0, REG_DWORD,
+                                                 reinterpret_cast<const BYTE *>(&creator), sizeof creator));
+  RegCloseKey(target);
+  return line;
+}
+
 std::string RawWrite(uint32_t r) {
   HKEY root = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Norvale\\Orvik Desktop", 0, KEY_ALL_ACCESS, &root) != 0)
@@ -146,7 +291,12 @@ std::string RawWrite(uint32_t r) {
     return line + " none";
   }
   line += name;
-  if (r % 2) {
+  // Now and then a link, or a key's security taken away or given back.
+  if (r / 2 % 4 == 3) {
+    line += LinkWrite(root, r);
+  } else if (r / 2 % 8 == 6 && SecurityChangesNotify()) {
+    line += " dacl " + std::to_string(SetDacl(root, name, r / 16 % 2 == 0));
+  } else if (r % 2) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(root, name, 0, KEY_ALL_ACCESS, &key) == 0) {
       const DWORD creator = 0x61616161u + r / 64 % kCreatorCount * 0x01010101u;
@@ -384,6 +534,9 @@ class Server {
 // Every line of one run of the sequence of seed on an empty hive: each
 // step a call of one of the processes, or a raw write.
 std::vector<std::string> RunSequence(uint32_t seed, bool keep) {
+#ifdef _WIN32
+  CleanElsewhere();
+#endif
   testsupport::CleanRegistry();
   std::vector<std::string> lines;
   {
@@ -398,6 +551,9 @@ std::vector<std::string> RunSequence(uint32_t seed, bool keep) {
                                           : std::to_string(actor) + " " + servers[actor]->Ask(call));
     }
   }
+#ifdef _WIN32
+  CleanElsewhere();
+#endif
   return lines;
 }
 
@@ -413,8 +569,10 @@ TEST_F(ScanCache, KeptScansAnswerAsFreshOnes) {
   }
 }
 
-// The paths a fresh walk gives of the keys the view holds.
+// The paths a fresh walk gives of the keys the view holds, which no
+// planned fault meets.
 std::vector<std::string> WalkedPaths() {
+  const plat::Aside aside;
   std::vector<std::string> paths;
   store::ForEachKeyPath(store::kNameBufferSize, [&](const char *path, int32_t length) {
     for (const char *prefix : {"Component", "Application", "UiModule", "Zentrel Manager\\InstallConduit"})
@@ -464,7 +622,9 @@ void InstallRecord(const char *creator, int32_t kind) {
 
 // Inside one unit, the view's keys after each install and removal are
 // those of a fresh walk, in its order, among keys whose names sort
-// otherwise in upper and lower case, with the identifiers they hold.
+// otherwise in upper and lower case, with the identifiers they hold,
+// after removals that fail, walks that fail part-way and writes past the
+// catalogues.
 TEST_F(ScanCache, AUnitsOwnInstallsAndRemovalsKeepItsViewAsAWalkWouldGiveIt) {
   for (const char *other :
        {"_a", "Zz", "b[c", "UiModule_1", "Component5\\Application1", "Ab", "Group3", "ui", "\xC4x"})
@@ -473,13 +633,36 @@ TEST_F(ScanCache, AUnitsOwnInstallsAndRemovalsKeepItsViewAsAWalkWouldGiveIt) {
   int failures = 0;
   int inPlace = 0;  // steps whose view was not walked again
   base::InUnit(base::kWrite, [&] {
-    for (int step = 0; step < 60 && failures == 0; ++step) {
+    for (int step = 0; step < 100 && failures == 0; ++step) {
       char creator[5];
       std::snprintf(creator, sizeof creator, "c%03u", static_cast<unsigned>(random() % 12));
       uint32_t id = 0;
       base::TextToCreatorId(creator, &id);
       const std::string digit = std::to_string(random() % 4);
-      switch (random() % 6) {
+      switch (random() % 9) {
+        case 8:
+          // A write past the catalogues: a key made, a key deleted, a value.
+          if (random() % 3 == 0)
+            store::DeleteKeyOrValue(("Group" + digit).c_str(), nullptr);
+          else
+            store::WriteString(("Group" + digit + (random() % 2 ? "\\Sub" : "")).c_str(), "Title", "t");
+          break;
+        case 7: {
+          // A removal whose deletion fails at its first value or key.
+          faults::FailNth(random() % 2 ? faults::Op::KeyDeleteValue : faults::Op::KeyDeleteSubkey, 1);
+          if (random() % 2)
+            conduits::RemoveCreator(*conduits::table, id);
+          else
+            uimodules::RemoveCreator(*uimodules::table, creator);
+          break;
+        }
+        case 6:
+          // A walk that fails part-way: a write past the catalogues makes
+          // the next scan walk, and the walk meets the fault.
+          store::WriteString(("Group" + digit).c_str(), "Title", "t");
+          faults::FailNth(faults::Op::KeyEnumSubkey, static_cast<int>(1 + random() % 3));
+          conduits::table->Rescan();
+          break;
         case 5:
           InstallRecord(creator, static_cast<int32_t>(random() % 2));
           break;
@@ -511,8 +694,9 @@ TEST_F(ScanCache, AUnitsOwnInstallsAndRemovalsKeepItsViewAsAWalkWouldGiveIt) {
     }
     return 0;
   });
+  faults::Reset();
   // Most steps are kept in place; some meet a name of uncertain order.
-  EXPECT_GT(inPlace, 30);
+  EXPECT_GT(inPlace, 20);
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ int CallsOf(Body body) {
 }
 
 // Calls on a hive nobody changed read nothing again; a write makes the
-// next call walk (writes past the library: scan_cache_test.cpp).
+// next call walk, natively unless it was this process's own and changed no
+// key and no identifying value (writes past the library:
+// scan_cache_test.cpp).
 TEST_F(ScanCalls, AnUnchangedHiveIsNotWalkedAgain) {
   for (int i = 0; i < 10; ++i)
     ASSERT_EQ(0, VkInstallCreator(("c00" + std::to_string(i)).c_str(), i % 2));
@@ -69,7 +71,11 @@ TEST_F(ScanCalls, AnUnchangedHiveIsNotWalkedAgain) {
   EXPECT_EQ(0, CallsOf([&] { EXPECT_EQ(0, VkGetCreatorIDList(list, &count)); }));
 
   ASSERT_EQ(0, VkSetCreatorPriority("c003", 1));
+#ifdef _WIN32
   EXPECT_GT(CallsOf([] { EXPECT_EQ(10, VkGetConduitCount()); }), 10);
+#else
+  EXPECT_EQ(0, CallsOf([] { EXPECT_EQ(10, VkGetConduitCount()); }));
+#endif
   EXPECT_EQ(0, CallsOf([] { EXPECT_EQ(10, VkGetConduitCount()); }));
   testsupport::MakeKey("Component9");
   EXPECT_GT(CallsOf([] { EXPECT_EQ(10, VkGetConduitCount()); }), 10);

@@ -4,6 +4,8 @@
 // a writing unit as for any writer; a killed process's unit rolls back.
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include "../impl.h"
 #include "platform/posix/registry_db.h"
 #include "platform/posix/registry_errors.h"
@@ -14,6 +16,10 @@ namespace plat::impl {
 using posix::Registry;
 
 namespace {
+
+// Outermost units of this process whose writes were taken back: a rollback,
+// or a commit that failed.
+std::atomic<uint64_t> unitsUndone{0};
 
 // Opens the unit's transaction, or joins the one open; the lock is held.
 long Begin(Registry &registry, CallAccess access) {
@@ -66,6 +72,8 @@ long EndCall(bool keep) {
       // A commit that fails takes everything back.
       if (rc != kOk && !sqlite3_get_autocommit(registry.db))
         posix::Statement(registry, posix::kRollback).Run();
+      if (!keep || rc != kOk)
+        ++unitsUndone;
     }
     registry.mutex.unlock();
   } catch (...) {
@@ -89,8 +97,10 @@ uint64_t OpenUnit() {
 }
 
 // The connection, the version of the file its transaction reads (which
-// moves with every commit of another connection) and this connection's own
-// changes; the unit's transaction keeps all three still while it lasts.
+// moves with every commit of another connection, and only then) and the
+// units this process took back; the unit's transaction keeps the version
+// still while it lasts. The connection's own kept writes all pass the seam
+// (WritesMade), so a kept view they were made in stays exact.
 HiveMark MarkHive(const char *) {
   HiveMark mark;
   try {
@@ -103,7 +113,7 @@ HiveMark MarkHive(const char *) {
       return mark;
     mark.words[0] = registry.opens;
     mark.words[1] = static_cast<uint64_t>(version.IntAt(0));
-    mark.words[2] = static_cast<uint64_t>(sqlite3_total_changes64(registry.db));
+    mark.words[2] = impl::unitsUndone.load();
     mark.valid = true;
   } catch (...) {
     mark.valid = false;

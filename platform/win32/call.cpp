@@ -6,8 +6,12 @@
 // The proof that the hive is unchanged between units: a counter in a named
 // section of the same session, stepped under the mutex by every unit that
 // wrote through the library (and by the caller that takes over an abandoned
-// mutex), and a notification on the desktop root over its subtree for every
-// other writer, armed before the scan it guards.
+// mutex), a notification on the desktop root over its subtree (names,
+// values and security) for every other writer, armed before the scan it
+// guards, and the name of the key HKEY_CURRENT_USER stands for in this
+// process, which RegOverridePredefKey may change between two calls. The
+// walk does not follow links below the root (registry.cpp), so nothing it
+// reads lies outside the watched subtree.
 #include <windows.h>
 
 #include "../impl.h"
@@ -106,6 +110,7 @@ HANDLE changeEvent = nullptr;
 HKEY watchedKey = nullptr;
 bool armed = false;
 uint64_t arming = 0;
+uint64_t armedUser = 0;  // the digest of the watched key's name when armed
 
 // Arms a notification anew; false when it cannot be had.
 bool Arm(const char *watchedPath) {
@@ -122,7 +127,7 @@ bool Arm(const char *watchedPath) {
     watchedKey = nullptr;
     return false;
   }
-  const DWORD filter = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
+  const DWORD filter = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_SECURITY;
   // Not bound to this thread where the system allows it; a notification
   // bound to a thread that ends is signalled, which only costs a rescan.
   if (RegNotifyChangeKeyValue(watchedKey, TRUE, filter | REG_NOTIFY_THREAD_AGNOSTIC, changeEvent, TRUE) !=
@@ -130,6 +135,36 @@ bool Arm(const char *watchedPath) {
       RegNotifyChangeKeyValue(watchedKey, TRUE, filter, changeEvent, TRUE) != ERROR_SUCCESS)
     return false;
   armed = true;
+  return true;
+}
+
+// A digest of the full name of the key at path below the key that
+// HKEY_CURRENT_USER now stands for in this process; false when it cannot be
+// had.
+bool KeyNamed(const char *path, uint64_t *digest) {
+  using QueryKey = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
+  static const QueryKey query = reinterpret_cast<QueryKey>(
+      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryKey")));
+  if (!query)
+    return false;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  constexpr int kKeyNameInformation = 3;
+  // The name's length in bytes, then its UTF-16 characters.
+  union {
+    ULONG length;
+    unsigned char bytes[1024];
+  } name;
+  ULONG got = 0;
+  const LONG status = query(key, kKeyNameInformation, &name, sizeof name, &got);
+  RegCloseKey(key);
+  if (status != 0 || name.length > sizeof name - sizeof(ULONG))
+    return false;
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (ULONG i = 0; i < name.length; ++i)
+    hash = (hash ^ name.bytes[sizeof(ULONG) + i]) * 1099511628211ull;
+  *digest = hash ^ name.length;
   return true;
 }
 
@@ -144,12 +179,22 @@ HiveMark MarkHive(const char *watchedPath) {
   volatile LONG *counter = impl::ChangeCounter();
   if (!counter || OpenUnit() == 0)
     return mark;
+  // The key the walk will start from, by its full name, before the
+  // notification is looked at: one armed on another key watches nothing of
+  // this one.
+  uint64_t user = 0;
+  if (!KeyNamed(watchedPath, &user))
+    return mark;
   // A signalled notification, or none, proves nothing: armed again, it
   // guards what is read from now on.
-  if ((!armed || WaitForSingleObject(changeEvent, 0) != WAIT_TIMEOUT) && !Arm(watchedPath))
-    return mark;
+  if (!armed || armedUser != user || WaitForSingleObject(changeEvent, 0) != WAIT_TIMEOUT) {
+    if (!Arm(watchedPath))
+      return mark;
+    armedUser = user;
+  }
   mark.words[0] = static_cast<uint64_t>(static_cast<ULONG>(*counter));
   mark.words[1] = arming;
+  mark.words[2] = user;
   mark.valid = true;
   return mark;
 }

@@ -18,11 +18,18 @@ HKEY Parent(RegKey parent) {
   return parent ? Native(parent) : HKEY_CURRENT_USER;
 }
 
+// A key below one of the library's own is opened as it is, a link too: the
+// catalogues are the desktop root's own subtree, which its notification
+// watches and which the native registry, without links, holds alike.
+DWORD LinkOption(RegKey parent) {
+  return parent ? REG_OPTION_OPEN_LINK : 0;
+}
+
 }  // namespace
 
 long KeyOpen(RegKey parent, const char *path, RegKey *key) {
   HKEY opened = nullptr;
-  long rc = RegOpenKeyExA(Parent(parent), path, 0, KEY_ALL_ACCESS, &opened);
+  long rc = RegOpenKeyExA(Parent(parent), path, LinkOption(parent), KEY_ALL_ACCESS, &opened);
   *key = rc == ERROR_SUCCESS ? Ours(opened) : nullptr;
   return rc;
 }
@@ -30,8 +37,8 @@ long KeyOpen(RegKey parent, const char *path, RegKey *key) {
 long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
   HKEY opened = nullptr;
   DWORD disposition = 0;
-  long rc = RegCreateKeyExA(Parent(parent), path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, &opened, &disposition);
+  long rc = RegCreateKeyExA(Parent(parent), path, 0, nullptr, REG_OPTION_NON_VOLATILE | LinkOption(parent),
+                            KEY_ALL_ACCESS, nullptr, &opened, &disposition);
   *key = rc == ERROR_SUCCESS ? Ours(opened) : nullptr;
   if (created)
     *created = rc == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY;
