@@ -205,6 +205,174 @@ TEST_F(HiveFile, AFileOthersMayReadIsMadePrivate) {
     EXPECT_EQ(0600u, ModeOf(path + suffix)) << suffix;
 }
 
+// Every mode of the file and of each journal, as the opening finds it: a
+// file others may write, or of another user, or that is a link or no regular
+// file, is refused with nothing changed; one others may only read becomes
+// the user's alone; the user's own modes stay.
+TEST_F(HiveFile, EachModeOfTheFileAndItsJournalsIsKeptTightenedOrRefused) {
+  const bool root = geteuid() == 0;
+  enum Setup { kMode, kLink, kDirectory, kOtherOwner };
+  const struct {
+    Setup setup;
+    mode_t mode;         // kMode: the mode given
+    const char *reason;  // nullptr: the call succeeds
+    mode_t after;        // the mode then, when it succeeds
+  } kinds[] = {
+      {kMode, 0600, nullptr, 0600},
+      {kMode, 0640, nullptr, 0600},
+      {kMode, 0644, nullptr, 0600},
+      {kMode, 0604, nullptr, 0600},
+      {kMode, 0610, nullptr, 0600},
+      {kMode, 0601, nullptr, 0600},
+      {kMode, 0620, ": writable by other users", 0},
+      {kMode, 0602, ": writable by other users", 0},
+      {kMode, 0660, ": writable by other users", 0},
+      {kMode, 0666, ": writable by other users", 0},
+      {kLink, 0, ": a symbolic link", 0},
+      {kDirectory, 0, ": not a regular file", 0},
+      {kOtherOwner, 0, ": owned by another user", 0},
+  };
+  ScratchDir dir;
+  int n = 0;
+  for (const char *suffix : {"", "-wal", "-shm"}) {
+    for (const auto &kind : kinds) {
+      const char *const setups[] = {"mode", "link", "directory", "other owner"};
+      char trace[64];
+      std::snprintf(trace, sizeof trace, "file%s %s %04o", suffix, setups[kind.setup],
+                    static_cast<unsigned>(kind.mode));
+      SCOPED_TRACE(trace);
+      if (kind.setup == kOtherOwner && !root)
+        continue;
+      const std::string path = dir.path() + "/m" + std::to_string(++n) + ".db";
+      const std::string file = path + suffix;
+      MakeRegistry(path, 1);
+      if (*suffix && kind.setup != kLink && kind.setup != kDirectory)
+        // Not empty, which SQLite would make 0600 itself; no journal it reads.
+        std::ofstream(file.c_str()) << "x";
+      switch (kind.setup) {
+        case kMode:
+          ASSERT_EQ(0, chmod(file.c_str(), kind.mode));
+          break;
+        case kLink:
+          std::ofstream((path + ".target").c_str()) << "x";
+          if (!*suffix) {
+            ASSERT_EQ(0, rename(path.c_str(), (path + ".target").c_str()));
+          }
+          ASSERT_EQ(0, symlink((path + ".target").c_str(), file.c_str()));
+          break;
+        case kDirectory:
+          if (!*suffix) {
+            ASSERT_EQ(0, unlink(path.c_str()));
+          }
+          ASSERT_EQ(0, mkdir(file.c_str(), 0700));
+          break;
+        case kOtherOwner:
+          ASSERT_EQ(0, chown(file.c_str(), 65534, 65534));
+          break;
+      }
+      const std::string before = Bytes(path);
+      const mode_t mode = ModeOf(file);
+      ScopedEnv registry("VELKOR_REGISTRY", path.c_str());
+      plat::posix::ReopenRegistry();
+      const int32_t rc = OvSetValueDword("Section", "v", 2);
+      if (kind.reason) {
+        EXPECT_EQ(ERR_REGISTRY_ACCESS, rc);
+        EXPECT_EQ(file + kind.reason, plat::posix::RegistryRefusal());
+        plat::posix::ReopenRegistry();
+        EXPECT_EQ(mode, ModeOf(file));
+        EXPECT_EQ(before, Bytes(path));
+      } else {
+        EXPECT_EQ(0, rc) << plat::posix::RegistryRefusal();
+        EXPECT_EQ(kind.after, ModeOf(file));
+        plat::posix::ReopenRegistry();
+        EXPECT_EQ(2u, ReadElsewhere("Section"));
+      }
+    }
+  }
+}
+
+// A program with a connection of its own on the registry file calls the
+// library, and another program comes and goes: the first one's locks on
+// the file and its journals stand throughout (the library's opening judges
+// the files by path), so the second one neither takes the journals for
+// unused nor removes them, and every write of the first is in the file.
+TEST_F(HiveFile, AProgramsOwnConnectionKeepsItsLocksAcrossTheLibrarysOpening) {
+  ScratchDir dir;
+  const std::string path = dir.path() + "/r.db";
+  MakeRegistry(path, 1);
+  ScopedEnv registry("VELKOR_REGISTRY", path.c_str());
+  plat::posix::ReopenRegistry();
+  constexpr int kRows = 10;
+  int ready[2], done[2];
+  ASSERT_EQ(0, pipe(ready));
+  ASSERT_EQ(0, pipe(done));
+  const pid_t host = testsupport::Spawn([&] {
+    close(ready[0]);
+    close(done[1]);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_busy_timeout(db, 10000) != SQLITE_OK ||
+        sqlite3_exec(db, "CREATE TABLE host(n INTEGER); INSERT INTO host VALUES (1);", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
+      return 2;
+    uint32_t value = 0;
+    if (OvGetValueDword("Made", "v", &value, 0) != 0 || value != 1)
+      return 3;  // the library's first opening in this process
+    if (write(ready[1], "r", 1) != 1)
+      return 4;
+    char byte;
+    if (read(done[0], &byte, 1) != 1)  // the other program has come and gone
+      return 5;
+    for (int i = 2; i <= kRows; ++i) {
+      const std::string insert = "INSERT INTO host VALUES (" + std::to_string(i) + ")";
+      if (sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 6;
+    }
+    if (write(ready[1], "w", 1) != 1)
+      return 7;
+    read(done[0], &byte, 1);  // held open until the rows were read elsewhere
+    sqlite3_close(db);
+    return 0;
+  });
+  close(ready[1]);
+  close(done[0]);
+  char byte = 0;
+  ASSERT_EQ(1, read(ready[0], &byte, 1));
+  const pid_t visitor = testsupport::Spawn([] {
+    const int32_t rc = OvSetValueDword("Visitor", "v", 5);
+    plat::posix::ReopenRegistry();  // its connection closed: the last one, were the host's locks gone
+    return rc == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(0, testsupport::ExitCode(visitor));
+  ASSERT_EQ(1, write(done[1], "d", 1));
+  ASSERT_EQ(1, read(ready[0], &byte, 1));
+  // Read by a fresh process while the host still holds its connection.
+  int counted[2];
+  ASSERT_EQ(0, pipe(counted));
+  const pid_t reader = testsupport::Spawn([&] {
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    int rows = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM host", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      rows = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return write(counted[1], &rows, sizeof rows) == sizeof rows ? 0 : 1;
+  });
+  EXPECT_EQ(0, testsupport::ExitCode(reader));
+  int rows = -1;
+  close(counted[1]);
+  EXPECT_EQ(static_cast<ssize_t>(sizeof rows), read(counted[0], &rows, sizeof rows));
+  close(counted[0]);
+  EXPECT_EQ(kRows, rows) << "committed writes of the program lost";
+  close(done[1]);
+  EXPECT_EQ(0, testsupport::ExitCode(host));
+  close(ready[0]);
+  EXPECT_EQ(5u, ReadElsewhere("Visitor"));
+}
+
 // The default directory may be a link, to a directory of the user's own
 // that nobody else may write.
 TEST_F(HiveFile, ADefaultDirectoryLinkedToWhereOthersWriteIsRefused) {
@@ -278,6 +446,30 @@ TEST_F(HiveFile, AWriteAfterTheFileMovedReachesTheFileAtThePathOrFails) {
       EXPECT_EQ(9u, ReadElsewhere("Made"));
     }
   }
+}
+
+// A new hive is made whole under a name of the making process's own and only
+// then put at its path: a maker killed part-way leaves nothing at the path,
+// and what it left under its own name goes with the next making.
+TEST_F(HiveFile, ANewFileIsAtItsPathWholeOrNotAtAll) {
+  ScratchDir dir;
+  const std::string path = dir.path() + "/r.db";
+  const pid_t ended = testsupport::Spawn([] { return 0; });
+  ASSERT_EQ(0, testsupport::ExitCode(ended));
+  const std::string left = path + ".new-" + std::to_string(ended);
+  std::ofstream(left.c_str()) << "half";
+  std::ofstream((left + "-journal").c_str()) << "half";
+  const std::string alive = path + ".new-" + std::to_string(getpid());
+  ScopedEnv registry("VELKOR_REGISTRY", path.c_str());
+  plat::posix::ReopenRegistry();
+  ASSERT_EQ(0, OvSetValueDword("Section", "v", 3));
+  for (const char *suffix : {"", "-journal"})
+    EXPECT_FALSE(Exists(left + suffix)) << suffix;
+  EXPECT_FALSE(Exists(alive));
+  EXPECT_FALSE(Exists(path + "-journal"));
+  EXPECT_EQ(0600u, ModeOf(path));
+  plat::posix::ReopenRegistry();
+  EXPECT_EQ(3u, ReadElsewhere("Section"));
 }
 
 // Eight processes make their first call at one moment on a file that does

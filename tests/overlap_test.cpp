@@ -26,6 +26,7 @@
 #else
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "platform/posix/registry_file.h"
 #include "support/child_process.h"
@@ -328,6 +329,13 @@ TEST_F(Overlap, AWriterKilledAtAnyMomentLeavesNoHalfMadeConduit) {
     }
     // The next writer begins again with the install of the pair in flight.
     serial -= serial % 2;
+    // A kill before the first call made the file leaves none: an empty hive,
+    // with nothing acknowledged.
+    struct stat file {};
+    if (stat(plat::posix::RegistryPath().c_str(), &file) != 0) {
+      ASSERT_EQ(0, serial) << "calls acknowledged, and no file after kill " << round;
+      continue;
+    }
     ASSERT_EQ("ok", testsupport::IntegrityCheck(plat::posix::RegistryPath())) << "after kill " << round;
   }
   // Every acknowledged call stands, but for the pair the last kill cut into;

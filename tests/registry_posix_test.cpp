@@ -237,6 +237,26 @@ TEST_F(RegistryPosixTest, AUnitIsOneTransaction) {
   sqlite3_close(db);
 }
 
+// A unit taken back gives the row ids of the keys it made again: a handle
+// kept on such a key finds it deleted, and never the key made next.
+TEST_F(RegistryPosixTest, AHandleOnAKeyOfAUnitTakenBackFindsItDeleted) {
+  ASSERT_EQ(plat::kOk, plat::BeginCall(plat::CallAccess::kWrite));
+  RegKey gone = nullptr, kept = nullptr, next = nullptr;
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, "Kept", &kept, nullptr));
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, "Gone", &gone, nullptr));
+  ASSERT_EQ(plat::kOk, plat::EndCall(false));
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, "Next", &next, nullptr));
+  EXPECT_EQ(plat::kKeyDeleted, plat::KeySetDword(gone, "v", 1));
+  EXPECT_EQ(plat::kKeyDeleted, plat::KeySetDword(kept, "v", 1));
+  uint32_t subkeys = 9;
+  EXPECT_EQ(plat::kKeyDeleted, plat::KeyQueryInfo(gone, &subkeys, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(HasValue(next, "v", 1));
+  // A key that was there before the unit stays reachable through its handle.
+  EXPECT_EQ(plat::kOk, plat::KeySetDword(root_, "v", 2));
+  for (RegKey key : {gone, kept, next})
+    plat::KeyClose(key);
+}
+
 // The keys named name in the file at path alone: a copy of the file without
 // its write-ahead log, as a copy made after the programs ended would be.
 int KeysNamedInTheFileAlone(const std::string &path, const std::string &name) {

@@ -40,7 +40,7 @@ long Begin(Registry &registry, CallAccess access) {
     return rc == posix::kFoldsChanged ? kBusy : rc;
   }
   registry.callDepth = 1;
-  ++registry.unit;
+  registry.cache.UnitBegun();
   return kOk;
 }
 
@@ -67,13 +67,19 @@ long EndCall(bool keep) {
   long rc = kOk;
   try {
     Registry &registry = posix::State();
-    if (--registry.callDepth == 0 && registry.db && !sqlite3_get_autocommit(registry.db)) {
-      rc = posix::Statement(registry, keep ? posix::kCommit : posix::kRollback).Run();
-      // A commit that fails takes everything back.
-      if (rc != kOk && !sqlite3_get_autocommit(registry.db))
-        posix::Statement(registry, posix::kRollback).Run();
-      if (!keep || rc != kOk)
-        ++unitsUndone;
+    if (--registry.callDepth == 0) {
+      if (registry.db && !sqlite3_get_autocommit(registry.db)) {
+        rc = posix::Statement(registry, keep ? posix::kCommit : posix::kRollback).Run();
+        // A commit that fails takes everything back.
+        if (rc != kOk && !sqlite3_get_autocommit(registry.db))
+          posix::Statement(registry, posix::kRollback).Run();
+        if (!keep || rc != kOk)
+          ++unitsUndone;
+      }
+      const bool committed = keep && rc == kOk;
+      if (!committed)
+        posix::ForgetKeysTakenBack(registry);
+      registry.cache.UnitEnded(committed);
     }
     registry.mutex.unlock();
   } catch (...) {
@@ -90,7 +96,7 @@ uint64_t OpenUnit() {
   try {
     posix::Registry &registry = posix::State();
     std::lock_guard<std::recursive_mutex> hold(registry.mutex);
-    return registry.callDepth > 0 ? registry.unit : 0;
+    return registry.cache.OpenUnit();
   } catch (...) {
     return 0;
   }

@@ -1,12 +1,9 @@
 // Registry service on posix: the current user's hive as an SQLite database
 // (registry_db.h), behaving as Windows' registry of HKEY_CURRENT_USER does.
 //
-// Enumeration on a handle continues from the last entry it returned while the
-// key's epoch is unchanged, so consecutive indexes cost one index step each
-// instead of a scan; otherwise it counts from the start. Inside a unit, the
-// first look at a key's subkeys lists them all with one statement, and the
-// count, the names and the opening of each by name are served from that list
-// until the unit changes something.
+// What it keeps between statements, and when that stands, is the registry's
+// cache (registry_cache.h); with the checking build every kept answer taken
+// is recomputed here from the database.
 //
 // One connection per process, opened lazily and guarded by one mutex; every
 // call is one transaction (BEGIN IMMEDIATE when it may write), or a savepoint
@@ -35,49 +32,14 @@ constexpr size_t kMaxPathChars = 260;     // a relative path; longer: kMoreData
 constexpr size_t kMaxKeyNameChars = 256;  // one key name; longer: kInvalidParameter
 constexpr size_t kMaxValueNameChars = 16383;
 
-// Where an enumeration on a handle stopped: the entry at index, as of epoch.
-struct Cursor {
-  bool valid = false;
-  uint32_t index = 0;
-  int64_t epoch = 0;
-  std::string name;
-  std::string fold;  // subkeys: the entry's fold
-  int64_t id = 0;    // values: the entry's row id
-};
-
-// A key's subkeys in the registry's order, as one statement of a unit
-// listed them: current while the unit has changed nothing since.
-struct SubkeyList {
-  struct Entry {
-    size_t offset;  // of the name in names
-    size_t length;
-    int64_t id;
-    int64_t epoch;
-  };
-  uint64_t unit = 0;  // 0: none
-  uint64_t changes = 0;
-  std::string names;  // one after another, each with its terminator
-  std::vector<Entry> entries;
-  size_t longest = 0;
-  size_t next = 0;  // the entry an opening by name looks at first
-};
+using Cursor = RegistryCache::Cursor;
+using SubkeyList = RegistryCache::SubkeyList;
 
 struct Handle {
   int64_t key = 0;
   uint64_t generation = 0;  // of the connection that opened it
   bool open = false;
-  Cursor subkeys;
-  Cursor values;
-  SubkeyList list;
-  // The key's row as last found alive, and in which unit and after how many
-  // changes of it: a unit sees no other writer, so the row stands until the
-  // unit itself changes something, and the key itself until a key may have
-  // gone (the removals then).
-  uint64_t aliveUnit = 0;
-  uint64_t aliveChanges = 0;
-  uint64_t aliveRemovals = 0;
-  int64_t epoch = 0;
-  int64_t parent = 0;
+  RegistryCache::OfHandle cached;
 };
 
 // Every handle ever made, open or kept for reuse, and those kept: a closed
@@ -123,23 +85,16 @@ Handle *Find(Registry &registry, RegKey key) {
   return handle;
 }
 
-// Whether the handle's list of subkeys stands: listed in this unit, which
-// has changed nothing since.
+// Whether the handle's list of subkeys stands.
 bool Listed(const Registry &registry, const Handle *handle) {
-  return handle && registry.callDepth > 0 && handle->list.unit == registry.unit &&
-         handle->list.changes == registry.changes;
+  return handle && registry.cache.Listed(handle->cached.list);
 }
 
 // Lists the subkeys of the live key into its handle's list, with one
 // statement. Only inside a unit, where no other writer comes in between.
 long ListSubkeys(Registry &registry, int64_t id, Handle *handle) {
-  SubkeyList &list = handle->list;
-  list.unit = 0;
-  list.names.clear();
-  list.entries.clear();
-  list.longest = 0;
-  list.next = 0;
-  ++registry.epochReads;
+  SubkeyList &list = handle->cached.list;
+  registry.cache.Listing(&list);
   Statement query(registry, kSubkeyList);
   int rc = query.Int(id).Step();
   for (; rc == SQLITE_ROW; rc = query.Step()) {
@@ -152,15 +107,13 @@ long ListSubkeys(Registry &registry, int64_t id, Handle *handle) {
   }
   if (rc != SQLITE_DONE)
     return FromSqlite(rc);
-  list.unit = registry.unit;
-  list.changes = registry.changes;
+  registry.cache.KeepList(&list);
   return kOk;
 }
 
 // Within a transaction: kKeyDeleted unless the key still exists; its epoch
 // and parent.
 long Alive(Registry &registry, int64_t id, int64_t *epoch, int64_t *parent) {
-  ++registry.epochReads;
   Statement row(registry, kKeyRow);
   int rc = row.Int(id).Step();
   if (rc == SQLITE_DONE)
@@ -216,20 +169,20 @@ long OnKey(RegKey key, bool hiveAllowed, Access access, EpochUse epochUse, Body 
     if (rc != kOk)
       return rc;
     Live live{registry, txn, handle ? handle->key : kHiveId, handle, 0, 0};
-    Handle *known = handle ? handle : &HiveRow();
-    if (registry.callDepth > 0 && known->aliveUnit == registry.unit &&
-        (known->aliveChanges == registry.changes ||
-         (epochUse == kEpochUnused && known->aliveRemovals == registry.removals))) {
-      live.epoch = known->epoch;
-      live.parent = known->parent;
+    RegistryCache::AliveRow &known = (handle ? handle : &HiveRow())->cached.alive;
+    const bool epochUsed = epochUse == kEpochUsed;
+    if (registry.cache.RecallAlive(known, epochUsed, &live.epoch, &live.parent)) {
+      if constexpr (RegistryCache::kChecking) {
+        RegistryCache::Recheck recheck(registry.cache);
+        int64_t epoch = 0, parent = 0;
+        if (Alive(registry, live.id, &epoch, &parent) != kOk || parent != live.parent ||
+            (epochUsed && epoch != live.epoch))
+          RegistryCache::Mismatch("a key kept as alive");
+      }
     } else {
       if ((rc = Alive(registry, live.id, &live.epoch, &live.parent)) != kOk)
         return rc;
-      known->aliveUnit = registry.callDepth > 0 ? registry.unit : 0;
-      known->aliveChanges = registry.changes;
-      known->aliveRemovals = registry.removals;
-      known->epoch = live.epoch;
-      known->parent = live.parent;
+      registry.cache.KeepAlive(&known, live.epoch, live.parent);
     }
     return body(live);
   });
@@ -239,18 +192,23 @@ long Touch(Registry &registry, int64_t id) {
   return Statement(registry, kTouchKey).Int(id).Run();
 }
 
-// Whether a key made below id needs no step of its epoch: inside a unit, a
-// key stepped since no epoch was last read is not stepped again, as whoever
-// keeps an epoch of it keeps one from before that step, which differs from
-// its present one.
-bool StepStands(const Registry &registry, int64_t id) {
-  if (registry.callDepth == 0)
+// Whether a key made below id needs no step of its epoch (the cache's
+// stepped). Checked: no cursor on the key keeps the epoch it has now.
+bool StepStands(Registry &registry, int64_t id) {
+  if (!registry.cache.StepStands(id))
     return false;
-  for (const Registry::Stepped &stepped : registry.stepped)
-    if (stepped.id == id && stepped.unit == registry.unit && stepped.removals == registry.removals &&
-        stepped.epochReads == registry.epochReads)
-      return true;
-  return false;
+  if constexpr (RegistryCache::kChecking) {
+    RegistryCache::Recheck recheck(registry.cache);
+    Statement row(registry, kKeyRow);
+    if (row.Int(id).Step() != SQLITE_ROW)
+      RegistryCache::Mismatch("a step kept for a key that is gone");
+    const int64_t epoch = row.IntAt(1);
+    for (const Handle *handle : Handles().made)
+      if (handle->open && handle->key == id &&
+          registry.cache.CursorAt(handle->cached.subkeys, handle->cached.subkeys.index, epoch))
+        RegistryCache::Mismatch("a step kept while a cursor holds the epoch");
+  }
+  return true;
 }
 
 // Touch for a key made below id, unless its step stands.
@@ -258,9 +216,8 @@ long TouchForChild(Registry &registry, int64_t id) {
   if (StepStands(registry, id))
     return kOk;
   const long rc = Touch(registry, id);
-  if (rc == kOk && registry.callDepth > 0) {
-    registry.stepped.Add({registry.unit, registry.removals, registry.epochReads, id});
-  }
+  if (rc == kOk)
+    registry.cache.KeepStep(id);
   return rc;
 }
 
@@ -279,55 +236,52 @@ struct Walked {
   bool wrote = false;    // some key was made
 };
 
-// Keeps a subkey found or made by name for the rest of the unit.
-void Remember(Registry &registry, int64_t parent, const std::string &fold, int64_t child, int64_t epoch) {
-  registry.lookups.Add({registry.unit, registry.changes, registry.removals, parent, fold, child, epoch});
-}
-
-// The subkey of parent whose name folds to fold: SQLITE_ROW and its row,
-// SQLITE_DONE when there is none, or an error. Inside a unit, what was found
-// since its last change is found again without the database; with anyEpoch
-// (*epoch is then not given), what was found or made since a key last may
-// have gone. With recallOnly, SQLITE_DONE says only that nothing was kept.
-int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int64_t *child, int64_t *epoch,
-               bool anyEpoch, bool recallOnly = false) {
-  const bool cached = registry.callDepth > 0;
-  if (cached) {
-    for (const Registry::Lookup &lookup : registry.lookups) {
-      if (lookup.unit == registry.unit && lookup.parent == parent && lookup.fold == fold &&
-          (anyEpoch ? lookup.removals == registry.removals : lookup.changes == registry.changes)) {
-        *child = lookup.child;
-        *epoch = lookup.epoch;
-        return SQLITE_ROW;
-      }
-    }
-  }
-  if (recallOnly)
-    return SQLITE_DONE;
+// The subkey of parent whose name folds to fold, as the database has it:
+// SQLITE_ROW and its row and epoch, SQLITE_DONE when there is none, or an
+// error.
+int FindInDatabase(Registry &registry, int64_t parent, const std::string &fold, int64_t *child,
+                   int64_t *epoch) {
   Statement find(registry, kFindSubkey);
   const int rc = find.Int(parent).BlobInPlace(fold).Step();
   if (rc != SQLITE_ROW)
     return rc;
-  ++registry.epochReads;
   *child = find.IntAt(0);
   *epoch = find.IntAt(1);
-  if (cached)
-    Remember(registry, parent, fold, *child, *epoch);
   return rc;
 }
 
-// Whether the key id was made in this unit, as the unit knows: row ids only
-// grow, and a unit has no other writer. Subkeys of such a key are most
-// likely still to be made, so a walk that creates tries the insertion first.
-bool MadeInUnit(Registry &registry, int64_t id) {
-  if (registry.callDepth == 0)
-    return false;
-  if (registry.firstNewUnit != registry.unit) {
-    registry.firstNewUnit = registry.unit;
-    Statement sequence(registry, kKeySequence);
-    registry.firstNewId = sequence.Step() == SQLITE_ROW ? sequence.IntAt(0) + 1 : INT64_MAX;
+// The subkey of parent whose name folds to fold: SQLITE_ROW and its row,
+// SQLITE_DONE when there is none, or an error; kept for the unit's next
+// lookups (the cache's lookup). With anyEpoch, *epoch is not given. With
+// recallOnly, SQLITE_DONE says only that nothing was kept.
+int FindSubkey(Registry &registry, int64_t parent, const std::string &fold, int64_t *child, int64_t *epoch,
+               bool anyEpoch, bool recallOnly = false) {
+  if (registry.cache.RecallSubkey(parent, fold, anyEpoch, child, epoch)) {
+    if constexpr (RegistryCache::kChecking) {
+      RegistryCache::Recheck recheck(registry.cache);
+      int64_t found = 0, foundEpoch = 0;
+      if (FindInDatabase(registry, parent, fold, &found, &foundEpoch) != SQLITE_ROW || found != *child ||
+          (!anyEpoch && foundEpoch != *epoch))
+        RegistryCache::Mismatch("a subkey kept by name");
+    }
+    return SQLITE_ROW;
   }
-  return id >= registry.firstNewId;
+  if (recallOnly)
+    return SQLITE_DONE;
+  const int rc = FindInDatabase(registry, parent, fold, child, epoch);
+  if (rc == SQLITE_ROW)
+    registry.cache.KeepSubkey(parent, fold, *child, *epoch);
+  return rc;
+}
+
+// Whether the key id was made in this unit, as the unit knows (the cache's
+// first new): a guess, which the insertion it leads to confirms or refutes.
+bool MadeInUnit(Registry &registry, int64_t id) {
+  registry.cache.BeforeCreation([&] {
+    Statement sequence(registry, kKeySequence);
+    return sequence.Step() == SQLITE_ROW ? sequence.IntAt(0) + 1 : INT64_MAX;
+  });
+  return registry.cache.MadeInUnit(id);
 }
 
 // A name of a path being walked that may have to be made.
@@ -368,8 +322,7 @@ long MakeSubkey(Registry &registry, Transaction *create, Walked *out, const Name
     return rc;
   *child = sqlite3_last_insert_rowid(registry.db);
   *made = true;
-  if (registry.callDepth > 0)
-    Remember(registry, out->key, name.fold, *child, 0);
+  registry.cache.KeepSubkey(out->key, name.fold, *child, 0);
   return kOk;
 }
 
@@ -489,10 +442,7 @@ long NewHandle(Registry &registry, int64_t id, RegKey *key) {
   handle->key = id;
   handle->generation = registry.generation;
   handle->open = true;
-  handle->subkeys.valid = false;
-  handle->values.valid = false;
-  handle->list.unit = 0;
-  handle->aliveUnit = 0;
+  handle->cached.Forget();
   *key = reinterpret_cast<RegKey>(handle);
   return kOk;
 }
@@ -500,10 +450,10 @@ long NewHandle(Registry &registry, int64_t id, RegKey *key) {
 // Inside a unit, the subkey of the listed key after the one last opened
 // through the list, when path is its name as listed: its entry, or nullptr
 // (then the key is looked up by name). A walk opens the subkeys in order.
-const SubkeyList::Entry *ListedChild(const Registry &registry, Handle *parent, const char *path) {
+const SubkeyList::Entry *ListedChild(Registry &registry, Handle *parent, const char *path) {
   if (!path || !Listed(registry, parent))
     return nullptr;
-  SubkeyList &list = parent->list;
+  SubkeyList &list = parent->cached.list;
   if (list.next >= list.entries.size())
     return nullptr;
   const SubkeyList::Entry &entry = list.entries[list.next];
@@ -511,8 +461,14 @@ const SubkeyList::Entry *ListedChild(const Registry &registry, Handle *parent, c
   if (entry.length != length || std::memcmp(list.names.data() + entry.offset, path, length) != 0)
     return nullptr;
   ++list.next;
+  if constexpr (RegistryCache::kChecking) {
+    RegistryCache::Recheck recheck(registry.cache);
+    int64_t found = 0, epoch = 0;
+    if (FindInDatabase(registry, parent->key, Fold(path, length), &found, &epoch) != SQLITE_ROW ||
+        found != entry.id || epoch != entry.epoch)
+      RegistryCache::Mismatch("a subkey opened from a kept list");
+  }
   return &entry;
-  return nullptr;
 }
 
 long SetValue(RegKey key, const char *name, uint32_t type, const void *data, size_t size) {
@@ -521,7 +477,9 @@ long SetValue(RegKey key, const char *name, uint32_t type, const void *data, siz
   size_t nameLength = std::strlen(name);
   if (CharCount(name, nameLength) > kMaxValueNameChars)
     return kInvalidParameter;
-  return OnKey(key, false, kWrite, kEpochUnused, [&](Live &live) -> long {
+  return OnKey(key, false, kMayWrite, kEpochUnused, [&](Live &live) -> long {
+    // One statement: inside a unit it needs no savepoint of its own.
+    live.txn.WriteAlone();
     long rc = Statement(live.registry, kSetValue)
                   .Int(live.id)
                   .Blob(name, nameLength)
@@ -535,55 +493,67 @@ long SetValue(RegKey key, const char *name, uint32_t type, const void *data, siz
   });
 }
 
-// The name of the listed subkey at index, as the database would give it.
-long ListedName(const SubkeyList &list, uint32_t index, char *name, uint32_t *size) {
-  if (index >= list.entries.size())
-    return kNoMoreItems;
-  const SubkeyList::Entry &entry = list.entries[index];
-  if (entry.length >= *size)
-    return kMoreData;  // as Wine does: *size stays as it was
-  std::memcpy(name, list.names.data() + entry.offset, entry.length + 1);
-  *size = static_cast<uint32_t>(entry.length);
-  return kOk;
+// Checking build: the name at index as the database gives it (next counting
+// from the start) must be found, with the same answer.
+template <typename Next>
+void CheckName(Registry &registry, int64_t id, uint32_t index, Next next, long rc, const std::string &found) {
+  Cursor truth;
+  const long truthRc = next(registry, id, index, false, &truth);
+  if (truthRc != rc || (rc == kOk && truth.name != found))
+    RegistryCache::Mismatch("an entry enumerated from a kept cursor or list");
 }
 
-// Shared by KeyEnumSubkey and KeyEnumValue: the name at index, continuing from
-// the handle's cursor when it is current.
+// Shared by KeyEnumSubkey and KeyEnumValue: the name at index, from the key's
+// list inside a unit where it stands, else continuing from the handle's
+// cursor where it stands.
 template <typename Next>
-long EnumName(RegKey key, uint32_t index, char *name, uint32_t *size, Cursor Handle::*which, Next next,
-              bool truncates) {
+long EnumName(RegKey key, uint32_t index, char *name, uint32_t *size, Cursor RegistryCache::OfHandle::*which,
+              Next next, bool truncates) {
   if (!name || !size)
     return kInvalidParameter;
   return OnKey(key, false, kRead, kEpochUsed, [&](Live &live) -> long {
-    // Inside a unit, subkeys from the key's list when it stands.
-    if (which == &Handle::subkeys && Listed(live.registry, live.handle))
-      return ListedName(live.handle->list, index, name, size);
-    Cursor &cursor = live.handle->*which;
-    bool current = cursor.valid && cursor.epoch == live.epoch;
-    if (!(current && cursor.index == index)) {
-      cursor.valid = false;
-      long rc = next(live.registry, live.id, index, current && index == cursor.index + 1, &cursor);
+    Registry &registry = live.registry;
+    Cursor &cursor = live.handle->cached.*which;
+    std::string listed;
+    const std::string *found = &cursor.name;
+    if (which == &RegistryCache::OfHandle::subkeys && Listed(registry, live.handle)) {
+      const SubkeyList &list = live.handle->cached.list;
+      const long rc = index < list.entries.size() ? kOk : kNoMoreItems;
+      if (rc == kOk)
+        listed.assign(list.names.data() + list.entries[index].offset, list.entries[index].length);
+      if constexpr (RegistryCache::kChecking)
+        CheckName(registry, live.id, index, next, rc, listed);
       if (rc != kOk)
         return rc;
-      cursor.valid = true;
-      cursor.index = index;
-      cursor.epoch = live.epoch;
+      found = &listed;
+    } else if (registry.cache.CursorAt(cursor, index, live.epoch)) {
+      if constexpr (RegistryCache::kChecking)
+        CheckName(registry, live.id, index, next, kOk, cursor.name);
+    } else {
+      const bool follows = registry.cache.CursorBefore(cursor, index, live.epoch);
+      cursor.valid = false;
+      const long rc = next(registry, live.id, index, follows, &cursor);
+      if constexpr (RegistryCache::kChecking)
+        if (follows)
+          CheckName(registry, live.id, index, next, rc, cursor.name);
+      if (rc != kOk)
+        return rc;
+      registry.cache.KeepCursor(&cursor, index, live.epoch);
     }
     if (long rc = live.txn.Commit(); rc != kOk)
       return rc;
-    const std::string &found = cursor.name;
-    if (found.size() >= *size) {
+    if (found->size() >= *size) {
       // Wine leaves *size as it was; for values it fills the buffer with as
       // much of the name as fits.
       if (truncates && *size > 0) {
-        std::memcpy(name, found.data(), *size - 1);
+        std::memcpy(name, found->data(), *size - 1);
         name[*size - 1] = '\0';
       }
       return kMoreData;
     }
-    std::memcpy(name, found.data(), found.size());
-    name[found.size()] = '\0';
-    *size = static_cast<uint32_t>(found.size());
+    std::memcpy(name, found->data(), found->size());
+    name[found->size()] = '\0';
+    *size = static_cast<uint32_t>(found->size());
     return kOk;
   });
 }
@@ -609,16 +579,10 @@ long KeyOpen(RegKey parent, const char *path, RegKey *key) {
       return rc;
     if ((rc = NewHandle(live.registry, walked.key, key)) != kOk)
       return rc;
-    // Inside a unit the key is known alive as the walk found it.
-    if (live.registry.callDepth > 0) {
-      const bool named = walked.key != live.id;
-      Handle *handle = reinterpret_cast<Handle *>(*key);
-      handle->aliveUnit = live.registry.unit;
-      handle->aliveChanges = live.registry.changes;
-      handle->aliveRemovals = live.registry.removals;
-      handle->epoch = named ? walked.epoch : live.epoch;
-      handle->parent = named ? walked.parent : live.parent;
-    }
+    // The key is known alive as the walk found it.
+    const bool named = walked.key != live.id;
+    live.registry.cache.KeepAlive(&reinterpret_cast<Handle *>(*key)->cached.alive,
+                                  named ? walked.epoch : live.epoch, named ? walked.parent : live.parent);
     return kOk;
   });
 }
@@ -643,17 +607,11 @@ long KeyCreate(RegKey parent, const char *path, RegKey *key, bool *created) {
     rc = NewHandle(live.registry, walked.key, key);
     if (rc == kOk && created)
       *created = walked.created;
-    // Inside a unit the key is known alive as the walk found or made it, as
-    // of the change this call makes (counted as it ends); its epoch is not
-    // known here, and -1 matches no enumeration's.
-    if (rc == kOk && live.registry.callDepth > 0) {
-      Handle *handle = reinterpret_cast<Handle *>(*key);
-      handle->aliveUnit = live.registry.unit;
-      handle->aliveChanges = live.registry.changes + (live.txn.Wrote() ? 1 : 0);
-      handle->aliveRemovals = live.registry.removals;
-      handle->epoch = -1;
-      handle->parent = walked.key != live.id ? walked.parent : live.parent;
-    }
+    // The key is known alive as the walk found or made it, as of the change
+    // this call makes (counted as it ends); its epoch is not known here.
+    if (rc == kOk)
+      live.registry.cache.KeepAlive(&reinterpret_cast<Handle *>(*key)->cached.alive, -1,
+                                    walked.key != live.id ? walked.parent : live.parent, live.txn.Wrote());
     return rc;
   });
 }
@@ -735,7 +693,7 @@ long KeyEnumSubkey(RegKey key, uint32_t index, char *name, uint32_t *size) {
     cursor->fold = query.BlobAt(1);
     return kOk;
   };
-  return EnumName(key, index, name, size, &Handle::subkeys, next, false);
+  return EnumName(key, index, name, size, &RegistryCache::OfHandle::subkeys, next, false);
 }
 
 long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
@@ -751,7 +709,7 @@ long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
     cursor->id = query.IntAt(1);
     return kOk;
   };
-  return EnumName(key, index, name, size, &Handle::values, next, true);
+  return EnumName(key, index, name, size, &RegistryCache::OfHandle::values, next, true);
 }
 
 long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
@@ -762,13 +720,23 @@ long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_
     bool counted[2] = {subkeys || maxSubkeyLen, values || maxValueNameLen};
     // Inside a unit the subkeys are listed once: the walk that asks for
     // their number goes on to read their names and open them.
-    if (counted[0] && live.handle && live.registry.callDepth > 0) {
-      if (!Listed(live.registry, live.handle))
+    if (counted[0] && live.handle && live.registry.cache.InUnit() &&
+        live.registry.cache.On(RegistryCache::kList)) {
+      const bool listed = Listed(live.registry, live.handle);
+      if (!listed)
         if (long rc = ListSubkeys(live.registry, live.id, live.handle); rc != kOk)
           return rc;
-      counts[0] = static_cast<int64_t>(live.handle->list.entries.size());
-      counts[1] = static_cast<int64_t>(live.handle->list.longest);
+      const SubkeyList &list = live.handle->cached.list;
+      counts[0] = static_cast<int64_t>(list.entries.size());
+      counts[1] = static_cast<int64_t>(list.longest);
       counted[0] = false;
+      if constexpr (RegistryCache::kChecking) {
+        RegistryCache::Recheck recheck(live.registry.cache);
+        Statement info(live.registry, kSubkeyInfo);
+        if (listed && (info.Int(live.id).Step() != SQLITE_ROW || info.IntAt(0) != counts[0] ||
+                       info.IntAt(1) != counts[1]))
+          RegistryCache::Mismatch("the number of subkeys or the longest name of a kept list");
+      }
     }
     const Sql query[2] = {maxSubkeyLen ? kSubkeyInfo : kSubkeyCount,
                           maxValueNameLen ? kValueInfo : kValueCount};
@@ -831,7 +799,7 @@ long KeyDeleteSubkey(RegKey key, const char *path) {
         (rc = Statement(registry, kDeleteKey).Int(walked.key).Run()) != kOk ||
         (rc = Touch(registry, walked.parent)) != kOk)
       return rc;
-    ++registry.removals;
+    registry.cache.Removed();
     return live.txn.Commit();
   });
 }
@@ -853,3 +821,19 @@ long KeyClose(RegKey key) {
 }
 
 }  // namespace plat::impl
+
+namespace plat::posix {
+
+void ForgetKeysTakenBack(Registry &registry) {
+  const int64_t first = registry.cache.FirstNewId();
+  if (first == INT64_MAX)
+    return;
+  for (impl::Handle *handle : impl::Handles().made) {
+    if (handle->open && handle->key >= first) {
+      handle->key = 0;  // no key's row: every call on it finds the key deleted
+      handle->cached.Forget();
+    }
+  }
+}
+
+}  // namespace plat::posix

@@ -173,6 +173,18 @@ int SwitchToWal(sqlite3 *db) {
   }
 }
 
+// A new file, before it is at the registry's path: in WAL mode, the one
+// change to it that writes a journal of its own.
+long PrepareNewFile(const std::string &path) {
+  sqlite3 *db = nullptr;
+  int rc = sqlite3_open_v2(ResolvedPath(path).c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc == SQLITE_OK)
+    rc = Exec(db, "PRAGMA journal_mode = WAL;");
+  sqlite3_close_v2(db);
+  return FromSqlite(rc);
+}
+
 // Makes the tables a file of version holds (none for 0), where missing.
 int MakeTables(sqlite3 *db, int version) {
   int rc = version >= 1 ? Exec(db, kTables) : SQLITE_OK;
@@ -325,6 +337,7 @@ void Registry::Close() {
   if (db && owner == getpid())
     sqlite3_close_v2(db);
   db = nullptr;
+  cache.Closed();
 }
 
 long BeginTransaction(Registry &registry, bool write) {
@@ -359,7 +372,7 @@ long Registry::Open() {
     return kCantOpen;
   refusal.clear();
   FileIdentity found;
-  long rc = MakeRegistryFile(file, &refusal, &found);
+  long rc = MakeRegistryFile(file, PrepareNewFile, &refusal, &found);
   if (rc != kOk)
     return rc;
 
@@ -390,11 +403,15 @@ long Registry::Open() {
   // The log is truncated to kWalSizeLimit whenever it starts again from its
   // beginning after a checkpoint: one large unit, an import say, leaves no
   // large log behind it for the rest of a long run.
+  // Statement journals in memory: inside a unit each call that writes more
+  // than once is a savepoint, whose journal holds the pages it touched; on
+  // disk, once one call had spilled it, every later call wrote its pages to
+  // a temporary file.
   if (src == SQLITE_OK)
-    src = Exec(
-        opened,
-        ("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " + std::to_string(kWalSizeLimit) + ";")
-            .c_str());
+    src = Exec(opened,
+               ("PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY; PRAGMA journal_size_limit = " +
+                std::to_string(kWalSizeLimit) + ";")
+                   .c_str());
   if (src == SQLITE_OK)
     src = sqlite3_create_function_v2(opened, "name_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                      NameFold, nullptr, nullptr, nullptr);

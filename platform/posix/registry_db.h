@@ -5,7 +5,8 @@
 // type, data). Row 1 of keys is the hive itself. A name is kept as created; its
 // fold (registry_names.h) is what lookups and the subkey order use. Row ids
 // are never reused (AUTOINCREMENT), so a handle on a deleted key stays dead
-// even when a key of the same name is made again. Values are listed by row
+// even when a key of the same name is made again; a unit taken back gives
+// the ids of the keys it made again, and the handles on them die with it. Values are listed by row
 // id, which is creation order; overwriting a value keeps its row. A key's
 // epoch grows whenever one of its subkeys or values goes or a subkey comes (a
 // new value comes last and moves no entry before it). The file carries the
@@ -23,6 +24,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/posix/registry_cache.h"
 #include "platform/posix/registry_file.h"
 #include "platform/registry.h"
 
@@ -79,22 +81,6 @@ enum class FileVerdict { kOurs, kForeign, kNewer };
 // SQLite's result as a Windows error.
 long FromSqlite(int rc);
 
-// The last size entries kept, the oldest replaced first.
-template <typename Entry, int size>
-class Ring {
- public:
-  void Add(Entry entry) {
-    entries_[next_] = std::move(entry);
-    next_ = (next_ + 1) % size;
-  }
-  const Entry *begin() const { return entries_; }
-  const Entry *end() const { return entries_ + size; }
-
- private:
-  Entry entries_[size];
-  int next_ = 0;
-};
-
 // The process's connection. Guarded by mutex; every call of the registry
 // holds it throughout, and an exported call's unit from its beginning to its
 // end (the lock is taken again by the registry calls inside it).
@@ -103,37 +89,8 @@ struct Registry {
   // Units of exported calls begun and not yet ended on the thread holding
   // the lock; while one is open, every registry call joins its transaction.
   int callDepth = 0;
-  uint64_t unit = 0;     // grows with each outermost unit begun
-  uint64_t changes = 0;  // grows with each registry call that may write
-  // grows whenever keys may have gone: a key deleted, a write taken back
-  uint64_t removals = 0;
-  // Subkeys found or made by name in this unit: with their epochs since its
-  // last change, their rows alone until a key may have gone. A walk of the
-  // tree opens many keys below the same few, and an import makes them.
-  struct Lookup {
-    uint64_t unit = 0;
-    uint64_t changes = 0;
-    uint64_t removals = 0;
-    int64_t parent = 0;
-    std::string fold;
-    int64_t child = 0;
-    int64_t epoch = 0;
-  };
-  Ring<Lookup, 8> lookups;
-  // The first row id of a key made in unit firstNewUnit.
-  uint64_t firstNewUnit = 0;
-  int64_t firstNewId = 0;
-  // grows with each look at epochs in the database
-  uint64_t epochReads = 0;
-  // Keys whose epoch this unit stepped for a key made below them, while no
-  // epoch was read since (epochReads) and no key may have gone.
-  struct Stepped {
-    uint64_t unit = 0;
-    uint64_t removals = 0;
-    uint64_t epochReads = 0;
-    int64_t id = 0;
-  };
-  Ring<Stepped, 4> stepped;
+  // What the registry keeps between its statements, and its rules.
+  RegistryCache cache;
   sqlite3 *db = nullptr;
   pid_t owner = 0;          // the process that opened db
   uint64_t generation = 1;  // grows with each close: handles of an older one are dead
@@ -167,10 +124,16 @@ struct Registry {
 // The one Registry of the process, never destroyed: usable until exit.
 Registry &State();
 
+// At the end of a unit taken back: the handles on keys it made die, for
+// their row ids may be given again (registry.cpp).
+void ForgetKeysTakenBack(Registry &registry);
+
 // One statement in use: binds, steps, and is reset when it goes.
 class Statement {
  public:
-  Statement(Registry &registry, Sql which) { rc_ = registry.Prepare(which, &stmt_); }
+  Statement(Registry &registry, Sql which) : registry_(registry), which_(which) {
+    rc_ = registry.Prepare(which, &stmt_);
+  }
   Statement(const Statement &) = delete;
   Statement &operator=(const Statement &) = delete;
   // Reset for its next use, which binds every parameter again.
@@ -191,8 +154,14 @@ class Statement {
   Statement &BlobInPlace(const void *data, size_t size) { return BindBlob(data, size, SQLITE_STATIC); }
   Statement &BlobInPlace(const std::string &value) { return BlobInPlace(value.data(), value.size()); }
 
-  // SQLITE_ROW, SQLITE_DONE or an error.
-  int Step() { return rc_ == SQLITE_OK ? sqlite3_step(stmt_) : rc_; }
+  // SQLITE_ROW, SQLITE_DONE or an error. A row with a key's epoch is an
+  // epoch read, for the cache (registry_cache.h).
+  int Step() {
+    const int rc = rc_ == SQLITE_OK ? sqlite3_step(stmt_) : rc_;
+    if (rc == SQLITE_ROW && (which_ == kKeyRow || which_ == kFindSubkey || which_ == kSubkeyList))
+      registry_.cache.EpochRead();
+    return rc;
+  }
   // Runs a statement that returns no rows: a Windows error.
   long Run() {
     int rc = Step();
@@ -224,6 +193,8 @@ class Statement {
     return *this;
   }
 
+  Registry &registry_;
+  const Sql which_;
   sqlite3_stmt *stmt_ = nullptr;
   int rc_ = SQLITE_OK;
   int bound_ = 0;
@@ -255,11 +226,11 @@ class Transaction {
   Transaction &operator=(const Transaction &) = delete;
   ~Transaction() {
     if (Wrote())
-      ++registry_.changes;
+      registry_.cache.Changed();
     if (committed_)
       return;
     if (Wrote())
-      ++registry_.removals;  // keys it made are gone
+      registry_.cache.Removed();  // keys it made are gone
     if (joined_) {
       if (saved_) {
         Statement(registry_, kRollbackToSavepoint).Run();

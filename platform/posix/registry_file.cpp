@@ -2,15 +2,19 @@
 // the file at its path.
 #include "platform/posix/registry_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/posix/registry_errors.h"
 #include "platform/registry.h"
@@ -36,23 +40,87 @@ long MakeParents(const std::string &file) {
   return kOk;
 }
 
-// The user's own file: made here, mode 0600, before SQLite opens it (SQLite
-// gives its -wal and -shm files the same mode). kOk when it was made or is
-// there already.
-long MakeFile(const std::string &path) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0)
-    return errno == EEXIST ? kOk : FromErrno(errno);
-  long rc = fchmod(fd, 0600) == 0 ? kOk : FromErrno(errno);
-  close(fd);
+// Makes a path private (0600) by its path alone, without following a link:
+// no descriptor of the file is opened, since closing one would drop every
+// POSIX lock the process holds on it, SQLite's included.
+long MakePrivate(const std::string &path) {
+  if (fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW) == 0)
+    return kOk;
+  // Without /proc, fchmodat cannot avoid following; the path was judged a
+  // regular file of the user's own just before, and chmod only narrows it.
+  if (errno == EOPNOTSUPP && chmod(path.c_str(), 0600) == 0)
+    return kOk;
+  return FromErrno(errno);
+}
+
+// Removes a file and the journals SQLite may have left beside it.
+void RemoveWithJournals(const std::string &path) {
+  for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+    unlink((path + suffix).c_str());
+}
+
+// The file a process makes a new hive in before it is in place.
+std::string MadeName(const std::string &path, pid_t pid) {
+  return path + ".new-" + std::to_string(pid);
+}
+
+// Removes what processes that ended while making the hive at path left.
+void RemoveLeftovers(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string prefix = MadeName(path.substr(slash == std::string::npos ? 0 : slash + 1), 0);
+  const std::string stem = prefix.substr(0, prefix.size() - 1);  // without the pid
+  DIR *entries = opendir(dir.c_str());
+  if (!entries)
+    return;
+  std::vector<pid_t> ended;
+  while (const dirent *entry = readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, stem.size(), stem) != 0)
+      continue;
+    char *end = nullptr;
+    const long pid = std::strtol(name.c_str() + stem.size(), &end, 10);
+    if (pid > 0 && *end == '\0' && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      ended.push_back(static_cast<pid_t>(pid));
+  }
+  closedir(entries);
+  for (pid_t pid : ended)
+    RemoveWithJournals(MadeName(path, pid));
+}
+
+// The user's own file, mode 0600, made whole before it is at the path: made
+// under a name of this process's own (mknod, never opened here), switched to
+// WAL by prepare, and linked into place only then, so that a process killed
+// while making it leaves no file at the path, or a whole one, never one with
+// the journal of its first write (which a reader that may not write cannot
+// take back). kOk when it was made or another process made it meanwhile.
+long MakeFile(const std::string &path, long (*prepare)(const std::string &path)) {
+  RemoveLeftovers(path);
+  const std::string made = MadeName(path, getpid());
+  RemoveWithJournals(made);
+  if (mknod(made.c_str(), S_IFREG | 0600, 0) != 0)
+    return FromErrno(errno);
+  long rc = MakePrivate(made);  // exactly 0600, whatever the umask
+  if (rc == kOk && prepare)
+    rc = prepare(made);
+  if (rc == kOk && link(made.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+    // A file system without links: the file is made in place.
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV)
+      rc = mknod(path.c_str(), S_IFREG | 0600, 0) == 0 || errno == EEXIST ? MakePrivate(path)
+                                                                          : FromErrno(errno);
+    else
+      rc = FromErrno(errno);
+  }
+  RemoveWithJournals(made);
   return rc;
 }
 
 // Checks a file of the hive at path (the database, its -wal or -shm) before
 // anything is written: kOk and *info when it is the user's own regular file,
 // made 0600 when others could read it; kNotFound when nothing is there; else
-// kAccessDenied with *refusal saying why. No link is followed, and no device
-// is opened.
+// kAccessDenied with *refusal saying why. Judged by its path alone: no link
+// is followed, and the file is never opened (a close would drop the
+// process's POSIX locks on it while a connection of the process holds them).
 long CheckFile(const std::string &path, std::string *refusal, struct stat *info) {
   if (lstat(path.c_str(), info) != 0)
     return errno == ENOENT ? kNotFound : FromErrno(errno);
@@ -64,33 +132,15 @@ long CheckFile(const std::string &path, std::string *refusal, struct stat *info)
     *refusal = path + ": not a regular file";
     return kAccessDenied;
   }
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT)
-      return kNotFound;
-    if (errno == ELOOP) {
-      *refusal = path + ": a symbolic link";
-      return kAccessDenied;
-    }
-    return FromErrno(errno);
-  }
-  long rc = kOk;
-  if (fstat(fd, info) != 0) {
-    rc = FromErrno(errno);
-  } else if (!S_ISREG(info->st_mode)) {
-    *refusal = path + ": not a regular file";
-    rc = kAccessDenied;
-  } else if (info->st_uid != geteuid()) {
+  if (info->st_uid != geteuid()) {
     *refusal = path + ": owned by another user";
-    rc = kAccessDenied;
-  } else if (info->st_mode & (S_IWGRP | S_IWOTH)) {
-    *refusal = path + ": writable by other users";
-    rc = kAccessDenied;
-  } else if ((info->st_mode & 077) && fchmod(fd, 0600) != 0) {
-    rc = FromErrno(errno);
+    return kAccessDenied;
   }
-  close(fd);
-  return rc;
+  if (info->st_mode & (S_IWGRP | S_IWOTH)) {
+    *refusal = path + ": writable by other users";
+    return kAccessDenied;
+  }
+  return info->st_mode & 077 ? MakePrivate(path) : kOk;
 }
 
 // The default directory as a link: its target must be the user's own, and
@@ -149,13 +199,15 @@ std::string RegistryPath() {
   return dir + "/.config/velkor/registry.db";
 }
 
-long MakeRegistryFile(const std::string &path, std::string *refusal, FileIdentity *identity) {
+long MakeRegistryFile(const std::string &path, long (*prepare)(const std::string &path), std::string *refusal,
+                      FileIdentity *identity) {
   refusal->clear();
   long rc = MakeParents(path);
   if (rc == kOk && DefaultPath())
     rc = CheckLinkedDirectory(path, refusal);
   struct stat info {};
-  if (rc == kOk && (rc = CheckFile(path, refusal, &info)) == kNotFound && (rc = MakeFile(path)) == kOk)
+  if (rc == kOk && (rc = CheckFile(path, refusal, &info)) == kNotFound &&
+      (rc = MakeFile(path, prepare)) == kOk)
     rc = CheckFile(path, refusal, &info);
   if (rc != kOk)
     return rc == kNotFound ? kCantOpen : rc;

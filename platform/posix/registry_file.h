@@ -21,14 +21,17 @@ struct FileIdentity {
 };
 
 // Makes the missing directories above path, each with mode 0700, and the
-// file itself, if missing, with mode 0600: it is the user's own hive. An
+// file itself, if missing, with mode 0600: it is the user's own hive; a new
+// file is given to prepare (made under another name) before it is at the
+// path, so that it is there whole or not at all. An
 // existing file readable by others is made 0600, and so are its -wal and
 // -shm. Refused, with *refusal saying why, before anything is written: a
 // symbolic link, anything but a regular file, a file of another user or one
 // that others may write, and, where the path is the default one, a directory
 // of another user or that others may write. A Windows error; *identity is
 // the file's on success.
-long MakeRegistryFile(const std::string &path, std::string *refusal, FileIdentity *identity);
+long MakeRegistryFile(const std::string &path, long (*prepare)(const std::string &path), std::string *refusal,
+                      FileIdentity *identity);
 
 // Removes the -wal and -shm at path that are still those of identity, while
 // its connection holds them open: SQLite would take them for the journal of
