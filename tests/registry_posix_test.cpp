@@ -237,6 +237,30 @@ TEST_F(RegistryPosixTest, AUnitIsOneTransaction) {
   sqlite3_close(db);
 }
 
+// When SQLite takes a unit's transaction back under it (as it may on a
+// full disk), the calls after that fail rather than commit one by one, and
+// the unit's end is a failure: nothing of the unit is in the file.
+TEST_F(RegistryPosixTest, AUnitWhoseTransactionSQLiteTookBackKeepsNothing) {
+  ASSERT_EQ(plat::kOk, plat::BeginCall(plat::CallAccess::kWrite));
+  RegKey key = nullptr;
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, "Before", &key, nullptr));
+  plat::KeyClose(key);
+  sqlite3 *db = plat::posix::State().db;
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr));
+  EXPECT_NE(plat::kOk, plat::KeyCreate(root_, "After", &key, nullptr));
+  EXPECT_NE(plat::kOk, plat::KeySetDword(root_, "after", 1));
+  EXPECT_NE(plat::kOk, plat::EndCall(true));
+  EXPECT_FALSE(HasKey(root_, "Before"));
+  EXPECT_FALSE(HasKey(root_, "After"));
+  EXPECT_FALSE(HasValue(root_, "after", 1));
+  // The next unit works as ever.
+  ASSERT_EQ(plat::kOk, plat::BeginCall(plat::CallAccess::kWrite));
+  ASSERT_EQ(plat::kOk, plat::KeyCreate(root_, "Next", &key, nullptr));
+  plat::KeyClose(key);
+  ASSERT_EQ(plat::kOk, plat::EndCall(true));
+  EXPECT_TRUE(HasKey(root_, "Next"));
+}
+
 // A unit taken back gives the row ids of the keys it made again: a handle
 // kept on such a key finds it deleted, and never the key made next.
 TEST_F(RegistryPosixTest, AHandleOnAKeyOfAUnitTakenBackFindsItDeleted) {

@@ -75,6 +75,12 @@ long EndCall(bool keep) {
           posix::Statement(registry, posix::kRollback).Run();
         if (!keep || rc != kOk)
           ++unitsUndone;
+      } else if (registry.db) {
+        // SQLite took the transaction back under the unit: nothing of it is
+        // kept, and calls after that failed, so a commit is no success.
+        if (keep)
+          rc = posix::kRegistryIo;
+        ++unitsUndone;
       }
       const bool committed = keep && rc == kOk;
       if (!committed)

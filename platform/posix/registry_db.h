@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "platform/posix/registry_cache.h"
+#include "platform/posix/registry_errors.h"
 #include "platform/posix/registry_file.h"
 #include "platform/registry.h"
 
@@ -219,6 +220,8 @@ class Transaction {
     // A read inside a unit changes nothing it would have to take back.
     if (!joined_)
       begun_ = BeginTransaction(registry, write);
+    else if (sqlite3_get_autocommit(registry.db))
+      begun_ = kRegistryIo;  // SQLite took the unit's transaction back (a full disk, say)
     else if (savepoint_ && !lazy_)
       begun_ = Write();
   }
