@@ -67,11 +67,15 @@ void UseRegistry(int32_t keys, int32_t conduits) {
     std::snprintf(name, sizeof name, "Group%d", group);
     store::RegistryKey key;
     plat::KeyCreate(root.get(), name, key.out(), &created);
+    plat::KeySetString(key.get(), "Name", name);
     ++made;
     for (int32_t i = 0; i < 9 && made < keys; ++i, ++made) {
       std::snprintf(name, sizeof name, "Item%d", i);
       store::RegistryKey sub;
       plat::KeyCreate(key.get(), name, sub.out(), &created);
+      // Keys that hold values, as a user's do: a text and a number.
+      plat::KeySetString(sub.get(), "Name", name);
+      plat::KeySetDword(sub.get(), "Size", static_cast<uint32_t>(made));
     }
   }
   builtKeys = keys;

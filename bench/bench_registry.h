@@ -7,7 +7,8 @@ namespace bench {
 
 // Empties the registry, then makes keys keys below the desktop root: first
 // conduits "Component" and "Application" keys with a "Creator", then groups
-// of ten (a group key and nine subkeys). Does nothing when the registry
+// of ten (a group key with a "Name" and nine subkeys with a "Name" and a
+// "Size"). Does nothing when the registry
 // already holds that tree.
 void UseRegistry(int32_t keys, int32_t conduits);
 

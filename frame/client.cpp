@@ -3,6 +3,7 @@
 
 #include "install/install_conduits.h"
 #include "notifiers/notifier_list.h"
+#include "store/registry_key.h"
 #include "store/store.h"
 #include "uimodules/ui_modules.h"
 
@@ -80,6 +81,44 @@ int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::
     }
     return exists ? store::MapStoreResult(store::ReadTree(section, keys, failed, hook)) : 0;
   });
+}
+
+int32_t WalkTree(const std::string &section, const KeyVisit &visit, bool *found, std::string *failed,
+                 StepHook hook) {
+  return base::InUnit(kRead, [&] {
+    if (int32_t rc = store::SectionExists(section, found)) {
+      *failed = section;
+      return store::MapStoreResult(rc);
+    }
+    if (!*found)
+      return 0;
+    return store::MapStoreResult(store::ForEachRawKey(
+        section,
+        [&](const store::RawKey &key, size_t depth) {
+          visit(key, depth);
+          return store::STORE_OK;
+        },
+        failed, hook));
+  });
+}
+
+int32_t ReadSubkeys(const std::string &section, std::vector<std::string> *names, bool *found) {
+  return base::InUnit(kRead, [&] {
+    if (int32_t rc = store::SectionExists(section, found))
+      return store::MapStoreResult(rc);
+    return *found ? store::MapStoreResult(store::ReadSection(section, names, nullptr)) : 0;
+  });
+}
+
+int32_t DeleteTree(const std::string &section) {
+  return base::InUnit(base::kWrite, [&] { return store::MapStoreResult(store::DeleteRawTree(section)); });
+}
+
+ChangeWait::ChangeWait(const std::string &section)
+    : wait_(std::string(store::kRootKeyPath) + (section.empty() ? "" : "\\" + section)) {}
+
+int32_t KeyExists(const std::string &section, bool *exists) {
+  return base::InUnit(kRead, [&] { return store::MapStoreResult(store::SectionExists(section, exists)); });
 }
 
 int32_t DesktopRootExists(bool *exists) {

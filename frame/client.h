@@ -4,12 +4,14 @@
 // exported function does. May throw std::bad_alloc.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/call_unit.h"
 #include "base/step_hook.h"
 #include "defaults/restore.h"
+#include "platform/change_wait.h"
 #include "store/raw_values.h"
 
 namespace client {
@@ -62,6 +64,38 @@ int32_t ReadValue(const std::string &section, const std::string &name, store::Ra
 // read. hook is told of each key read.
 int32_t ReadTree(const std::string &section, std::vector<KeyValues> *keys, std::string *failed,
                  StepHook hook = {});
+// The same keys in the same order, each handed to visit as it is read and
+// then dropped, at any depth (visit's depth is below section); visit may
+// throw, which ends the walk and the unit. *found is false when section
+// does not exist.
+using KeyVisit = std::function<void(const KeyValues &key, size_t depth)>;
+int32_t WalkTree(const std::string &section, const KeyVisit &visit, bool *found, std::string *failed,
+                 StepHook hook = {});
+// The names of a key's subkeys, in the registry's order; *found is false
+// when it does not exist.
+int32_t ReadSubkeys(const std::string &section, std::vector<std::string> *names, bool *found);
+// Deletes the key section ("": the root) with everything below it, at any
+// depth; a missing key is no failure. A public code.
+int32_t DeleteTree(const std::string &section);
+// Waits for the next change below the key section ("": the desktop root),
+// as the platform offers it (plat::ChangeWait): armed before the read it
+// guards, followed natively to a new file at the hive's path.
+class ChangeWait {
+ public:
+  explicit ChangeWait(const std::string &section);
+  // "" or why it cannot be armed.
+  std::string Arm() { return wait_.Arm(); }
+  // True when something may have changed since Arm.
+  bool Wait() { return wait_.Wait(); }
+  // Whether there is a hive to read: without one the tree is empty.
+  bool Present() const { return wait_.Present(); }
+
+ private:
+  plat::ChangeWait wait_;
+};
+
+// Whether the key section ("": the desktop root) exists.
+int32_t KeyExists(const std::string &section, bool *exists);
 // Whether the desktop root exists.
 int32_t DesktopRootExists(bool *exists);
 // Deletes the desktop root with everything below it.

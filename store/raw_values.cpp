@@ -86,38 +86,6 @@ int32_t ReadKey(plat::RegKey key, std::vector<std::string> *subkeys, std::vector
   return STORE_OK;
 }
 
-// A tree being read: where its keys go, the key that could not be read, and
-// who is told of each key read.
-struct TreeRead {
-  std::vector<RawKey> *keys;
-  std::string *failed;
-  base::StepHook hook;
-  size_t read = 0;
-};
-
-// Reads the open key at section and, after it, every key below it.
-int32_t ReadKeyTree(plat::RegKey key, const std::string &section, TreeRead *tree) {
-  RawKey read{section, {}};
-  std::vector<std::string> subkeys;
-  if (int32_t rc = ReadKey(key, &subkeys, &read.values)) {
-    *tree->failed = section;
-    return rc;
-  }
-  tree->keys->push_back(std::move(read));
-  tree->hook(++tree->read);
-  for (const std::string &name : subkeys) {
-    const std::string child = section.empty() ? name : section + "\\" + name;
-    RegistryKey sub;
-    if (plat::KeyOpen(key, name.c_str(), sub.out()) != plat::kOk) {
-      *tree->failed = child;
-      return STORE_ERR_REGISTRY;
-    }
-    if (int32_t rc = ReadKeyTree(sub.get(), child, tree))
-      return rc;
-  }
-  return STORE_OK;
-}
-
 }  // namespace
 
 int32_t ReadSection(const std::string &section, std::vector<std::string> *subkeys,
@@ -130,17 +98,118 @@ int32_t ReadSection(const std::string &section, std::vector<std::string> *subkey
   return ReadKey(key.get(), subkeys, values);
 }
 
-int32_t ReadTree(const std::string &section, std::vector<RawKey> *keys, std::string *failed,
-                 base::StepHook hook) {
+int32_t ForEachRawKey(const std::string &section, const RawKeyVisit &visit, std::string *failed,
+                      base::StepHook hook) {
+  // One level of the walk: its open key (the first level's is top), its
+  // subkeys' names, the next one to enter, and the length of the path above
+  // it.
+  struct Level {
+    RegistryKey owned;
+    plat::RegKey key = nullptr;
+    std::vector<std::string> subkeys;
+    size_t next = 0;
+    size_t pathLength = 0;
+  };
   Key root;
-  Key key;
+  Key top;
   bool missing = false;
-  if (OpenRaw(section, &root, &key, &missing) != STORE_OK || missing) {
+  if (OpenRaw(section, &root, &top, &missing) != STORE_OK || missing) {
     *failed = section;
     return STORE_ERR_REGISTRY;
   }
-  TreeRead tree{keys, failed, hook};
-  return ReadKeyTree(key.get(), section, &tree);
+  std::vector<Level> levels(1);
+  levels[0].key = top.get();
+  RawKey read{section, {}};
+  size_t count = 0;
+  // Reads the key of the deepest level and hands it on.
+  auto readDeepest = [&]() -> int32_t {
+    Level &level = levels.back();
+    read.values.clear();
+    if (int32_t rc = ReadKey(level.key, &level.subkeys, &read.values)) {
+      *failed = read.section;
+      return rc;
+    }
+    if (int32_t rc = visit(read, levels.size() - 1))
+      return rc;
+    hook(++count);
+    return STORE_OK;
+  };
+  if (int32_t rc = readDeepest())
+    return rc;
+  while (!levels.empty()) {
+    Level &level = levels.back();
+    if (level.next == level.subkeys.size()) {
+      read.section.resize(level.pathLength);
+      levels.pop_back();
+      continue;
+    }
+    const std::string name = std::move(level.subkeys[level.next++]);
+    Level child;
+    child.pathLength = read.section.size();
+    read.section += read.section.empty() ? name : "\\" + name;
+    if (plat::KeyOpen(level.key, name.c_str(), child.owned.out()) != plat::kOk) {
+      *failed = read.section;
+      return STORE_ERR_REGISTRY;
+    }
+    child.key = child.owned.get();
+    levels.push_back(std::move(child));
+    if (int32_t rc = readDeepest())
+      return rc;
+  }
+  return STORE_OK;
+}
+
+int32_t ReadTree(const std::string &section, std::vector<RawKey> *keys, std::string *failed,
+                 base::StepHook hook) {
+  return ForEachRawKey(
+      section,
+      [&](const RawKey &key, size_t) {
+        keys->push_back(key);
+        return STORE_OK;
+      },
+      failed, hook);
+}
+
+int32_t DeleteRawTree(const std::string &section) {
+  // Each key's subkeys go first, the first of them entered until one
+  // without subkeys is found; that one is deleted from its parent.
+  struct Level {
+    RegistryKey key;
+    std::string name;  // below the level above
+  };
+  std::vector<Level> levels(1);
+  long rc = OpenSection(section.c_str(), &levels[0].key);
+  if (rc == plat::kNotFound)
+    return STORE_OK;
+  if (rc != plat::kOk)
+    return STORE_ERR_REGISTRY;
+  std::string name;
+  for (;;) {
+    uint32_t subkeys = 0, longest = 0, values = 0, longestValue = 0;
+    Level &level = levels.back();
+    if (plat::KeyQueryInfo(level.key.get(), &subkeys, &longest, &values, &longestValue) != plat::kOk)
+      return STORE_ERR_REGISTRY;
+    if (subkeys > 0) {
+      name.assign(longest + 1, '\0');
+      uint32_t chars = longest + 1;
+      if (plat::KeyEnumSubkey(level.key.get(), 0, &name[0], &chars) != plat::kOk)
+        return STORE_ERR_REGISTRY;
+      Level child;
+      child.name = name.substr(0, chars);
+      if (plat::KeyOpen(level.key.get(), child.name.c_str(), child.key.out()) != plat::kOk)
+        return STORE_ERR_REGISTRY;
+      levels.push_back(std::move(child));
+      continue;
+    }
+    if (levels.size() == 1)
+      break;
+    const std::string gone = std::move(level.name);
+    levels.pop_back();
+    if (plat::KeyDeleteSubkey(levels.back().key.get(), gone.c_str()) != plat::kOk)
+      return STORE_ERR_REGISTRY;
+  }
+  levels.clear();
+  return DeleteKeyOrValue(section.empty() ? nullptr : section.c_str(), nullptr);
 }
 
 int32_t ReadRawValue(plat::RegKey key, const std::string &name, RawValue *value, bool *found) {

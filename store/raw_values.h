@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,17 @@ struct RawKey {
 // read. hook is told of each key read.
 int32_t ReadTree(const std::string &section, std::vector<RawKey> *keys, std::string *failed,
                  base::StepHook hook = {});
+// The same keys in the same order, each handed to visit as it is read and
+// then dropped: what is held is the key being read and, for each key above
+// it, its handle and its subkeys' names. A result of visit other than
+// STORE_OK ends the walk with it (and *failed is left alone). No recursion:
+// any depth is walked.
+using RawKeyVisit = std::function<int32_t(const RawKey &key, size_t depth)>;
+int32_t ForEachRawKey(const std::string &section, const RawKeyVisit &visit, std::string *failed,
+                      base::StepHook hook = {});
+// Deletes the section's key ("": the root) with everything below it, at any
+// depth, each key opened below its parent; a missing key is no failure.
+int32_t DeleteRawTree(const std::string &section);
 // One value of the section; *found is false when the key or the value is
 // missing.
 int32_t ReadRawValue(const std::string &section, const std::string &name, RawValue *value, bool *found);

@@ -85,6 +85,29 @@ EOF_CASES
 check "a value of --registry completes as a file name" \
   offers_only "$scratch/registry.db" velkor --registry "$scratch/reg"
 
+# Key names and creators, read from the registry by the velkor completed.
+mkdir "$scratch/bin"
+ln -s "${tool[0]}" "$scratch/bin/velkor"
+export PATH="$scratch/bin:$PATH" VELKOR_REGISTRY="$scratch/keys.db"
+velkor value set 'Zentrel Manager\InstallConduit0' x y >/dev/null
+velkor value set 'Tree\Sub1' x y >/dev/null
+velkor value set 'Tree\Sub2' x y >/dev/null
+velkor conduit install abcd >/dev/null
+velkor conduit install abce >/dev/null
+while IFS='|' read -r reply words; do
+  read -ra words <<<"$words"
+  check "'${words[*]}' completes to '$reply'" offers_only "$reply" "${words[@]}"
+done <<'EOF_NAMES'
+Zentrel\ Manager|velkor key list Zen
+Tree\\Sub1 Tree\\Sub2|velkor value list Tree\\
+Tree\\Sub2|velkor key delete 'Tree\Sub2
+Component0 Component1|velkor --json export - Comp
+abcd abce|velkor conduit show ab
+abce|velkor conduit set abce
+EOF_NAMES
+check "a key of another registry is not offered" \
+  offers_only "" velkor --registry "$scratch/registry.db" key list Zen
+
 while IFS=$'\t' read -r kind path names _; do
   read -ra words <<<"$path"
   case $kind in

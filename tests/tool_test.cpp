@@ -25,9 +25,9 @@
 #include "support/registry_fixture.h"
 #include "support/registry_keys.h"
 #include "support/scoped_env.h"
-#include "tool/limits.h"
-#include "tool/regfile.h"
-#include "tool/transfer.h"
+#include "tool/regfile/limits.h"
+#include "tool/regfile/regfile.h"
+#include "tool/regfile/transfer.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -684,6 +684,26 @@ TEST_F(ToolTest, JsonShapes) {
   EXPECT_EQ(settings, OkJson({"status"})["settings"]);
   EXPECT_EQ(settings.at(0)["value"], OkJson({"setting", "get", "direct-port"}));
   EXPECT_EQ(settings.at(3)["value"], OkJson({"setting", "get", "pc-identifier"}));
+
+  // Every command prints one document: a write what it did, --version
+  // the versions.
+  EXPECT_EQ(Json::parse(R"({"done": "conduit set", "arguments": {"ID": "abcd", "NAME": "Priority",
+              "VALUE": "3", "--number": true}})"),
+            OkJson({"conduit", "set", "abcd", "Priority", "3", "--number"}));
+  EXPECT_EQ(Json::parse(R"({"done": "value set", "arguments": {"KEY": "T", "NAME": "v", "VALUE": ["1"],
+              "--type": "dword"}})"),
+            OkJson({"value", "set", "T", "v", "1", "--type", "dword"}));
+  EXPECT_EQ(Json::parse(R"({"done": "value set", "arguments": {"KEY": "T", "NAME": "v", "VALUE": ["a"]},
+              "replaced": {"type": "dword", "data": 1}})"),
+            OkJson({"value", "set", "T", "v", "a"}));
+  EXPECT_EQ(Json::parse(R"({"done": "key delete", "arguments": {"KEY": "T"}})"),
+            OkJson({"key", "delete", "T"}));
+  EXPECT_EQ(Json::parse(R"({"done": "notifier remove", "arguments": {"MODULE": "n.dll"}})"),
+            OkJson({"notifier", "remove", "n.dll"}));
+  const Json version = OkJson({"--version"});
+  EXPECT_EQ(Json::parse(R"({"tool": ")" VELKOR_TOOL_VERSION R"(", "library": ")" VELKOR_TOOL_VERSION
+                        R"(", "interfaceVersion": 2})"),
+            version);
 }
 
 // A registry that holds every kind of value, and of name, a .reg file can carry.
@@ -750,9 +770,12 @@ TEST_F(ToolTest, ExportAndImportLoseNothing) {
   size_t keys = 0;
   for (const auto &entry : before)
     keys += entry.first[0] == '[';
-  EXPECT_EQ(file + ": " + std::to_string(keys) + " keys, " + std::to_string(before.size() - keys) +
-                " values to write (dry run: nothing was kept)\n",
-            Ok({"import", file, "--dry-run"}));
+  const std::string dry = Ok({"import", file, "--dry-run"});
+  const std::string summary = file + ": " + std::to_string(keys) + " keys, " +
+                              std::to_string(before.size() - keys) +
+                              " values to write (dry run: nothing was kept)\n";
+  ASSERT_GE(dry.size(), summary.size());
+  EXPECT_EQ(summary, dry.substr(dry.size() - summary.size()));
   EXPECT_TRUE(Snapshot().empty());
   Ok({"import", file});
   EXPECT_EQ(before, Snapshot());
@@ -835,6 +858,41 @@ TEST_F(ToolTest, ImportReadsBothFormatsAndDeletes) {
   WriteFile(TempPath("drop.reg"), "REGEDIT4\n\n[-HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop]\n");
   Ok({"import", TempPath("drop.reg")});
   EXPECT_TRUE(Snapshot().empty());
+}
+
+// Key lines in the forms a .reg file may give them, each naming the key it
+// should: the hive's short name, any case, trailing backslashes, blanks
+// around the line, the root itself.
+TEST_F(ToolTest, KeyLinesInEveryFormNameTheirKey) {
+  struct Case {
+    std::string line;
+    std::string section;  // "" for the root
+  };
+  const std::vector<Case> cases = {
+      {"[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\A]", "A"},
+      {"[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\A\\]", "A"},
+      {"[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\A\\B\\\\]", "A\\B"},
+      {"[HKCU\\Software\\Norvale\\Orvik Desktop\\A]", "A"},
+      {"[hkey_current_user\\SOFTWARE\\norvale\\ORVIK desktop\\A]", "A"},
+      {"  [HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\A]  \t", "A"},
+      {"[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop]", ""},
+      {"[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\]", ""},
+  };
+  const std::string file = TempPath("lines.reg");
+  for (const Case &c : cases) {
+    testsupport::CleanRegistry();
+    WriteFile(file, "REGEDIT4\r\n\r\n" + c.line + "\r\n\"v\"=\"x\"\r\n");
+    Ok({"import", file});
+    EXPECT_EQ(1u, Snapshot().count(c.section + "|v")) << c.line;
+    // And the same line with a minus deletes that key.
+    if (c.section.empty())
+      continue;
+    std::string removal = c.line;
+    removal.insert(removal.find('[') + 1, "-");
+    WriteFile(file, "REGEDIT4\r\n\r\n" + removal + "\r\n");
+    Ok({"import", file});
+    EXPECT_EQ(0u, Snapshot().count("[" + c.section + "]")) << removal;
+  }
 }
 
 TEST_F(ToolTest, ImportRefusesBadFilesAndWritesNothing) {
@@ -1114,7 +1172,8 @@ TEST_F(ToolTest, InstallsAreAllOrNothing) {
               r.err);
   }
   WriteFile(file, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\Fine]\n\"a\"=\"b\"\n");
-  EXPECT_EQ(file + ": 1 key, 1 value to write (dry run: nothing was kept)\n",
+  EXPECT_EQ("add key Fine\nadd value Fine: a = sz b\n" + file +
+                ": 1 key, 1 value to write (dry run: nothing was kept)\n",
             Ok({"import", "--dry-run", file}));
   EXPECT_EQ((std::map<std::string, std::string>{}), Snapshot());
 }
@@ -1249,6 +1308,15 @@ TEST_F(ToolTest, ExportRefusesWhatTheFileCannotCarry) {
   }
   std::ifstream written(file);
   EXPECT_FALSE(written.good());
+
+  // A KEY given first, as reg.exe takes it, is refused: the root is not
+  // written into a file named as the key.
+  Put("Core", "x", plat::kRegSz, "1\0"s);
+  const std::string refusal =
+      "velkor: FILE Core names a key: export takes FILE, then KEY (velkor export Core.reg "
+      "Core; - for standard output; ./Core for a file of that name)\n";
+  RunSteps({{{"export", "Core"}, 2, "", refusal}, {{"export", "Core", "Core.reg"}, 2, "", refusal}});
+  EXPECT_FALSE(std::ifstream("Core").good());
 }
 
 #ifndef _WIN32
@@ -1281,7 +1349,122 @@ TEST_F(ToolTest, FailedWritesAreFailures) {
   EXPECT_EQ("", listing.out);
   Ok({"export", file});
   EXPECT_EQ(Ok({"export"}), ReadFile(file));
+
+  // What a changing command reports is part of it: when the report cannot
+  // be written, nothing of the change is kept.
+  testsupport::CleanRegistry();
+  const std::string add = TempPath("add.reg");
+  WriteFile(add, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\K1]\n\"a\"=\"b\"\n");
+  Put("Zentrel Manager", "notifier0", plat::kRegSz, "\0"s);
+  const auto before = Snapshot();
+  for (std::vector<std::string> args : {std::vector<std::string>{"import", add},
+                                        {"--json", "import", add},
+                                        {"check", "--fix", "--yes"},
+                                        {"--json", "check", "--fix", "--yes"},
+                                        {"--json", "restore"},
+                                        {"--json", "value", "set", "K2", "v", "x"},
+                                        {"--json", "conduit", "install", "abcd"}}) {
+    Result lost = Velkor(args, {"/dev/full", -1, ""});
+    EXPECT_EQ(1, lost.status) << args[1];
+    EXPECT_EQ("velkor: cannot write standard output: No space left on device; nothing was kept\n", lost.err)
+        << args[1];
+    EXPECT_TRUE(before == Snapshot()) << args[1];
+  }
 }
+
+// A dry run lists each change the file would make to the registry as it
+// stands, in text and in JSON; what is already there is no change.
+TEST_F(ToolTest, ADryRunListsEachChange) {
+  Put("Old", "x", plat::kRegSz, "was\0"s);
+  Put("Old", "y", plat::kRegDword, "\x05\0\0\0"s);
+  Put("Old", "same", plat::kRegSz, "s\0"s);
+  Put("Old", "w", plat::kRegSz, "a\0"s);
+  Put("Tree\\Branch", "l", plat::kRegSz, "1\0"s);
+  const std::string root = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop";
+  const std::string file = TempPath("dry.reg");
+  WriteFile(file, "REGEDIT4\n\n" + root + "\\New]\n\"a\"=\"b\"\n" + root +
+                      "\\Old]\n\"x\"=dword:00000007\n\"same\"=\"s\"\n\"w\"=\"b\"\n\"y\"=-\n\"z\"=-\n[-" +
+                      root.substr(1) + "\\Tree]\n[-" + root.substr(1) + "\\Missing]\n" + root + "\\Tree]\n");
+  const auto before = Snapshot();
+  const std::string summary =
+      file + ": 3 keys, 4 values to write, 2 keys, 2 values to delete (dry run: nothing was kept)\n";
+  EXPECT_EQ(
+      "add key New\n"
+      "add value New: a = sz b\n"
+      "change value Old: x = dword 7 (was sz was)\n"
+      "change value Old: w = sz b (was sz a)\n"
+      "delete value Old: y\n"
+      "delete key Tree\n"
+      "add key Tree\n" +
+          summary,
+      Ok({"import", file, "--dry-run"}));
+  EXPECT_EQ(Json::parse(R"([{"change": "add-key", "key": "New"},
+      {"change": "add-value", "key": "New", "name": "a", "type": "sz", "data": "b"},
+      {"change": "change-value", "key": "Old", "name": "x", "type": "dword", "data": 7,
+       "was": {"type": "sz", "data": "was"}},
+      {"change": "change-value", "key": "Old", "name": "w", "type": "sz", "data": "b",
+       "was": {"type": "sz", "data": "a"}},
+      {"change": "delete-value", "key": "Old", "name": "y"},
+      {"change": "delete-key", "key": "Tree"},
+      {"change": "add-key", "key": "Tree"}])"),
+            OkJson({"import", file, "--dry-run"})["changes"]);
+  EXPECT_TRUE(before == Snapshot());
+}
+
+#ifndef _WIN32
+// (Natively: the registry under Wine holds no chain this deep.)
+// A chain of keys below Deep, depth long, each made below its parent in
+// one unit.
+void MakeChain(size_t depth) {
+  ASSERT_EQ(0, store::BeginBatch());
+  ASSERT_EQ(0, store::CreateRawSection("Deep"));
+  plat::RegKey key = nullptr;
+  ASSERT_EQ(0, plat::KeyOpen(nullptr, (std::string(store::kRootKeyPath) + "\\Deep").c_str(), &key));
+  for (size_t i = 0; i < depth; ++i) {
+    plat::RegKey child = nullptr;
+    bool created = false;
+    ASSERT_EQ(0, plat::KeyCreate(key, "k", &child, &created));
+    plat::KeyClose(key);
+    key = child;
+  }
+  ASSERT_EQ(0, store::WriteRawValue(key, {"v", plat::kRegSz, "bottom\0"s}));
+  plat::KeyClose(key);
+  ASSERT_EQ(0, store::EndBatch(true));
+}
+
+// No command recurses on the depth of the tree: a chain far deeper than
+// the registry holds is refused with a message or deleted, never a crash.
+TEST_F(ToolTest, DeepChainsAreRefusedOrDeletedWhole) {
+  MakeChain(100000);
+  const std::string file = TempPath("deep.reg");
+  const std::string refusal =
+      " levels below key HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop: deeper than "
+      "the 512 levels a command walks; nothing below it was read\n";
+  for (std::vector<std::string> args : {std::vector<std::string>{"key", "list", "-r"},
+                                        {"--json", "key", "list", "-r"},
+                                        {"export", "-"},
+                                        {"export", file},
+                                        {"watch"}}) {
+    Result r = Velkor(args);
+    EXPECT_EQ(1, r.status) << args[1];
+    EXPECT_NE(std::string::npos, r.err.find("(1028 characters) lies 513" + refusal)) << args[1] << r.err;
+  }
+  EXPECT_FALSE(std::ifstream(file).good());
+  EXPECT_EQ(1, Velkor({"check"}).status);  // long paths are findings
+  EXPECT_EQ("Deep\n", Ok({"key", "list"}));
+  EXPECT_EQ("Deep\\k\n", Ok({"key", "list", "Deep"}));
+  Ok({"key", "delete", "Deep"});
+  EXPECT_EQ("", Ok({"key", "list"}));
+  // As deep as the registry holds is walked.
+  MakeChain(511);
+  Ok({"export", file});
+  const std::string written = ReadFile(file);
+  size_t keys = 0;
+  for (size_t at = written.find("\r\n["); at != std::string::npos; at = written.find("\r\n[", at + 1))
+    ++keys;
+  EXPECT_EQ(513u, keys);  // the root, Deep and 511 below it
+}
+#endif
 
 // Commands that only read never make a registry; a place that is no
 // registry file is refused, saying why.
@@ -1303,6 +1486,15 @@ TEST_F(ToolTest, TheRegistryFile) {
     struct stat info {};
     EXPECT_NE(0, stat(base.c_str(), &info)) << args[2] << " made " << base;
   }
+  // check: 2 when it cannot read what it checks; watch --json: its failure
+  // is one object on one line too.
+  RunSteps({{{"--registry", missing, "check"}, 2, "", "velkor: no registry at " + missing + "\n"},
+            {{"--registry", missing, "--json", "watch"},
+             1,
+             R"({"error":{"code":null,"name":null,"message":"no registry at )" + missing +
+                 R"(","status":1}})"
+                 "\n",
+             "velkor: no registry at " + missing + "\n"}});
   RunSteps({{{"--registry", testing::TempDir(), "status"},
              1,
              "",
@@ -1426,6 +1618,25 @@ TEST_F(ToolTest, KeysAndValuesOfAnyType) {
        "velkor: value s of key A\\B was not found (ERR_NOT_FOUND, -1003)\n"},
       {{"value", "list", "Nothing"}, 1, "", "velkor: key Nothing was not found (ERR_NOT_FOUND, -1003)\n"},
       {{"key", "delete", "Nothing"}, 1, "", "velkor: key Nothing was not found (ERR_NOT_FOUND, -1003)\n"},
+      // A value of another type is replaced, saying what it was; one of
+      // the same type is not a replacement.
+      {{"value", "set", "A\\B", "t", "5", "--number"}, 0, "", ""},
+      {{"value", "set", "A\\B", "t", "text"}, 0, "value t of key A\\B: replaced dword 5\n", ""},
+      {{"value", "set", "A\\B", "t", "7", "--number"}, 0, "value t of key A\\B: replaced sz text\n", ""},
+      {{"value", "set", "A\\B", "t", "8", "--number"}, 0, "", ""},
+      {{"value", "set", "A\\B", "t", "01", "--type", "binary"},
+       0,
+       "value t of key A\\B: replaced dword 8\n",
+       ""},
+      {{"value", "set", "A\\B", "t", "x", "y", "--type", "multi_sz"},
+       0,
+       "value t of key A\\B: replaced binary 01\n",
+       ""},
+      {{"value", "set", "A\\B", "t", "9", "--number"},
+       0,
+       "value t of key A\\B: replaced multi_sz x\\0y\n",
+       ""},
+      {{"value", "delete", "A\\B", "t"}, 0, "", ""},
   });
   auto snapshot = Snapshot();
   EXPECT_EQ("2:%TEMP%\\x\0"s, snapshot["A\\B|e"]);
@@ -1521,7 +1732,8 @@ TEST_F(ToolTest, JsonShapesOfValuesFailuresAndReports) {
                   {"keys", 2},
                   {"values", 9},
                   {"deletedKeys", 0},
-                  {"deletedValues", 0}}),
+                  {"deletedValues", 0},
+                  {"changes", Json::array()}}),  // all of it is there already
             dry);
   WriteFile(file,
             "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\T\\U]\r\n"
@@ -1541,6 +1753,8 @@ TEST_F(ToolTest, CheckFindsWhatTheCataloguesMiss) {
   Put("Component0", "Creator", plat::kRegDword, "dcba");  // abcd
   Put("Component1", "Creator", plat::kRegDword, "dcba");  // the same creator again
   Put("Component2", "Name", plat::kRegSz, "no creator\0"s);
+  Put("Component1", "Conduit", plat::kRegSz, "/no/such/conduit.dll\0"s);
+  Put("Component1", "Directory", plat::kRegSz, "C:\\no\\conduits\0"s);
   ASSERT_EQ(0, store::CreateRawSection("Application5"));  // nothing at all
   Put("UiModule0", "Creator", plat::kRegDword, "wxyz");
   Put("UiModule0", "Module", plat::kRegSz, "/no/such/dir/ui.dll\0"s);
@@ -1575,9 +1789,16 @@ TEST_F(ToolTest, CheckFindsWhatTheCataloguesMiss) {
   EXPECT_NE(std::string::npos, r.out.find("UiModule0 (value Module): the module /no/such/dir/ui.dll does not "
                                           "exist: callers are given a path to nothing\n"))
       << r.out;
+  EXPECT_NE(std::string::npos,
+            r.out.find("Component1 (value Conduit): the module /no/such/conduit.dll does not "
+                       "exist: callers are given a path to nothing\n"))
+      << r.out;
 #else
   EXPECT_NE(std::string::npos, r.out.find("UiModule0 (value Directory): the directory C:\\no\\such does not "
                                           "exist: callers are given a path to nothing\n"))
+      << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Component1 (value Directory): the directory C:\\no\\conduits does "
+                                          "not exist: callers are given a path to nothing\n"))
       << r.out;
   EXPECT_EQ(std::string::npos, r.out.find("/no/such/dir")) << r.out;
 #endif
@@ -1608,6 +1829,48 @@ TEST_F(ToolTest, CheckFindsWhatTheCataloguesMiss) {
   r = Velkor({"check"});
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(std::string::npos, r.out.find("notifier2"));
+}
+
+// What check --fix offers and the status it ends with: a repair only where
+// nothing a caller sees is lost, the plan until --yes, and 0 once every
+// finding is repaired.
+TEST_F(ToolTest, CheckFixOffersWhatLosesNothingAndEndsByWhatIsLeft) {
+  const std::string emptyKey =
+      "Application5: a numbered conduit key without a readable \"Creator\": callers do not see this conduit; "
+      "it holds nothing\n";
+  const std::string emptyNotifier =
+      "Zentrel Manager (value notifier1): a notifier with an empty module: callers see an entry that names "
+      "no "
+      "module\n";
+  const std::string withSubkey =
+      "UiModule4: a numbered UI module key without a readable \"Creator\": callers do not see this UI "
+      "module\n";
+  const std::string nothing = "nothing to repair without losing what a caller sees\n";
+  // A clean registry: nothing to find, nothing to repair.
+  RunSteps({{{"check", "--fix"}, 0, nothing, ""}, {{"check", "--fix", "--yes"}, 0, nothing, ""}});
+  EXPECT_EQ(false, OkJson({"check", "--fix", "--yes"})["repaired"]);
+  // A numbered key with a subkey holds something: found, not repaired.
+  ASSERT_EQ(0, store::CreateRawSection("UiModule4\\Sub"));
+  RunSteps({{{"check", "--fix"}, 1, withSubkey + nothing, ""},
+            {{"check", "--fix", "--yes"}, 1, withSubkey + nothing, ""}});
+  Ok({"key", "delete", "UiModule4"});
+  // Only repairable findings: the plan, then every one repaired and 0.
+  ASSERT_EQ(0, store::CreateRawSection("Application5"));
+  Put("Zentrel Manager", "notifier0", plat::kRegSz, "n.dll\0"s);
+  Put("Zentrel Manager", "notifier1", plat::kRegSz, "\0"s);
+  RunSteps({{{"check", "--fix"},
+             1,
+             emptyKey + emptyNotifier + "would delete the key Application5\n" +
+                 "would delete the value Zentrel Manager (value notifier1)\n" +
+                 "(run again with --yes to make these repairs, as one unit)\n",
+             ""},
+            {{"check", "--fix", "--yes"},
+             0,
+             emptyKey + emptyNotifier + "repaired: delete the key Application5\n" +
+                 "repaired: delete the value Zentrel Manager (value notifier1)\n",
+             ""},
+            {{"check"}, 0, "", ""}});
+  EXPECT_EQ(1u, Snapshot().count("Zentrel Manager|notifier0"));
 }
 
 // More than a table holds, and a path the walk cannot form: what follows it
@@ -1804,9 +2067,33 @@ TEST_F(ToolTest, WatchShowsEachChange) {
   EXPECT_EQ(std::string::npos, below.Output().find("Elsewhere"));
 }
 
+#ifndef _WIN32
+// watch follows the file at the registry's path: deleted and made again, or
+// replaced by another, the changes of the new file are shown.
+TEST_F(ToolTest, WatchFollowsTheFileAtThePath) {
+  const std::string path = getenv("VELKOR_REGISTRY");
+  Background watch({"watch"});
+  for (int i = 0; i < 100 && watch.Output().find("Ready") == std::string::npos; ++i)
+    Ok({"value", "set", "Ready", "n", std::to_string(i)});
+  ASSERT_TRUE(watch.WaitFor("value set Ready: n = sz ")) << watch.Output();
+  for (const char *suffix : {"", "-wal", "-shm"})
+    std::remove((path + suffix).c_str());
+  EXPECT_TRUE(watch.WaitFor("key removed Ready\n")) << watch.Output();
+  Ok({"value", "set", "Again", "v", "1"});
+  EXPECT_TRUE(watch.WaitFor("value set Again: v = sz 1\n")) << watch.Output();
+  const std::string other = TempPath("other.db");
+  Ok({"--registry", other, "value", "set", "Other", "v", "2"});
+  ASSERT_EQ(0, std::rename(other.c_str(), path.c_str()));
+  EXPECT_TRUE(watch.WaitFor("value set Other: v = sz 2\n")) << watch.Output();
+  EXPECT_EQ(0, watch.Stop());
+  testsupport::CleanRegistry();
+}
+#endif
+
 #ifdef _WIN32
 
 // The keys and values as Wine's reg.exe shows them: "HKEY...\KEY" lines,
+
 // then "    NAME    REG_TYPE    DATA" lines, sorted.
 std::vector<std::string> RegQuery(const std::string &key, bool subkeys) {
   const std::string root = "HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\";

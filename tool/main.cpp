@@ -7,18 +7,19 @@
 
 #include "include/velkor.h"
 #include "platform/hive.h"
-#include "tool/check.h"
-#include "tool/cli.h"
-#include "tool/command_table.h"
-#include "tool/commands.h"
-#include "tool/disk.h"
-#include "tool/failure.h"
-#include "tool/json_failure.h"
-#include "tool/process.h"
-#include "tool/streams.h"
-#include "tool/text.h"
-#include "tool/unit.h"
-#include "tool/watch.h"
+#include "tool/commands/check.h"
+#include "tool/commands/cli.h"
+#include "tool/commands/command_table.h"
+#include "tool/commands/commands.h"
+#include "tool/commands/watch.h"
+#include "tool/output/failure.h"
+#include "tool/output/json_failure.h"
+#include "tool/output/output.h"
+#include "tool/output/streams.h"
+#include "tool/output/text.h"
+#include "tool/system/disk.h"
+#include "tool/system/process.h"
+#include "tool/system/unit.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -66,6 +67,33 @@ void CheckRegistryFile(bool onlyReads) {
 }
 #endif
 
+// For --json, what a changing command that prints nothing of its own
+// did: the command, the arguments it was given, and what it adds.
+tool::Json WriteReport(const std::vector<const CLI::App *> &commands) {
+  std::string done;
+  for (const CLI::App *command : commands)
+    done += (done.empty() ? "" : " ") + command->get_name();
+  tool::Json arguments = tool::Json::object();
+  for (const CLI::Option *option : commands.back()->get_options()) {
+    if (option->count() == 0 || option->get_name() == "--help")
+      continue;
+    const std::string name = option->get_name();
+    if (option->get_items_expected_max() == 0) {
+      arguments[name] = true;
+      continue;
+    }
+    const std::vector<std::string> &results = option->results();
+    tool::Json given = tool::Json::array();
+    for (const std::string &result : results)
+      given.push_back(result);
+    arguments[name] = given.size() == 1 && option->get_items_expected_max() <= 1 ? given[0] : given;
+  }
+  tool::Json report{{"done", done}, {"arguments", arguments}};
+  for (auto &[name, item] : tool::ReportFields().items())
+    report[name] = item;
+  return report;
+}
+
 constexpr char kGlobalOptions[] =
     "Options of every command:\n"
     "  --json            machine-readable output on standard output\n"
@@ -84,10 +112,17 @@ int Run(int argc, char **argv) {
   if (!args.empty())
     args.erase(args.begin());
   tool::TakeHelpWords(&args);
-  if (!args.empty() && args[0] == "--version") {
-    tool::Out() << "velkor " << VELKOR_TOOL_VERSION << "\n"
-                << "VELKOR library " << VELKOR_TOOL_VERSION << ", interface version " << VkGetLibVersion()
-                << "\n";
+  const bool versionJson = args.size() == 2 && ((args[0] == "--version" && args[1] == "--json") ||
+                                                (args[0] == "--json" && args[1] == "--version"));
+  if (versionJson || (args.size() == 1 && args[0] == "--version")) {
+    if (versionJson)
+      tool::PrintJson(tool::Json{{"tool", VELKOR_TOOL_VERSION},
+                                 {"library", VELKOR_TOOL_VERSION},
+                                 {"interfaceVersion", VkGetLibVersion()}});
+    else
+      tool::Out() << "velkor " << VELKOR_TOOL_VERSION << "\n"
+                  << "VELKOR library " << VELKOR_TOOL_VERSION << ", interface version " << VkGetLibVersion()
+                  << "\n";
     tool::FinishOutput();
     return tool::kSuccess;
   }
@@ -166,6 +201,12 @@ int Run(int argc, char **argv) {
   }
   const std::vector<const CLI::App *> commands = tool::ChosenCommands(app);
   const bool onlyReads = OnlyReads(commands);
+  // check: 0 clean, 1 findings, 2 when what it checks cannot be read.
+  if (commands.back()->get_name() == "check")
+    tool::SetFailedStatus(tool::kUsage);
+  // watch prints one JSON object a line, its failure too.
+  if (commands.back()->get_name() == "watch")
+    tool::SetJsonLines();
 #ifndef _WIN32
   if (registryOption->count() > 0) {
     if (registry.empty())
@@ -186,8 +227,19 @@ int Run(int argc, char **argv) {
     tool::EndUnit(tool::KeepsWhatWasDone());
     throw;
   }
+  tool::SetFailedStatus(tool::kFailed);
+  if (context.json && !onlyReads && tool::OutputEmpty())
+    tool::PrintJson(WriteReport(commands));
+  // What the command prints is part of it: written before its unit is
+  // kept, and when it cannot be, the change is taken back where it can be.
+  try {
+    tool::FinishOutput();
+  } catch (tool::Failure &failure) {
+    tool::TakeBackRun(failure, !onlyReads);
+    tool::EndUnit(false);
+    throw;
+  }
   tool::EndUnit(true);
-  tool::FinishOutput();
   return tool::ExitStatusOfRun();
 }
 
@@ -197,8 +249,9 @@ int main(int argc, char **argv) {
   try {
     return Run(argc, argv);
   } catch (const tool::Failure &failure) {
-    tool::Fallen(argc, argv, failure);
-    return failure.status;
+    const tool::Failure ended = tool::Ended(failure);
+    tool::Fallen(argc, argv, ended);
+    return ended.status;
   } catch (const std::exception &e) {
     tool::Fallen(argc, argv, tool::Failure{tool::kFailed, e.what(), 0, ""});
     return tool::kFailed;

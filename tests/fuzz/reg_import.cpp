@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/fuzz_hive.h"
-#include "tool/regfile.h"
+#include "tool/regfile/regfile.h"
 
 using fuzzsupport::Check;
 

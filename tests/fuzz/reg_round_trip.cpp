@@ -13,9 +13,9 @@
 #include "store/raw_values.h"
 #include "store/store.h"
 #include "support/fuzz_hive.h"
-#include "tool/failure.h"
-#include "tool/regfile.h"
-#include "tool/transfer.h"
+#include "tool/output/failure.h"
+#include "tool/regfile/regfile.h"
+#include "tool/regfile/transfer.h"
 
 using fuzzsupport::Check;
 

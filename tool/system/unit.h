@@ -1,0 +1,61 @@
+// A command as one unit of the library: it does all it says or nothing.
+// Natively one registry transaction, taken back when the command fails; on
+// Windows the catalogue's mutex for the whole command, and a command that
+// fails part-way undoes its own writes (Undo).
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tool/output/failure.h"
+
+namespace tool {
+
+// Starts the command's unit; fails (exit 1) with the registry's reason.
+void BeginUnit(bool write);
+// Ends it: what the command did is kept when keep is true (and the run is
+// not a dry run); natively taken back otherwise. Fails when the commit does.
+void EndUnit(bool keep);
+// Whether ending a unit without keeping takes its writes back (natively).
+bool UnitTakesBack();
+// The run keeps nothing even when it succeeds: a dry run.
+void KeepNothing();
+// The run keeps what it did even when it fails: the restore.
+void KeepWhatWasDone();
+bool KeepsWhatWasDone();
+
+// Steps that undo what a command wrote, run in reverse order when it
+// fails part-way where the unit cannot take it back.
+class Undo {
+ public:
+  void Add(std::function<bool()> step) { steps_.push_back(std::move(step)); }
+  // Runs the steps, last first; true when each of them worked.
+  bool Run();
+  bool Empty() const { return steps_.empty(); }
+  // Appends the steps to other's, to run after (before, in reverse) them.
+  void MoveTo(Undo &other) {
+    for (auto &step : steps_)
+      other.steps_.push_back(std::move(step));
+    steps_.clear();
+  }
+
+ private:
+  std::vector<std::function<bool()>> steps_;
+};
+
+// Runs work; when it fails after its first write (undo holds a step), takes
+// back what it wrote: natively the unit does, on Windows undo runs. The
+// failure's message then says whether anything was kept. When work
+// succeeds, its steps stay with the run, for TakeBackRun.
+void AllOrNothing(const std::function<void(Undo &)> &work);
+
+// After a command succeeded, when its output cannot be written: takes
+// back what it did and adds to failure what was kept. Natively the unit
+// is ended without keeping; on Windows the steps its AllOrNothing bodies
+// kept run. A change that cannot be taken back (the restore, a write of
+// the library's with no steps) stands: the failure's status is then
+// kReportLost and its message says the change was kept. write tells
+// whether the command could change the registry at all.
+void TakeBackRun(Failure &failure, bool write);
+
+}  // namespace tool

@@ -1,9 +1,0 @@
-// velkor watch: the changes below a key as they happen.
-#pragma once
-#include "tool/commands.h"
-
-namespace tool {
-
-void AddWatchCommand(CLI::App &app, const Context &context, Action *chosen);
-
-}  // namespace tool
