@@ -25,8 +25,8 @@ fail() {
 }
 scripts/install-deps.sh test
 root=$PWD
-# Builds share the machine: at most six jobs unless VELKOR_JOBS says otherwise.
-jobs=${VELKOR_JOBS:-6}
+# As many build jobs as processors, unless VELKOR_JOBS says otherwise.
+jobs=${VELKOR_JOBS:-$(nproc)}
 packages=$root/build/packages
 rm -rf "$packages"
 mkdir -p "$packages"

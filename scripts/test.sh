@@ -14,7 +14,7 @@ failed=()
 for preset in native asan fuzz win32 win64; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" --parallel "${VELKOR_JOBS:-6}"  # the machine is shared
+  cmake --build --preset "$preset" --parallel "${VELKOR_JOBS:-$(nproc)}"
   ctest --preset "$preset" || failed+=("ctest --preset $preset")
   if [ "$preset" = native ]; then
     scripts/tidy.sh || failed+=("scripts/tidy.sh")
