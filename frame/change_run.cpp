@@ -231,7 +231,9 @@ bool RecoverInterrupted(std::vector<Recovered> *recovered) {
 bool ChangeRun::Note(const journal::Record &record, bool durable) {
   if (undo_->Append(record, durable))
     return true;
-  unrecorded_ = "the undo journal " + undo_->Path() + " could not be written";
+  unrecorded_ = undo_->Path().empty()
+                    ? "the undo journal has no place: LOCALAPPDATA names no directory that can be made"
+                    : "the undo journal " + undo_->Path() + " could not be written";
   return false;
 }
 

@@ -2102,7 +2102,8 @@ TEST_F(ToolTest, AStoppedChangeIsWhollyMadeOrNot) {
       if (recover) {
         const Json report = Json::parse(next.out);
         for (const Json &journal : report["recovered"])
-          EXPECT_EQ(true, journal["taken-back"]) << journal;
+          // Taken back, or stopped once its change was complete.
+          EXPECT_TRUE(journal["taken-back"] != journal["complete"]) << journal;
       } else if (!next.err.empty()) {
         EXPECT_NE(std::string::npos, next.err.find("was taken back")) << next.err;
       }
@@ -2115,6 +2116,21 @@ TEST_F(ToolTest, AStoppedChangeIsWhollyMadeOrNot) {
               << " ms a run)\n";
   }
 }
+
+#ifdef _WIN32
+// Under Windows a change whose undo has no place to be journaled is not
+// begun; a command that only reads still runs.
+TEST_F(ToolTest, AChangeWithoutAPlaceForItsJournalIsNotMade) {
+  Put("K", "v", plat::kRegSz, "old\0"s);
+  const auto before = Snapshot();
+  testsupport::ScopedEnv nowhere("LOCALAPPDATA", "Z:\\no\\such\\place");
+  const Result r = Velkor({"value", "set", "K", "v", "01,02", "--type", "binary"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("the undo journal has no place")) << r.err;
+  EXPECT_EQ(before, Snapshot());
+  EXPECT_EQ("K\n", Ok({"key", "list"}));
+}
+#endif
 
 // watch prints each change as it happens, and the catalogue entries that
 // come and go with it; a change elsewhere is not shown.
