@@ -98,7 +98,7 @@ ChangeUndo::~ChangeUndo() {
 bool ChangeUndo::Open() {
   if (file_)
     return true;
-  if (path_.empty() || !(file_ = std::fopen(path_.c_str(), "a+b")))
+  if (path_.empty() || !(file_ = plat::OpenFile(path_, "a+b")))
     return false;
   Record start;
   start.kind = Record::kStart;
@@ -115,7 +115,7 @@ bool ChangeUndo::Open() {
 }
 
 bool ChangeUndo::Resume() {
-  if (path_.empty() || !(file_ = std::fopen(path_.c_str(), "a+b")))
+  if (path_.empty() || !(file_ = plat::OpenFile(path_, "a+b")))
     return false;
   if (std::fseek(file_, 0, SEEK_END) != 0) {
     std::fclose(file_);
@@ -146,7 +146,7 @@ bool ChangeUndo::TakeBack(const Mark &mark, size_t *taken) {
     return true;
   if (std::fflush(file_) != 0)
     return false;
-  std::FILE *in = std::fopen(path_.c_str(), "rb");
+  std::FILE *in = plat::OpenFile(path_, "rb");
   if (!in)
     return false;
   journal::Reader reader(in);
@@ -206,7 +206,7 @@ bool RecoverInterrupted(std::vector<Recovered> *recovered) {
       Recovered done;
       done.journal = path;
       {
-        std::FILE *in = std::fopen(path.c_str(), "rb");
+        std::FILE *in = plat::OpenFile(path, "rb");
         if (in) {
           journal::Reader reader(in);
           StepsFrom(reader, 0, &done.complete);

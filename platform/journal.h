@@ -1,6 +1,7 @@
 // Files for the journal of a command's undo: where they live, a name of
 // this process's own, and the few file operations a durable journal needs.
-// Paths are the system's own.
+// Paths are UTF-8 (under Windows turned into the wide names the system
+// takes, so that any user's folder serves).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,8 @@ bool FlushToDisk(std::FILE *file);
 // The file ends at size, durably.
 bool TruncateFile(std::FILE *file, uint64_t size);
 bool RemoveFile(const std::string &path);
+// std::fopen of a UTF-8 path.
+std::FILE *OpenFile(const std::string &path, const char *mode);
 // The separator between a directory and a name.
 char PathSeparator();
 

@@ -2130,6 +2130,23 @@ TEST_F(ToolTest, AChangeWithoutAPlaceForItsJournalIsNotMade) {
   EXPECT_EQ(before, Snapshot());
   EXPECT_EQ("K\n", Ok({"key", "list"}));
 }
+
+// A local application data folder whose name the code page cannot hold
+// serves as well.
+TEST_F(ToolTest, AJournalInAFolderOfAnyName) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
+  const std::wstring folder = std::wstring(temp) + L"\u65e5\u672c-" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  wchar_t old[MAX_PATH] = L"";
+  const DWORD had = GetEnvironmentVariableW(L"LOCALAPPDATA", old, MAX_PATH);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", folder.c_str());
+  Ok({"value", "set", "K", "v", "01,02", "--type", "binary"});
+  SetEnvironmentVariableW(L"LOCALAPPDATA", had ? old : nullptr);
+  EXPECT_EQ("binary  01,02\n", Ok({"value", "get", "K", "v"}));
+  EXPECT_TRUE(RemoveDirectoryW((folder + L"\\VELKOR").c_str()));
+  EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
+}
 #endif
 
 // watch prints each change as it happens, and the catalogue entries that

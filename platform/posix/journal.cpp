@@ -46,6 +46,10 @@ bool RemoveFile(const std::string &path) {
   return unlink(path.c_str()) == 0;
 }
 
+std::FILE *OpenFile(const std::string &path, const char *mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
 char PathSeparator() {
   return '/';
 }

@@ -1,6 +1,6 @@
 // The journals of a command's undo live in the user's local application
 // data, VELKOR below it; each name starts with the logon session's number,
-// as the catalogue's mutex is the session's.
+// as the catalogue's mutex is the session's. Names go to the system wide.
 #include "platform/journal.h"
 
 #include <io.h>
@@ -10,16 +10,36 @@
 #include <cstdlib>
 
 namespace plat {
+namespace {
+
+std::wstring Wide(const std::string &text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                                      &wide[0], static_cast<int>(wide.size()))));
+  return wide;
+}
+
+std::string Utf8(const wchar_t *wide) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1)
+    return "";
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, &text[0], size, nullptr, nullptr);
+  text.pop_back();
+  return text;
+}
+
+}  // namespace
 
 std::string JournalDirectory() {
-  char base[MAX_PATH];
-  const DWORD got = GetEnvironmentVariableA("LOCALAPPDATA", base, sizeof base);
-  if (got == 0 || got >= sizeof base)
+  wchar_t base[MAX_PATH];
+  const DWORD got = GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
+  if (got == 0 || got >= MAX_PATH)
     return "";
-  const std::string directory = std::string(base) + "\\VELKOR";
-  if (!CreateDirectoryA(directory.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+  const std::wstring directory = std::wstring(base) + L"\\VELKOR";
+  if (!CreateDirectoryW(directory.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
     return "";
-  return directory;
+  return Utf8(directory.c_str());
 }
 
 std::string JournalSessionPrefix() {
@@ -39,12 +59,12 @@ std::string NewJournalName() {
 
 std::vector<std::string> FilesStartingWith(const std::string &directory, const std::string &prefix) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((directory + "\\" + prefix + "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(Wide(directory + "\\" + prefix + "*").c_str(), &found);
   if (find != INVALID_HANDLE_VALUE) {
     do
-      names.push_back(found.cFileName);
-    while (FindNextFileA(find, &found));
+      names.push_back(Utf8(found.cFileName));
+    while (FindNextFileW(find, &found));
     FindClose(find);
   }
   std::sort(names.begin(), names.end());
@@ -64,7 +84,11 @@ bool TruncateFile(std::FILE *file, uint64_t size) {
 }
 
 bool RemoveFile(const std::string &path) {
-  return DeleteFileA(path.c_str()) != 0;
+  return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+std::FILE *OpenFile(const std::string &path, const char *mode) {
+  return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
 }
 
 char PathSeparator() {
