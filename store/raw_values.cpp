@@ -308,7 +308,6 @@ int32_t OpenPath::Reach(const std::string &section, bool create, Reached *reache
       path_.clear();
       return rc == plat::kNotFound && !create ? STORE_OK : STORE_ERR_REGISTRY;
     }
-    reached->madeAny = root.withinMade;
   }
   const size_t matched = Matching(names);
   while (path_.size() > matched + 1)
@@ -325,11 +324,6 @@ int32_t OpenPath::Reach(const std::string &section, bool create, Reached *reache
     if (rc != plat::kOk) {
       path_.pop_back();
       return rc == plat::kNotFound && !create ? STORE_OK : STORE_ERR_REGISTRY;
-    }
-    if (made && !parentMade && !reached->madeAny) {
-      reached->madeAny = true;
-      for (size_t j = 0; j <= i; ++j)
-        reached->highestMade.append(j ? "\\" : "").append(names[j]);
     }
     entry.withinMade = made || parentMade;
   }

@@ -77,11 +77,8 @@ class OpenPath {
     plat::RegKey key = nullptr;  // the section's, open until the path moves on;
                                  // null when it is missing and not made
     bool withinMade = false;     // the key, or one above it, was made here
-    bool madeAny = false;        // this call made a key; the highest key it
-    std::string highestMade;     // made is this section ("": the root)
   };
-  // The section's key, made with what is missing when create is true. On a
-  // failure, *reached still tells what was made before it.
+  // The section's key, made with what is missing when create is true.
   int32_t Reach(const std::string &section, bool create, Reached *reached);
   // Whether the section lies at or below a key made here that is still open.
   bool WithinMade(const std::string &section);
