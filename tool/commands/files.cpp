@@ -275,7 +275,8 @@ void ReadChanges(InputFile &input, const std::string &file,
                  const std::function<void(const regfile::Change &)> &take) {
   regfile::ParseError error;
   const regfile::ReadBytes read = [&](char *buffer, size_t size) { return input.Read(buffer, size); };
-  if (!regfile::Parse(read, [&](regfile::Change &&change) { take(change); }, &error))
+  if (!regfile::Parse(
+          read, [&](regfile::Change &&change) { take(change); }, &error))
     Refuse(file + ":" + std::to_string(error.line) + ": " + Utf8(error.message) + "; nothing was written");
   input.Rewind();
 }

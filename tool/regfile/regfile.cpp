@@ -1,7 +1,7 @@
 #include "tool/regfile/regfile.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -573,7 +573,8 @@ bool Parse(const std::string &bytes, std::vector<Change> *changes, ParseError *e
     at += n;
     return n;
   };
-  if (Parse(read, [&](Change &&change) { changes->push_back(std::move(change)); }, error))
+  if (Parse(
+          read, [&](Change &&change) { changes->push_back(std::move(change)); }, error))
     return true;
   changes->clear();
   return false;

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 #include "tool/output/failure.h"
 #include "tool/output/text.h"
@@ -207,7 +207,8 @@ size_t InputFile::Read(char *buffer, size_t size) {
     if (got < 0)
       Failed(std::strerror(errno));
     std::string reason;
-    if (got > 0 && copy_ >= 0 && !fromCopy_ && !WriteAll(copy_, std::string(buffer, static_cast<size_t>(got)), &reason))
+    if (got > 0 && copy_ >= 0 && !fromCopy_ &&
+        !WriteAll(copy_, std::string(buffer, static_cast<size_t>(got)), &reason))
       Failed("its copy in a temporary file: " + reason);
     return static_cast<size_t>(got);
   }
