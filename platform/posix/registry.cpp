@@ -712,6 +712,36 @@ long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
   return EnumName(key, index, name, size, &RegistryCache::OfHandle::values, next, true);
 }
 
+long KeyListValues(RegKey key, ValueVisit visit, void *context) {
+  if (!visit)
+    return kInvalidParameter;
+  // The rows are read whole before any is handed on: visit runs outside the
+  // call's transaction and lock.
+  struct Row {
+    std::string name;
+    uint32_t type;
+    std::string data;
+  };
+  std::vector<Row> rows;
+  const long rc = OnKey(key, false, kRead, kEpochUnused, [&](Live &live) -> long {
+    Statement query(live.registry, kValueList);
+    int src = query.Int(live.id).Step();
+    for (; src == SQLITE_ROW; src = query.Step())
+      rows.push_back({query.BlobAt(0), static_cast<uint32_t>(query.IntAt(1)), query.BlobAt(2)});
+    if (src != SQLITE_DONE)
+      return FromSqlite(src);
+    return live.txn.Commit();
+  });
+  if (rc != kOk)
+    return rc;
+  for (const Row &row : rows)
+    if (long visited = visit(context, row.name.c_str(), static_cast<uint32_t>(row.name.size()), row.type,
+                             row.data.data(), static_cast<uint32_t>(row.data.size()));
+        visited != kOk)
+      return visited;
+  return kOk;
+}
+
 long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
                   uint32_t *maxValueNameLen) {
   return OnKey(key, false, kRead, kEpochUnused, [&](Live &live) -> long {

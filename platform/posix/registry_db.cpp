@@ -55,6 +55,7 @@ const char *const kSqlText[] = {
     "SELECT count(*), 0 FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name)",
     "SELECT count(*), 0 FROM vals WHERE key = ?1",
     "SELECT name, id, epoch FROM keys WHERE parent = ?1 AND id != 1 AND usable_name(name) ORDER BY fold",
+    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id",
     "SELECT value FROM meta WHERE name = 'fold_code_page'",
     "SAVEPOINT registry_call",
     "RELEASE registry_call",

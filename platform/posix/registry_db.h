@@ -58,6 +58,7 @@ enum Sql {
   kSubkeyCount,
   kValueCount,
   kSubkeyList,
+  kValueList,
   kFoldPage,
   kSavepoint,
   kRelease,
