@@ -25,30 +25,35 @@ constexpr size_t kLineWidth = 76;  // hex lines are continued beyond this
 // --- writing ---
 
 // A text inside quotes, with the escapes the reader takes: a line break or
-// a zero byte in a name must not end the line.
-std::string Escaped(const std::string &text) {
-  std::string out;
+// a zero byte in a name must not end the line. Appended to out.
+void AppendEscaped(std::string_view text, std::string *out) {
   for (char c : text) {
     switch (c) {
       case '\\':
       case '"':
-        out += '\\';
-        out += c;
+        *out += '\\';
+        *out += c;
         break;
       case '\n':
-        out += "\\n";
+        *out += "\\n";
         break;
       case '\r':
-        out += "\\r";
+        *out += "\\r";
         break;
       case '\0':
-        out += "\\0";
+        *out += "\\0";
         break;
       default:
-        out += c;
+        *out += c;
     }
   }
-  return out;
+}
+
+// A byte as two lower-case hexadecimal digits, appended to out.
+void AppendHex(unsigned char byte, std::string *out) {
+  static const char kDigits[] = "0123456789abcdef";
+  *out += kDigits[byte >> 4];
+  *out += kDigits[byte & 0xF];
 }
 
 // A text that reads back as itself from a quoted string: one terminator at
@@ -59,35 +64,50 @@ bool WritableAsString(const store::RawValue &value) {
          d.find_first_of("\r\n") == std::string::npos;
 }
 
+// The value's line (or lines), appended to out.
 void WriteValue(const store::RawValue &value, std::string *out) {
-  std::string line = value.name.empty() ? "@=" : "\"" + Escaped(value.name) + "\"=";
-  char piece[32];
+  size_t lineStart = out->size();
+  if (value.name.empty()) {
+    *out += "@=";
+  } else {
+    *out += '"';
+    AppendEscaped(value.name, out);
+    *out += "\"=";
+  }
   if (WritableAsString(value)) {
-    *out += line + "\"" + Escaped(value.data.substr(0, value.data.size() - 1)) + "\"\r\n";
+    *out += '"';
+    AppendEscaped(std::string_view(value.data).substr(0, value.data.size() - 1), out);
+    *out += "\"\r\n";
     return;
   }
+  const auto *b = reinterpret_cast<const unsigned char *>(value.data.data());
   if (value.type == plat::kRegDword && value.data.size() == 4) {
-    const auto *b = reinterpret_cast<const unsigned char *>(value.data.data());
-    std::snprintf(piece, sizeof piece, "dword:%02x%02x%02x%02x", b[3], b[2], b[1], b[0]);
-    *out += line + piece + "\r\n";
+    *out += "dword:";
+    for (int i = 3; i >= 0; --i)
+      AppendHex(b[i], out);
+    *out += "\r\n";
     return;
   }
-  if (value.type == plat::kRegBinary)
-    line += "hex:";
-  else {
+  if (value.type == plat::kRegBinary) {
+    *out += "hex:";
+  } else {
+    char piece[32];
     std::snprintf(piece, sizeof piece, "hex(%x):", static_cast<unsigned>(value.type));
-    line += piece;
+    *out += piece;
   }
   for (size_t i = 0; i < value.data.size(); ++i) {
-    bool last = i + 1 == value.data.size();
-    std::snprintf(piece, sizeof piece, last ? "%02x" : "%02x,", static_cast<unsigned char>(value.data[i]));
-    line += piece;
-    if (!last && line.size() > kLineWidth) {
-      *out += line + "\\\r\n";
-      line = "  ";
+    const bool last = i + 1 == value.data.size();
+    AppendHex(b[i], out);
+    if (last)
+      break;
+    *out += ',';
+    if (out->size() - lineStart > kLineWidth) {
+      *out += "\\\r\n";
+      lineStart = out->size();
+      *out += "  ";
     }
   }
-  *out += line + "\r\n";
+  *out += "\r\n";
 }
 
 // --- reading ---
@@ -539,7 +559,13 @@ bool WriteKey(const Key &key, std::string *out, std::string *problem) {
     *problem = "key " + shown + ": a key name with a line break cannot be written in a .reg file";
     return false;
   }
-  *out += std::string("[") + kRootPath + (key.section.empty() ? "" : "\\") + key.section + "]\r\n";
+  *out += '[';
+  *out += kRootPath;
+  if (!key.section.empty()) {
+    *out += '\\';
+    *out += key.section;
+  }
+  *out += "]\r\n";
   for (const store::RawValue &value : key.values)
     WriteValue(value, out);
   *out += "\r\n";
