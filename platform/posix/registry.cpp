@@ -716,30 +716,42 @@ long KeyListValues(RegKey key, ValueVisit visit, void *context) {
   if (!visit)
     return kInvalidParameter;
   // The rows are read whole before any is handed on: visit runs outside the
-  // call's transaction and lock.
+  // call's transaction and lock. The rows of the last listing are written
+  // over, so that a walk allocates little per key; a listing that visit
+  // starts has rows of its own.
   struct Row {
     std::string name;
     uint32_t type;
     std::string data;
   };
-  std::vector<Row> rows;
+  thread_local std::vector<Row> spare;
+  std::vector<Row> rows = std::move(spare);
+  size_t count = 0;
   const long rc = OnKey(key, false, kRead, kEpochUnused, [&](Live &live) -> long {
     Statement query(live.registry, kValueList);
     int src = query.Int(live.id).Step();
-    for (; src == SQLITE_ROW; src = query.Step())
-      rows.push_back({query.BlobAt(0), static_cast<uint32_t>(query.IntAt(1)), query.BlobAt(2)});
+    for (; src == SQLITE_ROW; src = query.Step(), ++count) {
+      if (count == rows.size())
+        rows.emplace_back();
+      Row &row = rows[count];
+      const auto blob = [&](int column, std::string *out) {
+        const void *bytes = query.BlobData(column);
+        out->assign(bytes ? static_cast<const char *>(bytes) : "", bytes ? query.BlobSize(column) : 0);
+      };
+      blob(0, &row.name);
+      row.type = static_cast<uint32_t>(query.IntAt(1));
+      blob(2, &row.data);
+    }
     if (src != SQLITE_DONE)
       return FromSqlite(src);
     return live.txn.Commit();
   });
-  if (rc != kOk)
-    return rc;
-  for (const Row &row : rows)
-    if (long visited = visit(context, row.name.c_str(), static_cast<uint32_t>(row.name.size()), row.type,
-                             row.data.data(), static_cast<uint32_t>(row.data.size()));
-        visited != kOk)
-      return visited;
-  return kOk;
+  long result = rc;
+  for (size_t i = 0; result == kOk && i < count; ++i)
+    result = visit(context, rows[i].name.c_str(), static_cast<uint32_t>(rows[i].name.size()), rows[i].type,
+                   rows[i].data.data(), static_cast<uint32_t>(rows[i].data.size()));
+  spare = std::move(rows);
+  return result;
 }
 
 long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,

@@ -57,7 +57,7 @@ void Export(const std::string &file, const std::string &key) {
   std::unique_ptr<FileSink> sink;
   std::string text, problem;
   regfile::WriteHeader(&text);
-  constexpr size_t kPiece = 1 << 20;
+  constexpr size_t kPiece = 1 << 16;
   auto flush = [&] {
     if (!sink)
       sink = std::make_unique<FileSink>(file);
