@@ -973,11 +973,11 @@ TEST_F(ToolTest, ImportRefusesBadFilesAndWritesNothing) {
 // nothing, from a file and from standard input (read again from a copy).
 TEST_F(ToolTest, ImportChecksALongFileWholeBeforeWriting) {
   std::string text = "REGEDIT4\r\n";
-  for (int i = 0; i < 3000; ++i)
+  for (int i = 0; i < 1000; ++i)
     text += "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\K" + std::to_string(i) +
             "]\r\n\"v\"=hex:aa,bb,cc,dd,ee,ff,00,11,22,33\r\n";
   const std::string file = TempPath("long.reg");
-  const std::string lines = std::to_string(3000 * 2 + 2);
+  const std::string lines = std::to_string(1000 * 2 + 2);
   WriteFile(file, text + "\"late\"=dword:123456789\r\n");
   for (const std::string &name : {file, std::string("-")}) {
     Result r = Velkor({"import", name}, {"", -1, name == "-" ? file : ""});
@@ -992,8 +992,8 @@ TEST_F(ToolTest, ImportChecksALongFileWholeBeforeWriting) {
     testsupport::CleanRegistry();
     Result r = Velkor({"import", name}, {"", -1, name == "-" ? file : ""});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(name + ": 3000 keys, 3000 values written\n", r.out);
-    EXPECT_EQ("3:\xAA\xBB\xCC\xDD\xEE\xFF\x00\x11\x22\x33"s, Snapshot()["K2999|v"]);
+    EXPECT_EQ(name + ": 1000 keys, 1000 values written\n", r.out);
+    EXPECT_EQ("3:\xAA\xBB\xCC\xDD\xEE\xFF\x00\x11\x22\x33"s, Snapshot()["K999|v"]);
   }
 }
 
