@@ -2,18 +2,24 @@
 # VELKOR.lib (the MSVC linker), both made by dlltool from the export list.
 #
 # The export list names the functions undecorated, as the DLL exports them;
-# a caller's compiler references each __stdcall function as _Name@N, N being
-# the bytes of its arguments. Each name's N is taken from an object compiled
-# from the public header that references every exported function, so the
-# import libraries resolve exactly what a caller of velkor.h asks for and
-# import it by the name and ordinal of the export list.
+# a 32-bit caller's compiler references each __stdcall function as _Name@N,
+# N being the bytes of its arguments. Each name's N is taken from an object
+# compiled from the public header that references every exported function,
+# so the import libraries resolve exactly what a caller of velkor.h asks for
+# and import it by the name and ordinal of the export list. On 64-bit
+# Windows there is one calling convention and no decoration: a caller's
+# reference is the name itself, and the object only checks that the header
+# declares every name of the list.
 #
 # velkor_import_libraries(TARGET DEF_FILE MSVC_LIBRARY): after each link of
 # TARGET, its import library (the linker's own names the functions as the
 # export list does) is made anew that way, and MSVC_LIBRARY beside it.
 #
-# Run with cmake -P, with NM, DLLTOOL, DEF_FILE, REFERENCES (the object),
-# DLL_NAME, DECORATED_DEF and LIBRARIES (the import libraries to write).
+# Run with cmake -P, with NM, DLLTOOL, MACHINE (dlltool's: i386 or
+# i386:x86-64), DEF_FILE, REFERENCES (the object), DLL_NAME, DECORATED_DEF
+# and LIBRARIES (the import libraries to write). dlltool runs in a scratch
+# folder of its own with a fixed temporary prefix, so that the libraries
+# hold no path and no process number of the build.
 
 function(velkor_export_names def_file out_var)
   file(STRINGS ${def_file} lines REGEX "^[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]+@[0-9]+")
@@ -33,16 +39,32 @@ if(CMAKE_SCRIPT_MODE_FILE)
     string(REPLACE "=" ";" entry ${entry})
     list(GET entry 0 name)
     list(GET entry 1 ordinal)
-    if(NOT symbols MATCHES "[ \t]_${name}(@[0-9]+)\n")
-      message(FATAL_ERROR "${name} of ${DEF_FILE} is not a __stdcall function of the public header")
+    if(MACHINE STREQUAL "i386")
+      if(NOT symbols MATCHES "[ \t]_${name}(@[0-9]+)\n")
+        message(FATAL_ERROR "${name} of ${DEF_FILE} is not a __stdcall function of the public header")
+      endif()
+      string(APPEND def "    ${name}${CMAKE_MATCH_1} @${ordinal}\n")
+    else()
+      if(NOT symbols MATCHES "[ \t]${name}\n")
+        message(FATAL_ERROR "${name} of ${DEF_FILE} is not a function of the public header")
+      endif()
+      string(APPEND def "    ${name} @${ordinal}\n")
     endif()
-    string(APPEND def "    ${name}${CMAKE_MATCH_1} @${ordinal}\n")
   endforeach()
   file(WRITE ${DECORATED_DEF} "${def}")
+  get_filename_component(def_dir ${DECORATED_DEF} DIRECTORY)
+  set(scratch ${def_dir}/dlltool-scratch)
   foreach(library IN LISTS LIBRARIES)
-    execute_process(COMMAND ${DLLTOOL} --machine i386 --kill-at --input-def ${DECORATED_DEF}
-                            --dllname ${DLL_NAME} --output-lib ${library} COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE ${scratch})
+    file(MAKE_DIRECTORY ${scratch})
+    get_filename_component(def_name ${DECORATED_DEF} NAME)
+    file(COPY ${DECORATED_DEF} DESTINATION ${scratch})
+    execute_process(COMMAND ${DLLTOOL} --machine ${MACHINE} --kill-at --input-def ${def_name}
+                            --dllname ${DLL_NAME} --temp-prefix velkor --output-lib imports.a
+                    WORKING_DIRECTORY ${scratch} COMMAND_ERROR_IS_FATAL ANY)
+    file(COPY_FILE ${scratch}/imports.a ${library})
   endforeach()
+  file(REMOVE_RECURSE ${scratch})
   return()
 endif()
 
@@ -63,10 +85,11 @@ function(velkor_import_libraries target def_file msvc_library)
   add_dependencies(${target} ${target}_references)
 
   if(NOT CMAKE_DLLTOOL)
-    message(FATAL_ERROR "dlltool was not found: install binutils-mingw-w64-i686 (scripts/install-deps.sh)")
+    message(FATAL_ERROR "dlltool was not found: install the MinGW-w64 binutils (scripts/install-deps.sh test)")
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL} -DDEF_FILE=${def_file}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL} -DMACHINE=${VELKOR_DLLTOOL_MACHINE}
+            -DDEF_FILE=${def_file}
             "-DREFERENCES=$<TARGET_OBJECTS:${target}_references>" -DDLL_NAME=$<TARGET_FILE_NAME:${target}>
             -DDECORATED_DEF=${CMAKE_CURRENT_BINARY_DIR}/${target}-imports.def
             "-DLIBRARIES=$<TARGET_LINKER_FILE:${target}>$<SEMICOLON>${msvc_library}"

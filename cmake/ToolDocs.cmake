@@ -4,8 +4,14 @@
 # program runs under the build's emulator (Wine).
 find_program(VELKOR_HELP2MAN help2man)
 find_program(VELKOR_GROFF groff)
+# Without them (a machine set up for the native build alone) the command is
+# built without its page; the packages and the test command need it.
 if(NOT VELKOR_HELP2MAN OR NOT VELKOR_GROFF)
-  message(FATAL_ERROR "the velkor man page needs help2man and groff (groff-base): scripts/install-deps.sh")
+  if(VELKOR_REQUIRE_TOOL_DOCS)
+    message(FATAL_ERROR "the velkor man page needs help2man and groff (groff-base): scripts/install-deps.sh test")
+  endif()
+  message(STATUS "help2man or groff missing: velkor is built without its man page (scripts/install-deps.sh test)")
+  return()
 endif()
 
 set(VELKOR_TOOL_DOCS_DIR ${CMAKE_BINARY_DIR}/docs)

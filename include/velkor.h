@@ -101,6 +101,8 @@ typedef struct InstallConduitRecord {
   char name[256];
 } InstallConduitRecord;
 
+/* The records hold no pointer and no long: 32- and 64-bit callers lay them
+   out alike, with the sizes and offsets checked below. */
 #define VELKOR_RECORD_SIZE_CHECK(type, size) \
   typedef char velkor_size_check_##type[(sizeof(type) == (size)) ? 1 : -1]
 VELKOR_RECORD_SIZE_CHECK(CreatorListRecord, 12);

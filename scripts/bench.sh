@@ -20,7 +20,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-scripts/install-deps.sh
+scripts/install-deps.sh test
 if [ -n "$native" ]; then
   cmake --preset bench >/dev/null
   cmake --build --preset bench

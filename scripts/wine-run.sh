@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs Windows programs of the win32 build under Wine, in a private prefix
-# inside the build tree, made on first use with no network and no dialogs.
+# Runs Windows programs of the win32 or win64 build under Wine, in a private
+# prefix inside the build tree, made on first use with no network and no
+# dialogs: a 32-bit prefix for win32, a 64-bit one run by wine64 (which runs
+# 32-bit programs too) for a build whose cache says VELKOR_WINEARCH=win64.
 #
 #   wine-run.sh PROGRAM [ARGUMENTS...]  runs the program
 #   wine-run.sh --start-server          before a test run: makes the prefix and
@@ -34,6 +36,13 @@ export WINEPREFIX="$build_dir/wineprefix"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=-all
 export WINEARCH=win32
+wine=wine
+if grep -q '^VELKOR_WINEARCH:[A-Z]*=win64$' "$build_dir/CMakeCache.txt"; then
+  export WINEARCH=win64
+  wine=/usr/lib/wine/wine64
+  [ -x "$wine" ] || fail "wine64 is missing: scripts/install-deps.sh test installs it"
+  export WINELOADER=$wine
+fi
 export DISPLAY=
 setup_log="$build_dir/wineprefix-setup.log"
 
@@ -46,7 +55,7 @@ prepare_prefix() {
     [ -f "$WINEPREFIX/.velkor-ready" ] && exit 0
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    if wineboot -i >"$setup_log" 2>&1 && wineserver -w >>"$setup_log" 2>&1 &&
+    if "$wine" wineboot -i >"$setup_log" 2>&1 && wineserver -w >>"$setup_log" 2>&1 &&
       [ -f "$WINEPREFIX/system.reg" ]; then
       touch "$WINEPREFIX/.velkor-ready"
     else
@@ -62,13 +71,13 @@ case $1 in
     # with no standard streams, so that a test runner waiting for a test's
     # output does not wait for them too. The server stays until --stop-server.
     setsid wineserver -p </dev/null >/dev/null 2>&1 || fail "the Wine server did not start"
-    setsid wine cmd /c exit </dev/null >/dev/null 2>&1 || fail "Wine's services did not start"
+    setsid "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || fail "Wine's services did not start"
     ;;
   --stop-server)
     wineserver -k || fail "no Wine server was running for $WINEPREFIX"
     ;;
   *)
     prepare_prefix
-    exec wine "$@"
+    exec "$wine" "$@"
     ;;
 esac

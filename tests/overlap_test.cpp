@@ -1,6 +1,8 @@
 // Exported calls of several processes on one hive at once: each call is one
 // unit, so no install is lost and no creator gets two keys. Natively the
-// processes are forks; under Wine, the test program started again.
+// processes are forks; under Wine, the test program started again (and, in
+// the 64-bit build, half of them the 32-bit build's test program, on the same
+// mutex and change counter).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -113,10 +115,25 @@ TEST(OverlapChild, RestoresUntilKilled) {
     VkRestoreZentrelSettings(1);
 }
 
-// The test program started again with filter, as one of the processes.
-HANDLE StartChild(const char *filter, int process) {
+// The other bitness's test program as a Windows path ("/a/b" is Wine's
+// "Z:\a\b"), or empty when the build names none.
+std::string OtherProgram() {
+  std::string path = VELKOR_OTHER_TEST_PROGRAM;
+  if (!path.empty() && path[0] == '/') {
+    for (char &c : path)
+      c = c == '/' ? '\\' : c;
+    path = "Z:" + path;
+  }
+  return path;
+}
+
+// The test program started again with filter, as one of the processes (the
+// other bitness's program when other is set).
+HANDLE StartChild(const char *filter, int process, bool other = false) {
   char program[MAX_PATH];
   GetModuleFileNameA(nullptr, program, sizeof program);
+  if (other)
+    std::snprintf(program, sizeof program, "%s", OtherProgram().c_str());
   SetEnvironmentVariableA(kProcessVariable, std::to_string(process).c_str());
   std::string command = std::string("\"") + program + "\" --gtest_filter=" + filter;
   STARTUPINFOA startup{};
@@ -147,12 +164,13 @@ TEST_F(Overlap, AKilledHolderStopsNobody) {
   EXPECT_GE(VkGetConduitCount(), 1);
 }
 
-// All processes' results: true when each ran and ended with 0.
-bool RunInstallers() {
+// All processes' results: true when each ran and ended with 0. With
+// mixed, every other process is the other bitness's program.
+bool RunInstallers(bool mixed = false) {
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, kGo);
   std::vector<HANDLE> children;
   for (int process = 0; process < kProcesses; ++process)
-    if (HANDLE child = StartChild("OverlapChild.Installs", process))
+    if (HANDLE child = StartChild("OverlapChild.Installs", process, mixed && process % 2 == 1))
       children.push_back(child);
   SetEvent(go);  // all start at once
   bool ok = children.size() == static_cast<size_t>(kProcesses);
@@ -189,9 +207,9 @@ bool RunInstallers() {
 }
 #endif
 
-TEST_F(Overlap, ProcessesInstallingAtOnceLoseNothing) {
-  ASSERT_EQ(0, VkInstallCreator("keep", 0));  // touched by nobody
-  EXPECT_TRUE(RunInstallers());
+// Every process's installs are there once, its removals gone, and no
+// number is taken twice.
+void ExpectEveryInstallOnce() {
   int kept = 0;
   for (int process = 0; process < kProcesses; ++process) {
     for (int i = 0; i < kEach; ++i) {
@@ -211,6 +229,30 @@ TEST_F(Overlap, ProcessesInstallingAtOnceLoseNothing) {
   const std::vector<std::string> paths = ConduitPaths();
   EXPECT_EQ(paths.size(), std::set<std::string>(paths.begin(), paths.end()).size());
 }
+
+TEST_F(Overlap, ProcessesInstallingAtOnceLoseNothing) {
+  ASSERT_EQ(0, VkInstallCreator("keep", 0));  // touched by nobody
+  EXPECT_TRUE(RunInstallers());
+  ExpectEveryInstallOnce();
+}
+
+#ifdef _WIN32
+// 32- and 64-bit processes at once on one catalogue: one mutex and one change
+// counter serve both. Run by the 64-bit build, whose preset names the 32-bit
+// build's test program (VELKOR_OTHER_TEST_PROGRAM).
+TEST_F(Overlap, BothBitnessesInstallingAtOnceLoseNothing) {
+  if (OtherProgram().empty())
+    GTEST_SKIP() << "the build names no test program of the other bitness (VELKOR_OTHER_TEST_PROGRAM)";
+  ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(OtherProgram().c_str()))
+      << OtherProgram() << " is missing: build the win32 preset first";
+  ASSERT_EQ(0, VkInstallCreator("keep", 0));
+  // The other program's view of the catalogue is kept across these calls
+  // only while the shared counter proves it current.
+  ASSERT_EQ(1, VkGetConduitCount());
+  EXPECT_TRUE(RunInstallers(true));
+  ExpectEveryInstallOnce();
+}
+#endif
 
 // The texts every record of the kill tests carries: a conduit with fewer is
 // half made.

@@ -4,6 +4,7 @@
 // walk the tree for every decision.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -402,11 +403,11 @@ TEST(ScanCacheChild, Serves) {
   const char *given = std::getenv(kChildVariable);
   if (!given)
     GTEST_SKIP() << "runs in the processes of ScanCache.KeptScansAnswerAsFreshOnes";
-  unsigned long in = 0, out = 0;
+  uintptr_t in = 0, out = 0;  // handles are pointer-sized, long is not on 64-bit Windows
   int keep = 0;
-  ASSERT_EQ(3, std::sscanf(given, "%lu %lu %d", &in, &out, &keep));
-  HANDLE input = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(in));
-  HANDLE output = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(out));
+  ASSERT_EQ(3, std::sscanf(given, "%" SCNuPTR " %" SCNuPTR " %d", &in, &out, &keep));
+  HANDLE input = reinterpret_cast<HANDLE>(in);
+  HANDLE output = reinterpret_cast<HANDLE>(out);
   const char *library = std::getenv(kLibraryVariable);
   ASSERT_NE(nullptr, library);
   EXPECT_EQ(0, Serve(

@@ -34,6 +34,10 @@ HANDLE CallMutex() {
   return mutex;
 }
 
+// The section holds one 32-bit counter at its start, for 32- and 64-bit
+// processes alike.
+static_assert(sizeof(LONG) == 4, "the change counter is 32 bits in both bitnesses");
+
 // The session's change counter, or nullptr when the section cannot be had.
 volatile LONG *ChangeCounter() {
   static volatile LONG *counter = [] {
