@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/client.h"
 #include "include/velkor.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
@@ -1549,7 +1553,7 @@ TEST_F(ToolTest, TheRegistryFile) {
 #endif
 
 // What an import on Windows runs when it fails part-way: each change, read
-// before it is made, is taken back, whatever its kind; keys made below keys
+// into the journal before it is made, is taken back, whatever its kind; keys made below keys
 // it made, left and come back to, deleted and made again included.
 TEST_F(ToolTest, AnImportsUndoTakesBackEveryChange) {
   const std::string root = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop";
@@ -1574,15 +1578,20 @@ TEST_F(ToolTest, AnImportsUndoTakesBackEveryChange) {
       ASSERT_EQ(0, store::CreateRawSection("Empty"));
     }
     const auto before = Snapshot();
-    tool::Undo undo;
+    const std::string journal = TempPath("journal");
+    std::remove(journal.c_str());
     {
-      tool::ChangeRun run(undo, true);
+      client::ChangeUndo undo(journal);
+      client::ChangeRun run(&undo);
       for (const regfile::Change &change : changes)
-        ASSERT_EQ(0, run.Make(change)) << change.line;
+        ASSERT_EQ(0, run.Make({static_cast<client::Change::Kind>(change.kind), change.section, change.value}))
+            << change.line;
+      EXPECT_NE(before, Snapshot());
+      EXPECT_TRUE(undo.TakeBack({}));
+      EXPECT_EQ(before, Snapshot()) << rootExists;
+      undo.Keep();
     }
-    EXPECT_NE(before, Snapshot());
-    EXPECT_TRUE(undo.Run());
-    EXPECT_EQ(before, Snapshot()) << rootExists;
+    EXPECT_FALSE(std::ifstream(journal).good());
   }
 }
 
@@ -2043,6 +2052,131 @@ class Background {
   pid_t pid_ = -1;
 #endif
 };
+
+// A changing command stopped at any moment (under Windows its writes are
+// the registry's own, one at a time) leaves, once the next command ran,
+// the registry wholly as before or wholly as after the change.
+TEST_F(ToolTest, AStoppedChangeIsWhollyMadeOrNot) {
+  const std::string root = "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\";
+  const int kKeys = 150;
+  std::string file = "REGEDIT4\n\n[-" + root.substr(1) + "Old]\n\n" + root + "Keep]\n";
+  for (int i = 0; i < 20; ++i)
+    file += "\"v" + std::to_string(i) + "\"=\"new\"\n";
+  for (int i = 0; i < kKeys; ++i)
+    file +=
+        "\n" + root + "New\\K" + std::to_string(i) + "]\n\"n\"=dword:0000000" + std::to_string(i % 10) + "\n";
+  const std::string reg = TempPath("stopped.reg");
+  WriteFile(reg, file);
+  const struct {
+    const char *what;
+    std::vector<std::string> args;
+    std::function<void()> before;
+  } commands[] = {
+      {"import",
+       {"import", reg},
+       [] {
+         for (int i = 0; i < 20; ++i) {
+           Put("Keep", "v" + std::to_string(i), plat::kRegSz, "old\0"s);
+           Put("Old\\K" + std::to_string(i), "o", plat::kRegBinary, "\x01\x02");
+         }
+       }},
+      {"key delete",
+       {"key", "delete", "Big"},
+       [] {
+         for (int i = 0; i < kKeys; ++i)
+           Put("Big\\K" + std::to_string(i % 10) + "\\L" + std::to_string(i), "v", plat::kRegSz, "x\0"s);
+       }},
+      {"check --fix --yes",
+       {"check", "--fix", "--yes"},
+       [] {
+         for (int i = 0; i < kKeys; ++i)
+           Put("Zentrel Manager", "notifier" + std::to_string(i), plat::kRegSz, "\0"s);
+       }},
+  };
+  // Journals an earlier run of the tests left are taken back first.
+  Velkor({"recover"});
+  std::mt19937 random(28);
+  for (const auto &command : commands) {
+    testsupport::CleanRegistry();
+    command.before();
+    const auto before = Snapshot();
+    const auto started = std::chrono::steady_clock::now();
+    Velkor(command.args);
+    const long took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    const auto after = Snapshot();
+    ASSERT_NE(before, after) << command.what;
+    int asBefore = 0, asAfter = 0;
+    for (int round = 0; round < 6; ++round) {
+      testsupport::CleanRegistry();
+      command.before();
+      ASSERT_EQ(before, Snapshot());
+      {
+        Background stopped(command.args);
+        const long wait = std::uniform_int_distribution<long>(took / 4, took)(random);
+#ifdef _WIN32
+        Sleep(static_cast<DWORD>(wait));
+#else
+        usleep(static_cast<useconds_t>(wait * 1000));
+#endif
+        stopped.Stop();
+      }
+      // The next command takes back what is left, whichever it is: one
+      // that reads, or recover itself.
+      const bool recover = round % 2 == 1;
+      const Result next = Velkor(recover ? std::vector<std::string>{"--json", "recover"}
+                                         : std::vector<std::string>{"key", "list"});
+      EXPECT_EQ(0, next.status) << command.what << ": " << next.err;
+      if (recover) {
+        const Json report = Json::parse(next.out);
+        for (const Json &journal : report["recovered"])
+          // Taken back, or stopped once its change was complete.
+          EXPECT_TRUE(journal["taken-back"] != journal["complete"]) << journal;
+      } else if (!next.err.empty()) {
+        EXPECT_NE(std::string::npos, next.err.find("was taken back")) << next.err;
+      }
+      const auto now = Snapshot();
+      EXPECT_TRUE(now == before || now == after) << command.what << " in round " << round << "\n" << next.err;
+      asBefore += now == before;
+      asAfter += now == after;
+    }
+    std::cout << command.what << ": " << asBefore << " as before, " << asAfter << " as after (" << took
+              << " ms a run)\n";
+  }
+}
+
+#ifdef _WIN32
+// Under Windows a change whose undo has no place to be journaled is not
+// begun; a command that only reads still runs.
+TEST_F(ToolTest, AChangeWithoutAPlaceForItsJournalIsNotMade) {
+  Put("K", "v", plat::kRegSz, "old\0"s);
+  const auto before = Snapshot();
+  testsupport::ScopedEnv nowhere("LOCALAPPDATA", "Z:\\no\\such\\place");
+  const Result r = Velkor({"value", "set", "K", "v", "01,02", "--type", "binary"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("the undo journal has no place")) << r.err;
+  EXPECT_EQ(before, Snapshot());
+  EXPECT_EQ("K\n", Ok({"key", "list"}));
+}
+
+// A local application data folder whose name the code page cannot hold
+// serves as well.
+TEST_F(ToolTest, AJournalInAFolderOfAnyName) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
+  const std::wstring folder = std::wstring(temp) + L"\u65e5\u672c-" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  wchar_t old[MAX_PATH] = L"";
+  const DWORD had = GetEnvironmentVariableW(L"LOCALAPPDATA", old, MAX_PATH);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", folder.c_str());
+  Ok({"value", "set", "K", "v", "01,02", "--type", "binary"});
+  SetEnvironmentVariableW(L"LOCALAPPDATA", had ? old : nullptr);
+  EXPECT_EQ("binary  01,02\n", Ok({"value", "get", "K", "v"}));
+  EXPECT_TRUE(RemoveDirectoryW((folder + L"\\VELKOR").c_str()));
+  EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
+}
+#endif
 
 // watch prints each change as it happens, and the catalogue entries that
 // come and go with it; a change elsewhere is not shown.

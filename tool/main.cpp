@@ -33,7 +33,8 @@ namespace {
 
 // Commands that only read: they never make a registry where there is none.
 bool OnlyReads(const std::vector<const CLI::App *> &chosen) {
-  static const std::set<std::string> reading = {"status", "list", "show", "get", "export", "check", "watch"};
+  static const std::set<std::string> reading = {"status", "list",  "show",  "get",
+                                                "export", "check", "watch", "recover"};
   return !chosen.empty() && reading.count(chosen.back()->get_name()) > 0 &&
          !tool::CheckWrites(*chosen.back());
 }
@@ -170,6 +171,7 @@ int Run(int argc, char **argv) {
   tool::AddKeyCommands(app, context, &chosen);
   tool::AddFileCommands(app, context, &chosen);
   tool::AddCheckCommand(app, context, &chosen);
+  tool::AddRecoverCommand(app, context, &chosen);
   tool::AddWatchCommand(app, context, &chosen);
   tool::AddGlobalFooter(app, kGlobalOptions);
   tool::AddCommandTable(app);
@@ -208,6 +210,13 @@ int Run(int argc, char **argv) {
   if (commands.back()->get_name() == "watch")
     tool::SetJsonLines();
 #ifndef _WIN32
+  // Natively a unit takes its own change back: there is never anything to
+  // recover, with or without a registry.
+  if (commands.back()->get_name() == "recover") {
+    chosen();
+    tool::FinishOutput();
+    return tool::kSuccess;
+  }
   if (registryOption->count() > 0) {
     if (registry.empty())
       tool::Usage("--registry takes a file, not an empty text");

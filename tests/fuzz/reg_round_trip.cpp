@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "frame/client.h"
 #include "platform/registry.h"
 #include "store/raw_values.h"
 #include "store/store.h"
@@ -98,10 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<regfile::Change> changes;
     regfile::ParseError error;
     Check(regfile::Parse(file, &changes, &error), "regfile::Parse", "refuses the export at line", error.line);
-    tool::ChangeRun run;
+    client::ChangeRun run(nullptr);
     for (const regfile::Change &change : changes)
-      Check(run.Make(change) == store::STORE_OK, "tool::ChangeRun", "fails on the export's line",
-            change.line);
+      Check(run.Make({static_cast<client::Change::Kind>(change.kind), change.section, change.value}) ==
+                store::STORE_OK,
+            "client::ChangeRun", "fails on the export's line", change.line);
     Check(Read() == before, "export and import", "the hive came back other than it was",
           static_cast<long long>(before.second.size()));
   } catch (const tool::Failure &failure) {

@@ -376,15 +376,14 @@ void Repair(const std::vector<Finding> &repairs) {
   // A repair that fails is a failed operation, not a registry that cannot
   // be read.
   SetFailedStatus(kFailed);
-  AllOrNothing([&](Undo &undo) {
-    ChangeRun run(undo);
+  ChangesAllOrNothing([&](client::ChangeRun &run) {
     for (const Finding &finding : repairs) {
       regfile::Change change{
           finding.repair == Finding::kDeleteKey ? regfile::Change::kDeleteKey : regfile::Change::kDeleteValue,
           finding.key,
           {finding.value, 0, ""},
           0};
-      if (int32_t rc = run.Make(change))
+      if (int32_t rc = Make(run, change))
         Fail(Where(finding), DeletionCode(rc));
     }
   });
@@ -457,6 +456,12 @@ void AddCheckCommand(CLI::App &app, const Context &context, Action *chosen) {
       Usage("--yes confirms --fix, which is missing");
     Check(context, *fix, *yes);
   });
+}
+
+void AddRecoverCommand(CLI::App &app, const Context &context, Action *chosen) {
+  CLI::App *recover = app.add_subcommand(
+      "recover", "Takes back the change of a command that was stopped part-way (under Windows)");
+  Bind(recover, chosen, [&context] { Recover(context.json); });
 }
 
 }  // namespace tool

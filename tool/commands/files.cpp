@@ -316,14 +316,13 @@ void Import(const Context &context, const std::string &file, bool dryRun) {
   if (dryRun)
     KeepNothing();
   Progress progress("importing", tally.changes);
-  AllOrNothing([&](Undo &undo) {
-    ChangeRun run(undo);
+  ChangesAllOrNothing([&](client::ChangeRun &run) {
     ReadChanges(input, file, [&](const regfile::Change &change) {
       CheckNames(file, change);
       progress.Step();
       if (dryRun)
         listed.Before(change);
-      if (int32_t rc = run.Make(change))
+      if (int32_t rc = Make(run, change))
         Fail(file + ":" + std::to_string(change.line) + ": " + ChangeWords(change),
              store::MapStoreResult(rc));
     });

@@ -113,8 +113,8 @@ void DeleteKey(const std::string &section) {
   if (!Exists(section))
     Fail(KeyWords(section), ERR_NOT_FOUND);
   const regfile::Change change{regfile::Change::kDeleteKey, section, {}, 0};
-  AllOrNothing([&](Undo &undo) {
-    if (int32_t rc = ChangeRun(undo).Make(change))
+  ChangesAllOrNothing([&](client::ChangeRun &run) {
+    if (int32_t rc = Make(run, change))
       Fail(KeyWords(section), DeletionCode(rc));
   });
 }
@@ -331,8 +331,8 @@ void SetValue(const Context &context, const SetArguments &a) {
     return;
   }
   const regfile::Change change{regfile::Change::kSetValue, section, value, 0};
-  AllOrNothing([&](Undo &undo) {
-    if (int32_t rc = ChangeRun(undo).Make(change))
+  ChangesAllOrNothing([&](client::ChangeRun &run) {
+    if (int32_t rc = Make(run, change))
       Fail(subject, store::MapStoreResult(rc));
   });
 }

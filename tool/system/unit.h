@@ -1,17 +1,22 @@
 // A command as one unit of the library: it does all it says or nothing.
 // Natively one registry transaction, taken back when the command fails; on
 // Windows the catalogue's mutex for the whole command, and a command that
-// fails part-way undoes its own writes (Undo).
+// fails part-way undoes its own writes: the library's ChangeRun with its
+// journal, or the steps of an Undo for the catalogue's own writes.
 #pragma once
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "frame/client.h"
 #include "tool/output/failure.h"
+#include "tool/regfile/regfile.h"
 
 namespace tool {
 
 // Starts the command's unit; fails (exit 1) with the registry's reason.
+// Under Windows the change of a command that was stopped part-way is then
+// taken back first, each such change told on standard error.
 void BeginUnit(bool write);
 // Ends it: what the command did is kept when keep is true (and the run is
 // not a dry run); natively taken back otherwise. Fails when the commit does.
@@ -42,6 +47,20 @@ class Undo {
  private:
   std::vector<std::function<bool()>> steps_;
 };
+
+// Takes back the changes of stopped commands (see BeginUnit): the recover
+// command's work. Its report in JSON, each journal's; fails (exit 1) when
+// one of them could not be taken back whole.
+void Recover(bool json);
+
+// Runs work with the command's change run; when it fails after its first
+// write, takes back what it wrote: natively the unit does, on Windows the
+// run's journal is. The failure's message then says whether anything was
+// kept. When work succeeds, the journal keeps its steps for TakeBackRun.
+void ChangesAllOrNothing(const std::function<void(client::ChangeRun &)> &work);
+// Makes change in run: a store result; fails (exit 1) when what would take
+// it back could not be recorded, before anything of it was made.
+int32_t Make(client::ChangeRun &run, const regfile::Change &change);
 
 // Runs work; when it fails after its first write (undo holds a step), takes
 // back what it wrote: natively the unit does, on Windows undo runs. The

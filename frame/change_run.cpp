@@ -1,0 +1,364 @@
+// Changes of the keys below the desktop root made with their undo, the
+// command's journal, and the recovery of an interrupted command.
+//
+// Why a journal found under the unit belongs to no running command: a
+// command's journal is made after its unit began (the catalogue's mutex of
+// the logon session, under Windows) and removed, or marked complete, before
+// its unit ends; the unit is held from the command's start to its end. The
+// recovery runs under the same mutex and looks only at the journals of its
+// own session (their names start with the session's number), so the writer
+// of any journal it finds is not inside its command: it was stopped, and
+// its mutex abandoned.
+#include <utility>
+
+#include "base/call_unit.h"
+#include "frame/client.h"
+#include "frame/journal.h"
+#include "platform/journal.h"
+#include "store/registry_key.h"
+#include "store/store.h"
+
+namespace client {
+namespace {
+
+using journal::Record;
+
+// Takes back one step, at offset: a record, or a whole tree.
+bool TakeBackStep(journal::Reader &reader, uint64_t offset) {
+  Record record;
+  uint64_t at = 0;
+  if (!reader.Seek(offset) || !reader.Next(&record, &at))
+    return false;
+  const std::string section = record.section;
+  switch (record.kind) {
+    case Record::kKeyMade:
+      return store::DeleteKeyOrValue(section.empty() ? nullptr : section.c_str(), nullptr) == store::STORE_OK;
+    case Record::kValueWas:
+      return store::WriteRawValue(section, record.value) == store::STORE_OK;
+    case Record::kValueAbsent:
+      return store::DeleteRawValue(section, record.value.name) == store::STORE_OK;
+    case Record::kTreeBegin:
+      // The tree is put back key by key, each after its parent.
+      while (reader.Next(&record, &at) && record.kind == Record::kTreeKey) {
+        if (store::CreateRawSection(record.section) != store::STORE_OK)
+          return false;
+        for (const store::RawValue &value : record.values)
+          if (store::WriteRawValue(record.section, value) != store::STORE_OK)
+            return false;
+      }
+      return record.kind == Record::kTreeEnd;
+    default:
+      return true;
+  }
+}
+
+// The offsets of the steps recorded at or after from, in order; a tree
+// whose end is missing was never deleted and is no step. *complete tells
+// whether the journal says its change stands.
+std::vector<uint64_t> StepsFrom(journal::Reader &reader, uint64_t from, bool *complete) {
+  std::vector<uint64_t> steps;
+  Record record;
+  uint64_t at = 0, tree = 0;
+  bool inTree = false;
+  *complete = false;
+  while (reader.Next(&record, &at)) {
+    switch (record.kind) {
+      case Record::kKeyMade:
+      case Record::kValueWas:
+      case Record::kValueAbsent:
+        if (at >= from)
+          steps.push_back(at);
+        break;
+      case Record::kTreeBegin:
+        inTree = true;
+        tree = at;
+        break;
+      case Record::kTreeEnd:
+        if (inTree && tree >= from)
+          steps.push_back(tree);
+        inTree = false;
+        break;
+      case Record::kComplete:
+        *complete = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return steps;
+}
+
+}  // namespace
+
+ChangeUndo::~ChangeUndo() {
+  if (file_)
+    std::fclose(file_);
+}
+
+bool ChangeUndo::Open() {
+  if (file_)
+    return true;
+  if (path_.empty() || !(file_ = plat::OpenFile(path_, "a+b")))
+    return false;
+  Record start;
+  start.kind = Record::kStart;
+  start.section = journal::kMagic;
+  const std::string bytes = journal::Encode(start);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || !plat::FlushToDisk(file_)) {
+    std::fclose(file_);
+    file_ = nullptr;
+    plat::RemoveFile(path_);
+    return false;
+  }
+  offset_ = bytes.size();
+  return true;
+}
+
+bool ChangeUndo::Resume() {
+  if (path_.empty() || !(file_ = plat::OpenFile(path_, "a+b")))
+    return false;
+  if (std::fseek(file_, 0, SEEK_END) != 0) {
+    std::fclose(file_);
+    file_ = nullptr;
+    return false;
+  }
+  offset_ = static_cast<uint64_t>(std::ftell(file_));
+  ++writes_;
+  return true;
+}
+
+bool ChangeUndo::Append(const journal::Record &record, bool durable) {
+  if (!Open())
+    return false;
+  const std::string bytes = journal::Encode(record);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+      (durable ? !plat::FlushToDisk(file_) : std::fflush(file_) != 0))
+    return false;
+  offset_ += bytes.size();
+  return true;
+}
+
+bool ChangeUndo::TakeBack(const Mark &mark, size_t *taken) {
+  if (taken)
+    *taken = 0;
+  writes_ = mark.writes;
+  if (!file_)
+    return true;
+  if (std::fflush(file_) != 0)
+    return false;
+  std::FILE *in = plat::OpenFile(path_, "rb");
+  if (!in)
+    return false;
+  journal::Reader reader(in);
+  bool complete = false;
+  const std::vector<uint64_t> steps = StepsFrom(reader, mark.offset, &complete);
+  bool all = true;
+  for (auto it = steps.rbegin(); it != steps.rend() && all; ++it) {
+    all = TakeBackStep(reader, *it) && plat::TruncateFile(file_, *it);
+    if (all && taken)
+      ++*taken;
+  }
+  std::fclose(in);
+  if (all && plat::TruncateFile(file_, mark.offset))
+    offset_ = mark.offset;
+  else
+    all = false;
+  return all;
+}
+
+void ChangeUndo::Keep() {
+  if (!file_)
+    return;
+  Record complete;
+  complete.kind = Record::kComplete;
+  Append(complete, true);
+  std::fclose(file_);
+  file_ = nullptr;
+  plat::RemoveFile(path_);
+  writes_ = offset_ = 0;
+}
+
+ChangeUndo &CommandUndo() {
+  static ChangeUndo *undo = [] {
+#ifdef _WIN32
+    const std::string directory = plat::JournalDirectory();
+    return new ChangeUndo(directory.empty() ? ""
+                                            : directory + plat::PathSeparator() + plat::NewJournalName());
+#else
+    return new ChangeUndo();
+#endif
+  }();
+  return *undo;
+}
+
+bool RecoverInterrupted(std::vector<Recovered> *recovered) {
+  const std::string directory = plat::JournalDirectory();
+  if (directory.empty())
+    return true;
+  const std::string own = CommandUndo().Path();
+  std::vector<std::string> names = plat::FilesStartingWith(directory, plat::JournalSessionPrefix());
+  bool all = true;
+  base::InUnit(base::kWrite, [&] {
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+      const std::string path = directory + plat::PathSeparator() + *it;
+      if (path == own)
+        continue;
+      Recovered done;
+      done.journal = path;
+      {
+        std::FILE *in = plat::OpenFile(path, "rb");
+        if (in) {
+          journal::Reader reader(in);
+          StepsFrom(reader, 0, &done.complete);
+          std::fclose(in);
+        }
+      }
+      if (!done.complete) {
+        ChangeUndo undo(path);
+        // Opened as its writer left it: the steps are read from the file.
+        done.whole = undo.Resume() && undo.TakeBack({}, &done.steps);
+      }
+      if (done.whole)
+        done.whole = plat::RemoveFile(path);
+      all = all && done.whole;
+      recovered->push_back(done);
+    }
+    return 0;
+  });
+  return all;
+}
+
+bool ChangeRun::Note(const journal::Record &record, bool durable) {
+  if (undo_->Append(record, durable))
+    return true;
+  unrecorded_ = undo_->Path().empty()
+                    ? "the undo journal has no place: LOCALAPPDATA names no directory that can be made"
+                    : "the undo journal " + undo_->Path() + " could not be written";
+  return false;
+}
+
+int32_t ChangeRun::RememberMade(const std::string &section) {
+  if (!Remembering() || path_.WithinMade(section))
+    return store::STORE_OK;
+  store::OpenPath::Reached reached;
+  if (int32_t rc = path_.Reach(section, false, &reached))
+    return rc;
+  if (reached.key)
+    return store::STORE_OK;
+  // The first key of the path that is missing is the one the change makes.
+  std::string top;
+  for (size_t at = 0;; at = top.size() + 1) {
+    bool exists = false;
+    if (int32_t rc = store::SectionExists(top, &exists))
+      return rc;
+    if (!exists)
+      break;
+    const size_t end = section.find('\\', at);
+    top = section.substr(0, end);
+    if (end == std::string::npos) {
+      bool last = false;
+      if (int32_t rc = store::SectionExists(top, &last))
+        return rc;
+      if (last)
+        return store::STORE_OK;
+      break;
+    }
+  }
+  Record made;
+  made.kind = Record::kKeyMade;
+  made.section = top;
+  return Note(made, true) ? store::STORE_OK : store::STORE_ERR_REGISTRY;
+}
+
+int32_t ChangeRun::RememberValue(plat::RegKey key, const Change &change) {
+  Record old;
+  bool found = false;
+  if (int32_t rc = store::ReadRawValue(key, change.value.name, &old.value, &found)) {
+    unrecorded_ = "the value that would be overwritten could not be read";
+    return rc;
+  }
+  old.kind = found ? Record::kValueWas : Record::kValueAbsent;
+  old.section = change.section;
+  if (!found)
+    old.value.name = change.value.name;
+  return Note(old, true) ? store::STORE_OK : store::STORE_ERR_REGISTRY;
+}
+
+int32_t ChangeRun::RememberTree(const std::string &section) {
+  bool exists = false;
+  if (int32_t rc = store::SectionExists(section, &exists))
+    return rc;
+  if (!exists)
+    return store::STORE_OK;
+  Record record;
+  record.kind = Record::kTreeBegin;
+  record.section = section;
+  if (!Note(record, false))
+    return store::STORE_ERR_REGISTRY;
+  std::string failed;
+  bool noted = true;
+  const int32_t rc = store::ForEachRawKey(
+      section,
+      [&](const store::RawKey &key, size_t) {
+        Record one;
+        one.kind = Record::kTreeKey;
+        one.section = key.section;
+        one.values = key.values;
+        noted = Note(one, false);
+        return noted ? store::STORE_OK : store::STORE_ERR_REGISTRY;
+      },
+      &failed);
+  if (!noted)
+    return store::STORE_ERR_REGISTRY;
+  if (rc) {
+    unrecorded_ = "the tree that would be deleted could not be read at " + failed;
+    return rc;
+  }
+  Record end;
+  end.kind = Record::kTreeEnd;
+  end.section = section;
+  return Note(end, true) ? store::STORE_OK : store::STORE_ERR_REGISTRY;
+}
+
+int32_t ChangeRun::Make(const Change &change) {
+  unrecorded_.clear();
+  if (undo_)
+    undo_->Begin();
+  store::OpenPath::Reached reached;
+  switch (change.kind) {
+    case Change::kCreateKey:
+      if (int32_t rc = RememberMade(change.section))
+        return rc;
+      return path_.Reach(change.section, true, &reached);
+    case Change::kSetValue: {
+      if (int32_t rc = RememberMade(change.section))
+        return rc;
+      if (int32_t rc = path_.Reach(change.section, true, &reached))
+        return rc;
+      if (Remembering() && !reached.withinMade)
+        if (int32_t rc = RememberValue(reached.key, change))
+          return rc;
+      return store::WriteRawValue(reached.key, change.value);
+    }
+    case Change::kDeleteValue: {
+      const int32_t rc = path_.Reach(change.section, false, &reached);
+      if (rc || !reached.key)
+        return rc;
+      if (Remembering() && !reached.withinMade)
+        if (int32_t rc = RememberValue(reached.key, change))
+          return rc;
+      return store::DeleteRawValue(reached.key, change.value.name);
+    }
+    case Change::kDeleteKey: {
+      if (Remembering() && !path_.WithinMade(change.section))
+        if (int32_t rc = RememberTree(change.section))
+          return rc;
+      // Keys it deletes may be open.
+      path_.Forget();
+      return store::DeleteRawTree(change.section);
+    }
+  }
+  return store::STORE_ERR_REGISTRY;
+}
+
+}  // namespace client
