@@ -12,6 +12,7 @@ enum class Op {
   KeySetValue,
   KeyEnumSubkey,
   KeyEnumValue,
+  KeyListValues,
   KeyQueryInfo,
   KeyDeleteValue,
   KeyDeleteSubkey,

@@ -43,6 +43,12 @@ enum : uint32_t {
   kRegQword = 11,
 };
 
+// What KeyListValues hands each value to: its name (length characters, a
+// NUL after them), type and size bytes of data. A result other than kOk
+// ends the listing with that result.
+using ValueVisit = long (*)(void *context, const char *name, uint32_t length, uint32_t type, const void *data,
+                            uint32_t size);
+
 #define VELKOR_SEAM VELKOR_SEAM_DECLARATION
 #include "platform/registry_calls.inc"
 #undef VELKOR_SEAM

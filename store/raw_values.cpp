@@ -44,6 +44,18 @@ long QueryRaw(plat::RegKey key, const char *name, RawValue *value) {
   return rc;
 }
 
+// Appends every value of the open key, in the registry's order, read in one
+// go: plat's result.
+long ListValues(plat::RegKey key, std::vector<RawValue> *values) {
+  const plat::ValueVisit take = [](void *context, const char *name, uint32_t length, uint32_t type,
+                                   const void *data, uint32_t size) -> long {
+    static_cast<std::vector<RawValue> *>(context)->push_back(
+        {std::string(name, length), type, std::string(static_cast<const char *>(data), size)});
+    return plat::kOk;
+  };
+  return plat::KeyListValues(key, take, values);
+}
+
 }  // namespace
 
 int32_t SectionExists(const std::string &section, bool *exists) {
@@ -60,8 +72,8 @@ namespace {
 // The names of the open key's subkeys and its values, both in the registry's
 // order; either pointer may be null.
 int32_t ReadKey(plat::RegKey key, std::vector<std::string> *subkeys, std::vector<RawValue> *values) {
-  uint32_t keyCount = 0, longestKey = 0, valueCount = 0, longestValue = 0;
-  if (plat::KeyQueryInfo(key, &keyCount, &longestKey, &valueCount, &longestValue) != plat::kOk)
+  uint32_t keyCount = 0, longestKey = 0;
+  if (subkeys && plat::KeyQueryInfo(key, &keyCount, &longestKey, nullptr, nullptr) != plat::kOk)
     return STORE_ERR_REGISTRY;
   std::string name;
   for (uint32_t i = 0; subkeys && i < keyCount; ++i) {
@@ -71,17 +83,8 @@ int32_t ReadKey(plat::RegKey key, std::vector<std::string> *subkeys, std::vector
       return STORE_ERR_REGISTRY;
     subkeys->push_back(name.substr(0, chars));
   }
-  for (uint32_t i = 0; values && i < valueCount; ++i) {
-    name.assign(longestValue + 1, '\0');
-    uint32_t chars = longestValue + 1;
-    RawValue value;
-    if (plat::KeyEnumValue(key, i, &name[0], &chars) != plat::kOk)
-      return STORE_ERR_REGISTRY;
-    value.name = name.substr(0, chars);
-    if (QueryRaw(key, value.name.c_str(), &value) != plat::kOk)
-      return STORE_ERR_REGISTRY;
-    values->push_back(std::move(value));
-  }
+  if (values && ListValues(key, values) != plat::kOk)
+    return STORE_ERR_REGISTRY;
   return STORE_OK;
 }
 

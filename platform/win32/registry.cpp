@@ -1,6 +1,9 @@
 // Registry service on Windows: advapi32 on HKEY_CURRENT_USER.
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "../impl.h"
 
 namespace plat::impl {
@@ -83,6 +86,37 @@ long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
   long rc = RegEnumValueA(Native(key), index, name, &chars, nullptr, nullptr, nullptr, nullptr);
   *size = chars;
   return rc;
+}
+
+long KeyListValues(RegKey key, ValueVisit visit, void *context) {
+  if (!visit)
+    return ERROR_INVALID_PARAMETER;
+  DWORD longestName = 0, longestData = 0;
+  long rc = RegQueryInfoKeyA(Native(key), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &longestName, &longestData, nullptr, nullptr);
+  if (rc != ERROR_SUCCESS)
+    return rc;
+  // A name or data that grew since is read again with room for it.
+  std::vector<char> name(longestName + 1);
+  std::vector<BYTE> data(longestData + 1);
+  for (DWORD index = 0;;) {
+    DWORD chars = static_cast<DWORD>(name.size()), bytes = static_cast<DWORD>(data.size()), type = 0;
+    rc = RegEnumValueA(Native(key), index, name.data(), &chars, nullptr, &type, data.data(), &bytes);
+    if (rc == ERROR_NO_MORE_ITEMS)
+      return ERROR_SUCCESS;
+    if (rc == ERROR_MORE_DATA) {
+      if (name.size() > 32767 && data.size() > bytes)
+        return rc;
+      name.resize(name.size() <= 32767 ? 32768 : name.size());
+      data.resize(std::max<size_t>(data.size(), bytes + 1));
+      continue;
+    }
+    if (rc != ERROR_SUCCESS)
+      return rc;
+    if ((rc = visit(context, name.data(), chars, type, data.data(), bytes)) != ERROR_SUCCESS)
+      return rc;
+    ++index;
+  }
 }
 
 long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,

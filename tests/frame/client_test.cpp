@@ -89,4 +89,14 @@ TEST_F(ClientTree, AFailedReadHasToldOfTheKeysRead) {
   EXPECT_GT(failures, 0);
 }
 
+// A key whose values cannot be listed fails the read there, naming it.
+TEST_F(ClientTree, AFailedListingOfValuesFailsTheReadAtItsKey) {
+  std::vector<client::KeyValues> keys;
+  std::string failed;
+  faults::FailNth(faults::Op::KeyListValues, 3);
+  EXPECT_NE(0, client::ReadTree("", &keys, &failed));
+  EXPECT_EQ("A\\B", failed);
+  EXPECT_EQ((std::vector<std::string>{"", "A"}), Sections(keys));
+}
+
 }  // namespace

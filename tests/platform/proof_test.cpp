@@ -170,6 +170,15 @@ std::map<std::string, Driver> Drivers() {
          uint32_t size = sizeof name;
          plat::KeyEnumValue(p.key.get(), 0, name, &size);
        }},
+      {"KeyListValues",
+       [](Proof &p, const char *) {
+         plat::KeyListValues(
+             p.key.get(),
+             [](void *, const char *, uint32_t, uint32_t, const void *, uint32_t) -> long {
+               return plat::kOk;
+             },
+             nullptr);
+       }},
       {"KeyQueryInfo",
        [](Proof &p, const char *) {
          uint32_t subkeys = 0;

@@ -463,6 +463,71 @@ TEST_F(RegistryServiceTest, EnumerationNamesRespectTheBuffer) {
   EXPECT_EQ(sizeof name, size);
 }
 
+// A key's values listed in one call are those that KeyEnumValue and
+// KeyQueryValue give one by one, in the same order: every type, the
+// default value, empty, long and large data; visit's result ends the list.
+TEST_F(RegistryServiceTest, ListedValuesAreThoseReadByIndex) {
+  using Listed = std::vector<std::string>;  // "name|type|data" each
+  const auto list = [](RegKey key, Listed *out, long stopAt = -1) {
+    struct Context {
+      Listed *out;
+      long stopAt;
+    } context{out, stopAt};
+    return plat::KeyListValues(
+        key,
+        [](void *c, const char *name, uint32_t length, uint32_t type, const void *data,
+           uint32_t size) -> long {
+          auto *context = static_cast<Context *>(c);
+          EXPECT_EQ('\0', name[length]);
+          context->out->push_back(std::string(name, length) + "|" + std::to_string(type) + "|" +
+                                  std::string(static_cast<const char *>(data), size));
+          return static_cast<long>(context->out->size()) == context->stopAt ? 1234L
+                                                                            : static_cast<long>(plat::kOk);
+        },
+        &context);
+  };
+  const auto byIndex = [](RegKey key) {
+    Listed listed;
+    std::vector<char> name(16400);
+    for (uint32_t i = 0;; ++i) {
+      uint32_t chars = static_cast<uint32_t>(name.size());
+      if (plat::KeyEnumValue(key, i, name.data(), &chars) != plat::kOk)
+        return listed;
+      uint32_t type = 0, size = 0;
+      EXPECT_EQ(plat::kOk, plat::KeyQueryValue(key, name.data(), &type, nullptr, &size));
+      std::string data(size, '\0');
+      EXPECT_EQ(plat::kOk, plat::KeyQueryValue(key, name.data(), &type, size ? &data[0] : nullptr, &size));
+      listed.push_back(std::string(name.data(), chars) + "|" + std::to_string(type) + "|" + data);
+    }
+  };
+  RegKey empty = Make("Empty");
+  Listed listed;
+  EXPECT_EQ(plat::kOk, list(empty, &listed));
+  EXPECT_EQ(Listed{}, listed);
+
+  RegKey key = Make("Full");
+  const std::string large(100000, 'L');
+  ASSERT_EQ(plat::kOk, plat::KeySetString(key, "", "default"));
+  ASSERT_EQ(plat::kOk, plat::KeySetDword(key, "Zeta", 7));
+  ASSERT_EQ(plat::kOk, plat::KeySetValue(key, "none", plat::kRegNone, nullptr, 0));
+  ASSERT_EQ(plat::kOk, plat::KeySetValue(key, "multi", plat::kRegMultiSz, "a\0b\0\0", 5));
+  ASSERT_EQ(plat::kOk, plat::KeySetValue(key, "alpha", plat::kRegBinary, large.data(), 100000));
+  ASSERT_EQ(plat::kOk,
+            plat::KeySetValue(key, std::string(16383, 'n').c_str(), plat::kRegQword, "12345678", 8));
+  ASSERT_EQ(plat::kOk, plat::KeySetString(key, "zeta", "again"));  // the same name, another case
+  ASSERT_EQ(plat::kOk, plat::KeyDeleteValue(key, "none"));
+  ASSERT_EQ(plat::kOk, plat::KeySetValue(key, "none", plat::kRegNone, nullptr, 0));
+  const Listed expected = byIndex(key);
+  ASSERT_EQ(6u, expected.size());
+  EXPECT_EQ(plat::kOk, list(key, &listed));
+  EXPECT_EQ(expected, listed);
+
+  listed.clear();
+  EXPECT_EQ(1234, list(key, &listed, 2));
+  EXPECT_EQ(Listed(expected.begin(), expected.begin() + 2), listed);
+  EXPECT_EQ(plat::kInvalidHandle, list(nullptr, &listed));
+}
+
 TEST_F(RegistryServiceTest, MissingKeysAndValuesAreNotFound) {
   RegKey key = Make("Present");
   RegKey opened = reinterpret_cast<RegKey>(&key);  // any non-null value
@@ -544,6 +609,11 @@ TEST_F(RegistryServiceTest, HandlesOnADeletedKeyFail) {
       {"KeyEnumSubkey", plat::KeyEnumSubkey(doomed, 0, buffer, &size)},
       {"KeyEnumValue", plat::KeyEnumValue(doomed, 0, buffer, &size)},
       {"KeyQueryInfo", plat::KeyQueryInfo(doomed, &count, nullptr, nullptr, nullptr)},
+      {"KeyListValues",
+       plat::KeyListValues(
+           doomed,
+           [](void *, const char *, uint32_t, uint32_t, const void *, uint32_t) -> long { return plat::kOk; },
+           nullptr)},
       {"KeyDeleteValue", plat::KeyDeleteValue(doomed, "v")},
       {"KeyOpen ''", plat::KeyOpen(doomed, "", &opened)},
       {"KeyOpen sub", plat::KeyOpen(doomed, "sub", &opened)},

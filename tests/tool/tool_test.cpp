@@ -973,6 +973,35 @@ TEST_F(ToolTest, ImportRefusesBadFilesAndWritesNothing) {
   EXPECT_EQ("velkor: cannot read " + testing::TempDir() + ": it is a directory\n", r.err);
 }
 
+// The import reads its file a piece at a time, checking all of it before
+// its first write: a fault on the last line of a file of many pieces keeps
+// nothing, from a file and from standard input (read again from a copy).
+TEST_F(ToolTest, ImportChecksALongFileWholeBeforeWriting) {
+  std::string text = "REGEDIT4\r\n";
+  for (int i = 0; i < 1000; ++i)
+    text += "[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\K" + std::to_string(i) +
+            "]\r\n\"v\"=hex:aa,bb,cc,dd,ee,ff,00,11,22,33\r\n";
+  const std::string file = TempPath("long.reg");
+  const std::string lines = std::to_string(1000 * 2 + 2);
+  WriteFile(file, text + "\"late\"=dword:123456789\r\n");
+  for (const std::string &name : {file, std::string("-")}) {
+    Result r = Velkor({"import", name}, {"", -1, name == "-" ? file : ""});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(
+        "velkor: " + name + ":" + lines + ": dword: takes 1 to 8 hexadecimal digits; nothing was written\n",
+        r.err);
+    EXPECT_TRUE(Snapshot().empty());
+  }
+  WriteFile(file, text);
+  for (const std::string &name : {file, std::string("-")}) {
+    testsupport::CleanRegistry();
+    Result r = Velkor({"import", name}, {"", -1, name == "-" ? file : ""});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(name + ": 1000 keys, 1000 values written\n", r.out);
+    EXPECT_EQ("3:\xAA\xBB\xCC\xDD\xEE\xFF\x00\x11\x22\x33"s, Snapshot()["K999|v"]);
+  }
+}
+
 TEST_F(ToolTest, ImportReadsUtf8WithItsMark) {
   WriteFile(TempPath("utf8.reg"),
             "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"

@@ -1,5 +1,6 @@
 // The whole desktop root at once: export to and import from .reg files, and
 // the factory restore.
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -56,7 +57,7 @@ void Export(const std::string &file, const std::string &key) {
   std::unique_ptr<FileSink> sink;
   std::string text, problem;
   regfile::WriteHeader(&text);
-  constexpr size_t kPiece = 1 << 20;
+  constexpr size_t kPiece = 1 << 16;
   auto flush = [&] {
     if (!sink)
       sink = std::make_unique<FileSink>(file);
@@ -97,21 +98,25 @@ std::string ChangeWords(const regfile::Change &change) {
              : KeyWords(change.section);
 }
 
-// What an import did, or a dry run would do.
-Json Summary(const std::string &file, const std::vector<regfile::Change> &changes, bool dryRun) {
-  size_t keys = 0, values = 0, deletedKeys = 0, deletedValues = 0;
-  for (const regfile::Change &change : changes) {
+// What an import did, or a dry run would do, counted as its file is read.
+struct Tally {
+  size_t keys = 0, values = 0, deletedKeys = 0, deletedValues = 0, changes = 0;
+  void Add(const regfile::Change &change) {
+    ++changes;
     keys += change.kind == regfile::Change::kCreateKey;
     values += change.kind == regfile::Change::kSetValue;
     deletedKeys += change.kind == regfile::Change::kDeleteKey;
     deletedValues += change.kind == regfile::Change::kDeleteValue;
   }
+};
+
+Json Summary(const std::string &file, const Tally &tally, bool dryRun) {
   return Json{{"file", file == "-" ? std::string("-") : file},
               {"dryRun", dryRun},
-              {"keys", keys},
-              {"values", values},
-              {"deletedKeys", deletedKeys},
-              {"deletedValues", deletedValues}};
+              {"keys", tally.keys},
+              {"values", tally.values},
+              {"deletedKeys", tally.deletedKeys},
+              {"deletedValues", tally.deletedValues}};
 }
 
 std::string Count(size_t n, const char *one, const char *many) {
@@ -263,49 +268,67 @@ class DryRunList {
   std::map<std::pair<std::string, std::string>, std::pair<bool, store::RawValue>> values_;
 };
 
-void Import(const Context &context, const std::string &file, bool dryRun) {
-  const std::string bytes = ReadInput(file);
-  std::vector<regfile::Change> changes;
+// Reads the whole file, handing each change to take as it is read: one
+// change is held, not the file. Fails at the first fault. The next read
+// starts at the file's start again.
+void ReadChanges(InputFile &input, const std::string &file,
+                 const std::function<void(const regfile::Change &)> &take) {
   regfile::ParseError error;
-  if (!regfile::Parse(bytes, &changes, &error))
+  const regfile::ReadBytes read = [&](char *buffer, size_t size) { return input.Read(buffer, size); };
+  if (!regfile::Parse(
+          read, [&](regfile::Change &&change) { take(change); }, &error))
     Refuse(file + ":" + std::to_string(error.line) + ": " + Utf8(error.message) + "; nothing was written");
-  // Every name within the registry's limits, before anything is written.
-  for (const regfile::Change &change : changes) {
-    std::string problem = KeyPathProblem(change.section);
-    if (problem.empty() && change.kind != regfile::Change::kCreateKey &&
-        change.kind != regfile::Change::kDeleteKey)
-      problem = ValueNameProblem(change.value.name);
-    if (!problem.empty())
-      Refuse(file + ":" + std::to_string(change.line) + ": " + ChangeWords(change) + ": " + problem +
-             "; nothing was written");
-  }
+  input.Rewind();
+}
+
+// Fails unless the change's names are within the registry's limits.
+void CheckNames(const std::string &file, const regfile::Change &change) {
+  std::string problem = KeyPathProblem(change.section);
+  if (problem.empty() && change.kind != regfile::Change::kCreateKey &&
+      change.kind != regfile::Change::kDeleteKey)
+    problem = ValueNameProblem(change.value.name);
+  if (!problem.empty())
+    Refuse(file + ":" + std::to_string(change.line) + ": " + ChangeWords(change) + ": " + problem +
+           "; nothing was written");
+}
+
+void Import(const Context &context, const std::string &file, bool dryRun) {
+  InputFile input(file);
+  // The whole file is read once before anything is written: its syntax, and
+  // every name within the registry's limits. The changes are made as it is
+  // read again (checked again: the file may have changed in between).
+  Tally tally;
+  ReadChanges(input, file, [&](const regfile::Change &change) {
+    CheckNames(file, change);
+    tally.Add(change);
+  });
   // Natively a dry run makes every change and takes them back; on Windows
   // it stops at the checks.
   DryRunList listed(context, !UnitTakesBack());
   if (dryRun && !UnitTakesBack()) {
     KeepNothing();  // a report that cannot be written took nothing back
-    for (const regfile::Change &change : changes)
-      listed.Before(change);
-    Json summary = Summary(file, changes, true);
+    ReadChanges(input, file, [&](const regfile::Change &change) { listed.Before(change); });
+    Json summary = Summary(file, tally, true);
     summary["changes"] = listed.Items();
     PrintSummary(context, summary);
     return;
   }
   if (dryRun)
     KeepNothing();
-  Progress progress("importing", changes.size());
+  Progress progress("importing", tally.changes);
   ChangesAllOrNothing([&](client::ChangeRun &run) {
-    for (const regfile::Change &change : changes) {
+    ReadChanges(input, file, [&](const regfile::Change &change) {
+      CheckNames(file, change);
       progress.Step();
       if (dryRun)
         listed.Before(change);
       if (int32_t rc = Make(run, change))
         Fail(file + ":" + std::to_string(change.line) + ": " + ChangeWords(change),
              store::MapStoreResult(rc));
-    }
+    });
   });
   progress.Done();
-  Json summary = Summary(file, changes, dryRun);
+  Json summary = Summary(file, tally, dryRun);
   if (dryRun)
     summary["changes"] = listed.Items();
   PrintSummary(context, summary);

@@ -1,5 +1,6 @@
 #include "tool/regfile/regfile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -24,30 +25,35 @@ constexpr size_t kLineWidth = 76;  // hex lines are continued beyond this
 // --- writing ---
 
 // A text inside quotes, with the escapes the reader takes: a line break or
-// a zero byte in a name must not end the line.
-std::string Escaped(const std::string &text) {
-  std::string out;
+// a zero byte in a name must not end the line. Appended to out.
+void AppendEscaped(std::string_view text, std::string *out) {
   for (char c : text) {
     switch (c) {
       case '\\':
       case '"':
-        out += '\\';
-        out += c;
+        *out += '\\';
+        *out += c;
         break;
       case '\n':
-        out += "\\n";
+        *out += "\\n";
         break;
       case '\r':
-        out += "\\r";
+        *out += "\\r";
         break;
       case '\0':
-        out += "\\0";
+        *out += "\\0";
         break;
       default:
-        out += c;
+        *out += c;
     }
   }
-  return out;
+}
+
+// A byte as two lower-case hexadecimal digits, appended to out.
+void AppendHex(unsigned char byte, std::string *out) {
+  static const char kDigits[] = "0123456789abcdef";
+  *out += kDigits[byte >> 4];
+  *out += kDigits[byte & 0xF];
 }
 
 // A text that reads back as itself from a quoted string: one terminator at
@@ -58,35 +64,50 @@ bool WritableAsString(const store::RawValue &value) {
          d.find_first_of("\r\n") == std::string::npos;
 }
 
+// The value's line (or lines), appended to out.
 void WriteValue(const store::RawValue &value, std::string *out) {
-  std::string line = value.name.empty() ? "@=" : "\"" + Escaped(value.name) + "\"=";
-  char piece[32];
+  size_t lineStart = out->size();
+  if (value.name.empty()) {
+    *out += "@=";
+  } else {
+    *out += '"';
+    AppendEscaped(value.name, out);
+    *out += "\"=";
+  }
   if (WritableAsString(value)) {
-    *out += line + "\"" + Escaped(value.data.substr(0, value.data.size() - 1)) + "\"\r\n";
+    *out += '"';
+    AppendEscaped(std::string_view(value.data).substr(0, value.data.size() - 1), out);
+    *out += "\"\r\n";
     return;
   }
+  const auto *b = reinterpret_cast<const unsigned char *>(value.data.data());
   if (value.type == plat::kRegDword && value.data.size() == 4) {
-    const auto *b = reinterpret_cast<const unsigned char *>(value.data.data());
-    std::snprintf(piece, sizeof piece, "dword:%02x%02x%02x%02x", b[3], b[2], b[1], b[0]);
-    *out += line + piece + "\r\n";
+    *out += "dword:";
+    for (int i = 3; i >= 0; --i)
+      AppendHex(b[i], out);
+    *out += "\r\n";
     return;
   }
-  if (value.type == plat::kRegBinary)
-    line += "hex:";
-  else {
+  if (value.type == plat::kRegBinary) {
+    *out += "hex:";
+  } else {
+    char piece[32];
     std::snprintf(piece, sizeof piece, "hex(%x):", static_cast<unsigned>(value.type));
-    line += piece;
+    *out += piece;
   }
   for (size_t i = 0; i < value.data.size(); ++i) {
-    bool last = i + 1 == value.data.size();
-    std::snprintf(piece, sizeof piece, last ? "%02x" : "%02x,", static_cast<unsigned char>(value.data[i]));
-    line += piece;
-    if (!last && line.size() > kLineWidth) {
-      *out += line + "\\\r\n";
-      line = "  ";
+    const bool last = i + 1 == value.data.size();
+    AppendHex(b[i], out);
+    if (last)
+      break;
+    *out += ',';
+    if (out->size() - lineStart > kLineWidth) {
+      *out += "\\\r\n";
+      lineStart = out->size();
+      *out += "  ";
     }
   }
-  *out += line + "\r\n";
+  *out += "\r\n";
 }
 
 // --- reading ---
@@ -122,75 +143,125 @@ struct Line {
   std::string text;  // in the ANSI code page, without its line end
 };
 
-// Hands each line of text, without its line end (LF or CRLF), to take
-// while it returns true; false when it stopped.
-template <class Text, class Take>
-bool ForEachLine(const Text &text, Take &&take) {
-  for (size_t start = 0; start <= text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == Text::npos)
-      end = text.size();
-    const size_t length = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
-    if (!take(text.substr(start, length)))
-      return false;
-    start = end + 1;
-  }
-  return true;
-}
+// A file's lines, read a piece at a time: one line is held, not the file.
+// A UTF-16 or UTF-8 file's are turned into the ANSI code page. Encodings
+// the reader does not take are refused by name. After the last line end
+// comes one more line, empty when the file ends in a line end.
+class LineReader {
+ public:
+  explicit LineReader(const ReadBytes &read) : read_(read) {}
 
-// Splits the file into lines; a UTF-16 or UTF-8 file's are turned into the
-// ANSI code page first. Encodings the reader does not take are refused by
-// name.
-bool ReadLines(const std::string &bytes, std::vector<Line> *lines, ParseError *error) {
-  int number = 0;
-  const auto byte = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100; };
-  if (byte(0) == 0xFE && byte(1) == 0xFF) {
-    *error = {1,
-              "the file is UTF-16 big-endian; it must be UTF-16 little-endian with a byte-order mark, "
-              "UTF-8 or the ANSI code page"};
-    return false;
-  }
-  if (bytes.size() >= 2 && (byte(0) == 0) != (byte(1) == 0)) {
-    *error = {1, std::string("the file is UTF-16 ") + (byte(0) == 0 ? "big-endian" : "little-endian") +
-                     " without a byte-order mark; it must be UTF-16 little-endian with a byte-order mark, "
-                     "UTF-8 or the ANSI code page"};
-    return false;
-  }
-  if (byte(0) == 0xFF && byte(1) == 0xFE) {
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<char16_t>(byte(i) | byte(i + 1) << 8);
-    return ForEachLine(text, [&](const std::u16string &line) {
-      std::string ansi, problem;
-      if (!tool::ToAnsi(line, &ansi, &problem)) {
-        *error = {number + 1, problem};
-        return false;
-      }
-      lines->push_back({++number, std::move(ansi)});
-      return true;
-    });
-  }
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    return ForEachLine(bytes.substr(3), [&](const std::string &line) {
-      std::u16string wide;
-      std::string ansi, problem;
-      if (!tool::Utf8ToUtf16(line, &wide)) {
-        *error = {number + 1, "the file begins as UTF-8 but this line is not UTF-8"};
-        return false;
-      }
-      if (!tool::ToAnsi(wide, &ansi, &problem)) {
-        *error = {number + 1, problem};
-        return false;
-      }
-      lines->push_back({++number, std::move(ansi)});
-      return true;
-    });
-  }
-  return ForEachLine(bytes, [&](std::string line) {
-    lines->push_back({++number, std::move(line)});
+  // The file's encoding from its first bytes; false with the fault.
+  bool Start(ParseError *error) {
+    Fill(3);
+    const auto byte = [&](size_t i) {
+      return i < buffer_.size() ? static_cast<unsigned char>(buffer_[i]) : 0x100;
+    };
+    if (byte(0) == 0xFE && byte(1) == 0xFF) {
+      *error = {1,
+                "the file is UTF-16 big-endian; it must be UTF-16 little-endian with a byte-order mark, "
+                "UTF-8 or the ANSI code page"};
+      return false;
+    }
+    if (buffer_.size() >= 2 && (byte(0) == 0) != (byte(1) == 0)) {
+      *error = {1, std::string("the file is UTF-16 ") + (byte(0) == 0 ? "big-endian" : "little-endian") +
+                       " without a byte-order mark; it must be UTF-16 little-endian with a byte-order mark, "
+                       "UTF-8 or the ANSI code page"};
+      return false;
+    }
+    if (byte(0) == 0xFF && byte(1) == 0xFE) {
+      encoding_ = kUtf16;
+      at_ = 2;
+    } else if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      encoding_ = kUtf8;
+      at_ = 3;
+    }
     return true;
-  });
-}
+  }
+
+  enum Result { kLine, kEnd, kFault };
+  Result Next(Line *line, ParseError *error) {
+    if (done_)
+      return kEnd;
+    const size_t unit = encoding_ == kUtf16 ? 2 : 1;
+    size_t end = at_;
+    for (;;) {
+      while (end + unit <= buffer_.size() && !(buffer_[end] == '\n' && (unit == 1 || buffer_[end + 1] == 0)))
+        end += unit;
+      if (end + unit <= buffer_.size() || eof_)
+        break;
+      const size_t scanned = end - at_;
+      Fill(buffer_.size() - at_ + kPiece);
+      end = at_ + scanned;
+    }
+    const bool last = end + unit > buffer_.size();
+    // A UTF-16 file's odd last byte is no character.
+    std::string_view raw(buffer_.data() + at_, std::min(end, buffer_.size()) - at_);
+    if (last) {
+      raw = raw.substr(0, raw.size() / unit * unit);
+      done_ = true;
+    }
+    at_ = last ? buffer_.size() : end + unit;
+    if (raw.size() >= unit && raw[raw.size() - unit] == '\r' && (unit == 1 || raw.back() == 0))
+      raw.remove_suffix(unit);
+    line->number = ++number_;
+    line->text.clear();
+    std::string problem;
+    switch (encoding_) {
+      case kAnsi:
+        line->text.assign(raw);
+        return kLine;
+      case kUtf8: {
+        std::u16string wide;
+        if (!tool::Utf8ToUtf16(std::string(raw), &wide)) {
+          *error = {number_, "the file begins as UTF-8 but this line is not UTF-8"};
+          return kFault;
+        }
+        if (!tool::ToAnsi(wide, &line->text, &problem)) {
+          *error = {number_, problem};
+          return kFault;
+        }
+        return kLine;
+      }
+      case kUtf16: {
+        std::u16string wide(raw.size() / 2, u'\0');
+        for (size_t k = 0; k < wide.size(); ++k)
+          wide[k] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 * k]) |
+                                          static_cast<unsigned char>(raw[2 * k + 1]) << 8);
+        if (!tool::ToAnsi(wide, &line->text, &problem)) {
+          *error = {number_, problem};
+          return kFault;
+        }
+        return kLine;
+      }
+    }
+    return kLine;
+  }
+
+ private:
+  static constexpr size_t kPiece = 1 << 16;
+
+  // Reads until the buffer holds want bytes from at_ on, or the file ends;
+  // what lies before at_ is dropped first.
+  void Fill(size_t want) {
+    buffer_.erase(0, at_);
+    at_ = 0;
+    while (!eof_ && buffer_.size() < want) {
+      const size_t had = buffer_.size();
+      buffer_.resize(std::max(want, had + kPiece));
+      const size_t got = read_(&buffer_[had], buffer_.size() - had);
+      buffer_.resize(had + got);
+      eof_ = got == 0;
+    }
+  }
+
+  const ReadBytes &read_;
+  std::string buffer_;
+  size_t at_ = 0;
+  bool eof_ = false, done_ = false;
+  enum { kAnsi, kUtf8, kUtf16 } encoding_ = kAnsi;
+  int number_ = 0;
+};
 
 // The text without the blanks at its start, its end, or both; views of it.
 std::string_view TrimLeft(std::string_view s) {
@@ -233,23 +304,28 @@ bool HexNumber(const std::string &text, uint32_t *value) {
 
 class Parser {
  public:
-  Parser(std::vector<Change> *changes, ParseError *error) : changes_(changes), error_(error) {}
+  Parser(const TakeChange &take, ParseError *error) : take_(take), error_(error) {}
 
-  bool Run(const std::vector<Line> &lines) {
-    size_t i = 0;
-    while (i < lines.size() && TrimRight(lines[i].text).empty())
-      ++i;
-    if (i == lines.size())
+  bool Run(LineReader &lines) {
+    if (!lines.Start(error_))
+      return false;
+    Line line;
+    LineReader::Result got;
+    while ((got = lines.Next(&line, error_)) == LineReader::kLine && TrimRight(line.text).empty()) {
+    }
+    if (got == LineReader::kFault)
+      return false;
+    if (got == LineReader::kEnd)
       return Fault(1, "the file is empty");
-    const std::string header(TrimRight(lines[i].text));
+    const std::string header(TrimRight(line.text));
     if (header == kHeader5)
       unicode_ = true;
     else if (header != kHeader4)
-      return Fault(lines[i].number, std::string("not a registry file: the first line is neither ") +
-                                        kHeader4 + " nor " + kHeader5);
-    for (++i; i < lines.size(); ++i) {
-      line_ = lines[i].number;
-      std::string text(Trim(lines[i].text));
+      return Fault(line.number, std::string("not a registry file: the first line is neither ") + kHeader4 +
+                                    " nor " + kHeader5);
+    while ((got = lines.Next(&line, error_)) == LineReader::kLine) {
+      line_ = line.number;
+      std::string text(Trim(line.text));
       if (text.empty() || text[0] == ';' || text[0] == '#')
         continue;
       if (text[0] == '[') {
@@ -260,20 +336,25 @@ class Parser {
       if (text[0] != '"' && text[0] != '@')
         return Fault(line_, "expected [KEY], \"NAME\"=VALUE or @=VALUE");
       // Hex data continues over lines that end in a backslash.
-      while (IsHex(text) && text.back() == '\\' && i + 1 < lines.size()) {
+      while (IsHex(text) && text.back() == '\\') {
+        if ((got = lines.Next(&line, error_)) == LineReader::kFault)
+          return false;
+        if (got == LineReader::kEnd)
+          break;
         text.pop_back();
-        text += Trim(lines[++i].text);
+        text += Trim(line.text);
       }
       if (!ValueLine(text))
         return false;
+      if (got == LineReader::kEnd)
+        return true;
     }
-    return true;
+    return got == LineReader::kEnd;
   }
 
  private:
   bool Fault(int line, const std::string &message) {
     *error_ = {line, message};
-    changes_->clear();
     return false;
   }
 
@@ -321,7 +402,7 @@ class Parser {
       return Fault(line_, "a key path has an empty name in it: " + std::string(path));
     current_ = section;
     inKey_ = !remove;
-    changes_->push_back({remove ? Change::kDeleteKey : Change::kCreateKey, std::move(section), {}, line_});
+    take_({remove ? Change::kDeleteKey : Change::kCreateKey, std::move(section), {}, line_});
     return true;
   }
 
@@ -381,7 +462,7 @@ class Parser {
     } else if (!Data(data, &change.value)) {
       return false;
     }
-    changes_->push_back(std::move(change));
+    take_(std::move(change));
     return true;
   }
 
@@ -455,7 +536,7 @@ class Parser {
     return true;
   }
 
-  std::vector<Change> *changes_;
+  const TakeChange &take_;
   ParseError *error_;
   bool unicode_ = false;
   int line_ = 0;
@@ -478,7 +559,13 @@ bool WriteKey(const Key &key, std::string *out, std::string *problem) {
     *problem = "key " + shown + ": a key name with a line break cannot be written in a .reg file";
     return false;
   }
-  *out += std::string("[") + kRootPath + (key.section.empty() ? "" : "\\") + key.section + "]\r\n";
+  *out += '[';
+  *out += kRootPath;
+  if (!key.section.empty()) {
+    *out += '\\';
+    *out += key.section;
+  }
+  *out += "]\r\n";
   for (const store::RawValue &value : key.values)
     WriteValue(value, out);
   *out += "\r\n";
@@ -495,12 +582,28 @@ bool Write(const std::vector<Key> &keys, std::string *file, std::string *problem
   return true;
 }
 
+bool Parse(const ReadBytes &read, const TakeChange &take, ParseError *error) {
+  LineReader lines(read);
+  return Parser(take, error).Run(lines);
+}
+
 bool Parse(const std::string &bytes, std::vector<Change> *changes, ParseError *error) {
   changes->clear();
-  std::vector<Line> lines;
-  if (!ReadLines(bytes, &lines, error))
-    return false;
-  return Parser(changes, error).Run(lines);
+  // The bytes in pieces of 1 to 13 bytes, so that lines, byte-order marks
+  // and UTF-16 characters fall across the reader's pieces.
+  size_t at = 0, piece = 0;
+  const ReadBytes read = [&](char *buffer, size_t size) {
+    piece = piece % 13 + 1;
+    const size_t n = std::min({size, piece, bytes.size() - at});
+    bytes.copy(buffer, n, at);
+    at += n;
+    return n;
+  };
+  if (Parse(
+          read, [&](Change &&change) { changes->push_back(std::move(change)); }, error))
+    return true;
+  changes->clear();
+  return false;
 }
 
 }  // namespace regfile

@@ -3,6 +3,7 @@
 // read, in the code page, in UTF-16LE with a byte-order mark or in UTF-8
 // with one. Only keys at or below the desktop root are taken.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ struct ParseError {
   std::string message;
 };
 
+// Up to size bytes of a file into buffer; 0 at its end.
+using ReadBytes = std::function<size_t(char *buffer, size_t size)>;
+using TakeChange = std::function<void(Change &&)>;
+// Reads a file a line at a time, handing each change to take in order as
+// it is read, none kept: true, or false with the first fault (the changes
+// before it were taken).
+bool Parse(const ReadBytes &read, const TakeChange &take, ParseError *error);
 // Reads a whole file: true with every change in order, or false with the
 // first fault and no changes.
 bool Parse(const std::string &bytes, std::vector<Change> *changes, ParseError *error);

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tool/output/failure.h"
@@ -126,9 +128,13 @@ PathKind KindOf(const std::string &path, std::string *reason) {
   return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
 }
 
-std::string ReadWholeFile(const std::string &path) {
+namespace {
+
+// Fails unless path names something that can be read as a file; its kind.
+PathKind CheckReadable(const std::string &path) {
   std::string reason;
-  switch (KindOf(path, &reason)) {
+  const PathKind kind = KindOf(path, &reason);
+  switch (kind) {
     case PathKind::kMissing:
       Refuse("cannot read " + path + ": there is no such file");
     case PathKind::kDirectory:
@@ -136,8 +142,92 @@ std::string ReadWholeFile(const std::string &path) {
     case PathKind::kUnreachable:
       Refuse("cannot read " + path + ": " + reason);
     default:
-      break;
+      return kind;
   }
+}
+
+// A temporary file that is gone once it is closed; -1 with errno.
+int OpenTemporary() {
+#ifdef _WIN32
+  wchar_t directory[MAX_PATH + 1], name[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+  if (length == 0 || length > MAX_PATH || GetTempFileNameW(directory, L"vlk", 0, name) == 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return _wopen(name, _O_RDWR | _O_BINARY | _O_NOINHERIT | _O_TRUNC | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
+#else
+  const char *directory = std::getenv("TMPDIR");
+  std::string name = std::string(directory && *directory ? directory : "/tmp") + "/velkor-XXXXXX";
+  const int fd = mkostemp(&name[0], O_CLOEXEC);
+  if (fd >= 0)
+    unlink(name.c_str());
+  return fd;
+#endif
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string &path) : path_(path) {
+  bool copy = path == "-";
+  if (copy) {
+    fd_ = 0;
+#ifdef _WIN32
+    _setmode(0, _O_BINARY);
+#endif
+  } else {
+    copy = CheckReadable(path) != PathKind::kFile;
+    fd_ = OpenPath(path, O_RDONLY, 0);
+    if (fd_ < 0)
+      Refuse("cannot read " + path + ": " + std::strerror(errno));
+    own_ = true;
+  }
+  if (copy && (copy_ = OpenTemporary()) < 0)
+    Failed(std::string("no temporary file for its copy: ") + std::strerror(errno));
+}
+
+InputFile::~InputFile() {
+  if (own_ && fd_ >= 0)
+    CloseFd(fd_);
+  if (copy_ >= 0)
+    CloseFd(copy_);
+}
+
+void InputFile::Failed(const std::string &reason) {
+  Refuse("cannot read " + (path_ == "-" ? std::string("standard input") : path_) + ": " + reason);
+}
+
+size_t InputFile::Read(char *buffer, size_t size) {
+  const int from = fromCopy_ ? copy_ : fd_;
+  size = std::min<size_t>(size, 1 << 20);
+  for (;;) {
+    auto got = ReadFd(from, buffer, size);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      Failed(std::strerror(errno));
+    std::string reason;
+    if (got > 0 && copy_ >= 0 && !fromCopy_ &&
+        !WriteAll(copy_, std::string(buffer, static_cast<size_t>(got)), &reason))
+      Failed("its copy in a temporary file: " + reason);
+    return static_cast<size_t>(got);
+  }
+}
+
+void InputFile::Rewind() {
+  const int fd = copy_ >= 0 ? copy_ : fd_;
+#ifdef _WIN32
+  const bool moved = _lseeki64(fd, 0, SEEK_SET) == 0;
+#else
+  const bool moved = lseek(fd, 0, SEEK_SET) == 0;
+#endif
+  if (!moved)
+    Failed(std::strerror(errno));
+  fromCopy_ = copy_ >= 0;
+}
+
+std::string ReadWholeFile(const std::string &path) {
+  CheckReadable(path);
   int fd = OpenPath(path, O_RDONLY, 0);
   if (fd < 0)
     Refuse("cannot read " + path + ": " + std::strerror(errno));

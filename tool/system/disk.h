@@ -7,6 +7,28 @@ namespace tool {
 
 // The whole file; fails (exit 1) naming the path and the reason.
 std::string ReadWholeFile(const std::string &path);
+// A file read a piece at a time, as often as need be: standard input ("-")
+// or a path that is no regular file (a pipe) is copied to a temporary file
+// as it is first read, so that Rewind reads the same bytes again.
+class InputFile {
+ public:
+  // Fails (exit 1) naming the path and the reason.
+  explicit InputFile(const std::string &path);
+  InputFile(const InputFile &) = delete;
+  InputFile &operator=(const InputFile &) = delete;
+  ~InputFile();
+  // Up to size bytes into buffer; 0 at the end. Fails with the reason.
+  size_t Read(char *buffer, size_t size);
+  // The next Read starts at the first byte again.
+  void Rewind();
+
+ private:
+  [[noreturn]] void Failed(const std::string &reason);
+  std::string path_;
+  int fd_ = -1, copy_ = -1;
+  bool own_ = false, fromCopy_ = false;
+};
+
 // Puts bytes at path whole or not at all: written to a temporary file
 // beside it, then renamed over it. A path that is no regular file (a
 // device) is written directly. Fails (exit 1) with the reason, the old

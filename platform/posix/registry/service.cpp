@@ -713,6 +713,48 @@ long KeyEnumValue(RegKey key, uint32_t index, char *name, uint32_t *size) {
   return EnumName(key, index, name, size, &RegistryCache::OfHandle::values, next, true);
 }
 
+long KeyListValues(RegKey key, ValueVisit visit, void *context) {
+  if (!visit)
+    return kInvalidParameter;
+  // The rows are read whole before any is handed on: visit runs outside the
+  // call's transaction and lock. The rows of the last listing are written
+  // over, so that a walk allocates little per key; a listing that visit
+  // starts has rows of its own.
+  struct Row {
+    std::string name;
+    uint32_t type;
+    std::string data;
+  };
+  thread_local std::vector<Row> spare;
+  std::vector<Row> rows = std::move(spare);
+  size_t count = 0;
+  const long rc = OnKey(key, false, kRead, kEpochUnused, [&](CallKey &live) -> long {
+    Statement query(live.registry, kValueList);
+    int src = query.Int(live.id).Step();
+    for (; src == SQLITE_ROW; src = query.Step(), ++count) {
+      if (count == rows.size())
+        rows.emplace_back();
+      Row &row = rows[count];
+      const auto blob = [&](int column, std::string *out) {
+        const void *bytes = query.BlobData(column);
+        out->assign(bytes ? static_cast<const char *>(bytes) : "", bytes ? query.BlobSize(column) : 0);
+      };
+      blob(0, &row.name);
+      row.type = static_cast<uint32_t>(query.IntAt(1));
+      blob(2, &row.data);
+    }
+    if (src != SQLITE_DONE)
+      return FromSqlite(src);
+    return live.txn.Commit();
+  });
+  long result = rc;
+  for (size_t i = 0; result == kOk && i < count; ++i)
+    result = visit(context, rows[i].name.c_str(), static_cast<uint32_t>(rows[i].name.size()), rows[i].type,
+                   rows[i].data.data(), static_cast<uint32_t>(rows[i].data.size()));
+  spare = std::move(rows);
+  return result;
+}
+
 long KeyQueryInfo(RegKey key, uint32_t *subkeys, uint32_t *maxSubkeyLen, uint32_t *values,
                   uint32_t *maxValueNameLen) {
   return OnKey(key, false, kRead, kEpochUnused, [&](CallKey &live) -> long {
