@@ -16,6 +16,7 @@
 #include "platform/call.h"
 #include "platform/registry.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -35,21 +36,6 @@ std::string Root() {
 #else
   return "Software\\VelkorTest\\Differential";
 #endif
-}
-
-void DeleteTree(RegKey parent, const char *path) {
-  RegKey key = nullptr;
-  if (plat::KeyOpen(parent, path, &key) != plat::kOk)
-    return;
-  for (;;) {
-    char name[300];
-    uint32_t size = sizeof name;
-    if (plat::KeyEnumSubkey(key, 0, name, &size) != plat::kOk)
-      break;
-    DeleteTree(key, name);
-  }
-  plat::KeyClose(key);
-  plat::KeyDeleteSubkey(parent, path);
 }
 
 // The names of the key's subkeys (values), counted from the start on a handle
@@ -310,7 +296,7 @@ std::vector<std::string> RunSequence(uint32_t seed, int calls, bool freshCounts)
   for (Slot &s : slots)
     if (s.key)
       plat::KeyClose(s.key);
-  DeleteTree(nullptr, root.c_str());
+  testsupport::DeleteTree(nullptr, root.c_str());
   return log;
 }
 
@@ -336,7 +322,7 @@ TEST_F(RegistryDifferential, InsideAUnitEnumerationSeesAKeyMadeBeforeItsPlace) {
   for (RegKey open : {made, parent, key, before})
     plat::KeyClose(open);
   EXPECT_EQ(plat::kOk, plat::EndCall(false));
-  DeleteTree(nullptr, root.c_str());
+  testsupport::DeleteTree(nullptr, root.c_str());
 }
 
 #ifndef _WIN32

@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "support/code_page_932.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -37,22 +38,6 @@ const std::string &TestRoot() {
   return root;
 }
 
-// Deletes parent\path with everything below it.
-void DeleteTree(RegKey parent, const char *path) {
-  RegKey key = nullptr;
-  if (plat::KeyOpen(parent, path, &key) != plat::kOk)
-    return;
-  for (;;) {
-    char name[300];
-    uint32_t size = sizeof name;
-    if (plat::KeyEnumSubkey(key, 0, name, &size) != plat::kOk)
-      break;
-    DeleteTree(key, name);
-  }
-  plat::KeyClose(key);
-  plat::KeyDeleteSubkey(parent, path);
-}
-
 using Names = std::vector<std::string>;
 
 class RegistryServiceTest : public testsupport::RegistryTest {
@@ -60,7 +45,7 @@ class RegistryServiceTest : public testsupport::RegistryTest {
   void SetUp() override {
     RegistryTest::SetUp();
 #ifdef _WIN32
-    DeleteTree(nullptr, TestRoot().c_str());
+    testsupport::DeleteTree(nullptr, TestRoot().c_str());
 #endif
     ASSERT_EQ(plat::kOk, plat::KeyCreate(nullptr, TestRoot().c_str(), &root_, nullptr));
   }
@@ -70,7 +55,7 @@ class RegistryServiceTest : public testsupport::RegistryTest {
       plat::KeyClose(key);
     plat::KeyClose(root_);
 #ifdef _WIN32
-    DeleteTree(nullptr, TestRoot().c_str());
+    testsupport::DeleteTree(nullptr, TestRoot().c_str());
     plat::KeyDeleteSubkey(nullptr, kTestParent);  // fails while other processes use it
 #endif
   }
@@ -183,8 +168,8 @@ TEST_F(RegistryServiceTest, LettersOfTheAnsiCodePageCompareWithoutCase) {
     plat::KeyClose(other);
     plat::KeyClose(key);
     open_.pop_back();
-    DeleteTree(root_, c.made);
-    DeleteTree(root_, c.other);
+    testsupport::DeleteTree(root_, c.made);
+    testsupport::DeleteTree(root_, c.other);
   }
   // Ordered by character, not by byte: S caron (0x8A) is U+0160.
   for (const char *name : {"\x8a", "\xfe", "z", "\xe9t\xe9"})
@@ -218,7 +203,7 @@ TEST_F(RegistryServiceTest, DoubleByteNamesEndingInByte5CAreOneName) {
     RegKey half = nullptr;
     EXPECT_EQ(plat::kNotFound, plat::KeyOpen(root_, "A\x83", &half));
     for (const std::string &name : c.top)
-      DeleteTree(root_, name.c_str());
+      testsupport::DeleteTree(root_, name.c_str());
   }
 }
 
@@ -266,8 +251,8 @@ TEST_F(RegistryServiceTest, DoubleByteNamesCompareAsWindowsComparesThem) {
     EXPECT_EQ(c.same ? 1u : 2u, Values(key).size());
     plat::KeyClose(key);
     open_.pop_back();
-    DeleteTree(root_, c.made);
-    DeleteTree(root_, c.other);
+    testsupport::DeleteTree(root_, c.made);
+    testsupport::DeleteTree(root_, c.other);
   }
   // Listed by the upper-cased UTF-16 form: a, Alpha (U+0391), hiragana a
   // (U+3042), a kanji (U+4E9C), full-width A (U+FF21), half-width katakana a

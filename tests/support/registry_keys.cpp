@@ -77,4 +77,19 @@ std::vector<std::string> RegistryListing() {
   return listing;
 }
 
+void DeleteTree(plat::RegKey parent, const char *path) {
+  plat::RegKey key = nullptr;
+  if (plat::KeyOpen(parent, path, &key) != plat::kOk)
+    return;
+  for (;;) {
+    char name[300];
+    uint32_t size = sizeof name;
+    if (plat::KeyEnumSubkey(key, 0, name, &size) != plat::kOk)
+      break;
+    DeleteTree(key, name);
+  }
+  plat::KeyClose(key);
+  plat::KeyDeleteSubkey(parent, path);
+}
+
 }  // namespace testsupport

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry.h"
+
 namespace testsupport {
 
 // The creator number of a four-character text, by the exported conversion.
@@ -27,6 +29,9 @@ void MakeEmptyKey(const char *section);
 void MakeKeyBelow(const std::string &section, const std::string &leaf);
 
 bool KeyExists(const char *section);
+
+// Deletes parent\path with everything below it, through the registry service.
+void DeleteTree(plat::RegKey parent, const char *path);
 
 // The text value name of section: "<missing>" when there is none, "<not a
 // text>" when it is a number, "<error n>" for any other store result.
