@@ -1934,12 +1934,16 @@ TEST_F(ToolTest, CheckFindsWhatNoTableHolds) {
   plat::KeyClose(parent);
   r = Velkor({"check"});
   EXPECT_EQ("", r.err);
-  EXPECT_NE(std::string::npos,
-            r.out.find("its path has 271 characters: every catalogue's scan stops here, and "
-                       "no key after it is seen\n"))
+  EXPECT_NE(std::string::npos, r.out.find("its path has 271 characters: every table's scan stops here, and "
+                                          "no key after it is seen\n"))
       << r.out;
   // The UI modules come after it in the walk: none is seen, none is beyond.
   EXPECT_EQ(std::string::npos, r.out.find("beyond")) << r.out;
+  // The notifier list opens its key by name, past the long path.
+  Put("Zentrel Manager", "notifier0", plat::kRegSz, "n.dll"s);
+  Put("Zentrel Manager", "notifier1", plat::kRegSz, "n.dll"s);
+  r = Velkor({"check"});
+  EXPECT_NE(std::string::npos, r.out.find("(value notifier1)")) << r.out;
 }
 
 // Columns line up by the width a terminal gives each character; no line

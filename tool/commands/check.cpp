@@ -146,7 +146,7 @@ class Checker {
         seen = i;
         Add({"long-path", keys_[i].path, "", false,
              "its path has " + std::to_string(characters) +
-                 " characters: every catalogue's scan stops here, and no key after it is seen",
+                 " characters: every table's scan stops here, and no key after it is seen",
              Finding::kNone});
       } else if (characters >= kEntryPathChars && i < seen) {
         Add({"long-path", keys_[i].path, "", false,
@@ -162,7 +162,8 @@ class Checker {
     Scan(&ui, seen, 0);
     Catalogue installs{"install conduit", kInstallPrefix, "CreatorID", kInstallPrefix, {}};
     Scan(&installs, seen, 0);
-    for (size_t i = 0; i < seen; ++i)
+    // The notifier list opens its key by name: no long path hides it.
+    for (size_t i = 0; i < keys_.size(); ++i)
       if (EqualNoCase(keys_[i].path, settings::kManagerKey))
         Notifiers(keys_[i]);
     Settings(seen);
