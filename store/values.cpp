@@ -48,24 +48,28 @@ int32_t ReadDword(const char *section, const char *valueName, uint32_t *value, u
   return STORE_OK;
 }
 
-int32_t WriteString(const char *section, const char *valueName, const char *text) {
+namespace {
+
+// One write through the key of section, made with its missing parents.
+template <typename Write>
+int32_t WriteIn(const char *section, const char *valueName, Write write) {
   if (int32_t rc = CheckNames(section, valueName))
     return rc;
   Key root;
   Key key;
   if (CreateSection(section, &root, &key) != plat::kOk)
     return STORE_ERR_REGISTRY;
-  return key.WriteString(valueName, text);
+  return write(key);
+}
+
+}  // namespace
+
+int32_t WriteString(const char *section, const char *valueName, const char *text) {
+  return WriteIn(section, valueName, [&](Key &key) { return key.WriteString(valueName, text); });
 }
 
 int32_t WriteDword(const char *section, const char *valueName, uint32_t value) {
-  if (int32_t rc = CheckNames(section, valueName))
-    return rc;
-  Key root;
-  Key key;
-  if (CreateSection(section, &root, &key) != plat::kOk)
-    return STORE_ERR_REGISTRY;
-  return key.WriteDword(valueName, value);
+  return WriteIn(section, valueName, [&](Key &key) { return key.WriteDword(valueName, value); });
 }
 
 int32_t MapStoreResult(int32_t result) {
