@@ -2072,6 +2072,16 @@ TEST_F(ToolTest, AStoppedChangeIsWhollyMadeOrNot) {
         "\n" + root + "New\\K" + std::to_string(i) + "]\n\"n\"=dword:0000000" + std::to_string(i % 10) + "\n";
   const std::string reg = TempPath("stopped.reg");
   WriteFile(reg, file);
+  // An install with many values, each set by its own call of the library's.
+  std::vector<std::string> install = {"conduit", "install", "abcd"};
+  for (int i = 0; i < 60; ++i) {
+    install.push_back("--set");
+    install.push_back("Text" + std::to_string(i) + "=t");
+  }
+  const auto someConduits = [] {
+    for (const char *creator : {"aaaa", "bbbb"})
+      ASSERT_EQ(0, VkInstallCreator(creator, 0));
+  };
   const struct {
     const char *what;
     std::vector<std::string> args;
@@ -2097,6 +2107,11 @@ TEST_F(ToolTest, AStoppedChangeIsWhollyMadeOrNot) {
          for (int i = 0; i < kKeys; ++i)
            Put("Zentrel Manager", "notifier" + std::to_string(i), plat::kRegSz, "\0"s);
        }},
+      {"conduit install --set", install, someConduits},
+      {"conduit install --set, no desktop root", install, [] {}},
+      {"install-conduit register",
+       {"install-conduit", "register", "77", "--name", "n", "--module", "m.dll", "--directory", "d"},
+       someConduits},
   };
   // Journals an earlier run of the tests left are taken back first.
   Velkor({"recover"});
@@ -2131,7 +2146,7 @@ TEST_F(ToolTest, AStoppedChangeIsWhollyMadeOrNot) {
       // that reads, or recover itself.
       const bool recover = round % 2 == 1;
       const Result next = Velkor(recover ? std::vector<std::string>{"--json", "recover"}
-                                         : std::vector<std::string>{"key", "list"});
+                                         : std::vector<std::string>{"status"});
       EXPECT_EQ(0, next.status) << command.what << ": " << next.err;
       if (recover) {
         const Json report = Json::parse(next.out);
