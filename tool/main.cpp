@@ -18,16 +18,9 @@
 #include "tool/output/streams.h"
 #include "tool/output/text.h"
 #include "tool/system/disk.h"
+#include "tool/system/os.h"
 #include "tool/system/process.h"
 #include "tool/system/unit.h"
-
-#ifndef _WIN32
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#endif
 
 namespace {
 
@@ -39,7 +32,6 @@ bool OnlyReads(const std::vector<const CLI::App *> &chosen) {
          !tool::CheckWrites(*chosen.back());
 }
 
-#ifndef _WIN32
 // The registry file as the command may use it: a file of the user's that
 // can be opened, or, for a command that writes, a place where one can be
 // made.
@@ -62,11 +54,9 @@ void CheckRegistryFile(bool onlyReads) {
     case tool::PathKind::kFile:
       break;
   }
-  if (access(path.c_str(), onlyReads ? R_OK : R_OK | W_OK) != 0)
-    tool::Refuse("the registry " + path + " cannot be " + (onlyReads ? "read" : "written") + ": " +
-                 std::strerror(errno));
+  if (!tool::MayAccess(path, !onlyReads, &reason))
+    tool::Refuse("the registry " + path + " cannot be " + (onlyReads ? "read" : "written") + ": " + reason);
 }
-#endif
 
 // For --json, what a changing command that prints nothing of its own
 // did: the command, the arguments it was given, and what it adds.
@@ -95,20 +85,17 @@ tool::Json WriteReport(const std::vector<const CLI::App *> &commands) {
   return report;
 }
 
-constexpr char kGlobalOptions[] =
-    "Options of every command:\n"
-    "  --json            machine-readable output on standard output\n"
-#ifndef _WIN32
-    "  --registry FILE   the registry file (as VELKOR_REGISTRY)\n"
-#endif
-    "  -h,--help         this help";
+std::string GlobalOptions() {
+  return std::string(
+             "Options of every command:\n"
+             "  --json            machine-readable output on standard output\n") +
+         (tool::RegistryIsFile() ? "  --registry FILE   the registry file (as VELKOR_REGISTRY)\n" : "") +
+         "  -h,--help         this help";
+}
 
 int Run(int argc, char **argv) {
   tool::BinaryStandardStreams();
-#ifndef _WIN32
-  // A file-size limit fails the write, which says so, instead of ending the run.
-  signal(SIGXFSZ, SIG_IGN);
-#endif
+  tool::FileSizeLimitFailsWrites();
   std::vector<std::string> args = tool::Arguments(argc, argv);
   if (!args.empty())
     args.erase(args.begin());
@@ -140,10 +127,10 @@ int Run(int argc, char **argv) {
   tool::Context context;
   std::string registry;
   app.add_flag("--json", context.json, "machine-readable output on standard output");
-#ifndef _WIN32
   CLI::Option *registryOption =
-      app.add_option("--registry", registry, "the registry file (as VELKOR_REGISTRY)");
-#endif
+      tool::RegistryIsFile()
+          ? app.add_option("--registry", registry, "the registry file (as VELKOR_REGISTRY)")
+          : nullptr;
   app.add_flag("--version", "the tool's and the library's versions");
   tool::Action chosen;
   bool helpChosen = false;
@@ -173,7 +160,7 @@ int Run(int argc, char **argv) {
   tool::AddCheckCommand(app, context, &chosen);
   tool::AddRecoverCommand(app, context, &chosen);
   tool::AddWatchCommand(app, context, &chosen);
-  tool::AddGlobalFooter(app, kGlobalOptions);
+  tool::AddGlobalFooter(app, GlobalOptions());
   tool::AddCommandTable(app);
 
   tool::CheckCommandWords(app, args);
@@ -209,21 +196,20 @@ int Run(int argc, char **argv) {
   // watch prints one JSON object a line, its failure too.
   if (commands.back()->get_name() == "watch")
     tool::SetJsonLines();
-#ifndef _WIN32
-  // Natively a unit takes its own change back: there is never anything to
+  // Where a unit takes its own change back there is never anything to
   // recover, with or without a registry.
-  if (commands.back()->get_name() == "recover") {
+  if (tool::UnitTakesBack() && commands.back()->get_name() == "recover") {
     chosen();
     tool::FinishOutput();
     return tool::kSuccess;
   }
-  if (registryOption->count() > 0) {
+  if (registryOption && registryOption->count() > 0) {
     if (registry.empty())
       tool::Usage("--registry takes a file, not an empty text");
-    setenv("VELKOR_REGISTRY", registry.c_str(), 1);
+    tool::SetEnvironment("VELKOR_REGISTRY", registry);
   }
-  CheckRegistryFile(onlyReads);
-#endif
+  if (tool::RegistryIsFile())
+    CheckRegistryFile(onlyReads);
   if (!tool::AttachLibrary())
     tool::Refuse("the library could not be loaded");
   struct Detach {

@@ -18,6 +18,7 @@
 #include "tool/regfile/limits.h"
 #include "tool/regfile/transfer.h"
 #include "tool/system/disk.h"
+#include "tool/system/os.h"
 #include "tool/system/unit.h"
 
 namespace tool {
@@ -270,22 +271,6 @@ class Checker {
       }
   }
 
-  // A path that can be tested: an absolute one.
-  static bool Testable(const std::string &path, std::string *native) {
-#ifdef _WIN32
-    if (!(path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) &&
-        path.compare(0, 2, "\\\\") != 0)
-      return false;
-    *native = path;
-#else
-    if (path.empty() || (path[0] != '/' && path[0] != '\\'))
-      return false;
-    *native = path;
-    std::replace(native->begin(), native->end(), '\\', '/');
-#endif
-    return true;
-  }
-
   void Files(size_t seen) {
     struct Named {
       const char *prefix;
@@ -304,7 +289,7 @@ class Checker {
         return;
       std::string native;
       const std::string text = Utf8(value.data.substr(0, value.data.find('\0')));
-      if (!Testable(text, &native))
+      if (!NativeAbsolutePath(text, &native))
         return;
       std::string reason;
       const PathKind kind = KindOf(native, &reason);

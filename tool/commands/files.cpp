@@ -19,6 +19,7 @@
 #include "tool/regfile/regfile.h"
 #include "tool/regfile/transfer.h"
 #include "tool/system/disk.h"
+#include "tool/system/os.h"
 #include "tool/system/unit.h"
 
 namespace tool {

@@ -18,44 +18,13 @@
 #include "tool/output/streams.h"
 #include "tool/output/text.h"
 #include "tool/regfile/transfer.h"
+#include "tool/system/os.h"
 #include "tool/system/unit.h"
-
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <signal.h>
-#endif
 
 namespace tool {
 namespace {
 
 std::atomic<bool> interrupted{false};
-
-#ifdef _WIN32
-BOOL WINAPI OnControl(DWORD) {
-  interrupted = true;
-  return TRUE;
-}
-
-void CatchInterrupt() {
-  SetConsoleCtrlHandler(OnControl, TRUE);
-}
-
-#else
-extern "C" void OnSignal(int) {
-  interrupted = true;
-}
-
-void CatchInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
-#endif
 
 // The subtree below a key: each key's values by name, its bytes with
 // their type.
@@ -201,7 +170,7 @@ void Compare(const Context &context, const Snapshot &before, const Snapshot &aft
 
 void Watch(const Context &context, const std::string &key) {
   const std::string section = KeyArgument(key, true);
-  CatchInterrupt();
+  CatchInterrupt(&interrupted);
   // Each reading is a unit of its own, so that the others' changes are seen.
   EndUnit(true);
   try {

@@ -35,7 +35,4 @@ class Progress {
   std::chrono::steady_clock::time_point start_, last_;
 };
 
-// Whether standard error is a terminal.
-bool ErrorIsTerminal();
-
 }  // namespace tool

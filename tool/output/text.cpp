@@ -1,60 +1,14 @@
 #include "tool/output/text.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
 #include "frame/client.h"
 #include "tool/output/failure.h"
-
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
-// The C runtime's arguments in UTF-16, split as it splits them for main
-// (msvcrt.dll's own export; its last argument points to an int, the new
-// mode of the runtime's heap).
-extern "C" int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***env, int expandWildcards, int *newMode);
-#else
-#include <iconv.h>
-#include <langinfo.h>
-
-#include <clocale>
-#endif
+#include "tool/system/os.h"
 
 namespace tool {
 namespace {
-
-#ifndef _WIN32
-// Converts text from one character set to another; false when a sequence
-// does not convert (then *out holds what did, and '?' for it when lossy).
-bool Iconv(const char *from, const char *to, const std::string &text, std::string *out, bool lossy) {
-  out->clear();
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    return false;
-  char *in = const_cast<char *>(text.data());
-  size_t inLeft = text.size();
-  bool whole = true;
-  while (inLeft > 0) {
-    char buffer[256];
-    char *at = buffer;
-    size_t room = sizeof buffer;
-    size_t rc = iconv(cd, &in, &inLeft, &at, &room);
-    out->append(buffer, static_cast<size_t>(at - buffer));
-    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-      whole = false;
-      if (!lossy)
-        break;
-      *out += '?';
-      ++in;
-      --inLeft;
-    }
-  }
-  iconv_close(cd);
-  return whole;
-}
-#endif
 
 std::string CodePoint(uint32_t c) {
   char text[16];
@@ -142,65 +96,8 @@ std::string Utf16ToUtf8(const std::u16string &text) {
   return out;
 }
 
-std::string TerminalCharset() {
-#ifdef _WIN32
-  return "";
-#else
-  static const std::string charset = [] {
-    std::setlocale(LC_CTYPE, "");
-    const std::string name = nl_langinfo(CODESET);
-    // The C locale's ASCII is taken as UTF-8, of which it is a part.
-    if (name.empty() || name == "UTF-8" || name == "utf8" || name == "ANSI_X3.4-1968" || name == "ASCII")
-      return std::string();
-    return name;
-  }();
-  return charset;
-#endif
-}
-
-std::string ToTerminal(const std::string &text) {
-#ifndef _WIN32
-  const std::string charset = TerminalCharset();
-  std::string out;
-  if (!charset.empty() && (Iconv("UTF-8", charset.c_str(), text, &out, true) || !out.empty()))
-    return out;
-#endif
-  return text;
-}
-
-std::vector<std::string> Arguments(int argc, char **argv) {
-  std::vector<std::string> args;
-#ifdef _WIN32
-  int count = 0, newMode = 0;
-  wchar_t **wide = nullptr, **environment = nullptr;
-  if (__wgetmainargs(&count, &wide, &environment, 0, &newMode) == 0 && wide) {
-    for (int i = 0; i < count && wide[i]; ++i) {
-      const std::wstring arg(wide[i]);
-      args.push_back(Utf16ToUtf8(std::u16string(arg.begin(), arg.end())));
-    }
-  } else {
-    for (int i = 0; i < argc; ++i)
-      args.push_back(argv[i]);
-  }
-#else
-  const std::string charset = TerminalCharset();
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string converted;
-    if (!charset.empty() && Iconv(charset.c_str(), "UTF-8", arg, &converted, false))
-      arg = converted;
-    args.push_back(arg);
-  }
-#endif
-  return args;
-}
-
 std::string CodePageName() {
-#ifdef _WIN32
-  return "code page " + std::to_string(GetACP());
-#else
-  return "code page " + std::to_string(client::CodePage());
-#endif
+  return "code page " + std::to_string(MessageCodePage());
 }
 
 std::string Ansi(const std::string &utf8, const std::string &what) {

@@ -1,16 +1,13 @@
 // Texts at the tool's boundary. Inside the tool every text is UTF-8: the
 // command line (natively in the locale's encoding, on Windows the wide
 // command line) is turned into UTF-8 at once, and what the tool prints is
-// turned into the terminal's form as it is written. The registry holds texts
-// in its ANSI code page; Ansi and Utf8 convert at each call of the library.
+// turned into the terminal's form as it is written (both in
+// tool/system/os.h). The registry holds texts in its ANSI code page; Ansi
+// and Utf8 convert at each call of the library.
 #pragma once
 #include <string>
-#include <vector>
 
 namespace tool {
-
-// The command line's arguments in UTF-8.
-std::vector<std::string> Arguments(int argc, char **argv);
 
 // The registry's form of a UTF-8 text. What the code page cannot hold is
 // refused, never replaced: the run fails naming what, the character and the
@@ -31,12 +28,5 @@ std::string CodePageName();
 // its offset.
 bool Utf8ToUtf16(const std::string &utf8, std::u16string *out, size_t *bad = nullptr);
 std::string Utf16ToUtf8(const std::u16string &text);
-
-// The terminal's encoding natively: "" for UTF-8, else the locale's
-// character set, as iconv names it.
-std::string TerminalCharset();
-// text (UTF-8) in the terminal's encoding natively; unconvertible
-// characters become '?'.
-std::string ToTerminal(const std::string &text);
 
 }  // namespace tool

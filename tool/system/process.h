@@ -1,5 +1,5 @@
 // The tool's process: the library attached as a program that loaded it
-// would have it, and standard streams that keep their bytes as written.
+// would have it.
 #pragma once
 
 namespace tool {
@@ -7,8 +7,4 @@ namespace tool {
 // Attaches the library for the rest of the run; false when it refuses.
 bool AttachLibrary();
 void DetachLibrary();
-// Standard output and error without line-end translation (Windows' text
-// mode): the same bytes in both builds.
-void BinaryStandardStreams();
-
 }  // namespace tool

@@ -5,6 +5,7 @@
 #include "tool/output/failure.h"
 #include "tool/output/output.h"
 #include "tool/output/streams.h"
+#include "tool/system/os.h"
 
 namespace tool {
 namespace {
@@ -62,14 +63,6 @@ void EndUnit(bool keep) {
     client::CommandUndo().Keep();
   if (client::EndCommand(keep && !dryRun) != 0 && keep && !dryRun)
     Refuse("the registry could not keep the changes: nothing was kept");
-}
-
-bool UnitTakesBack() {
-#ifdef _WIN32
-  return false;
-#else
-  return true;
-#endif
 }
 
 void KeepNothing() {

@@ -21,8 +21,6 @@ void BeginUnit(bool write);
 // Ends it: what the command did is kept when keep is true (and the run is
 // not a dry run); natively taken back otherwise. Fails when the commit does.
 void EndUnit(bool keep);
-// Whether ending a unit without keeping takes its writes back (natively).
-bool UnitTakesBack();
 // The run keeps nothing even when it succeeds: a dry run.
 void KeepNothing();
 // The run keeps what it did even when it fails: the restore.
