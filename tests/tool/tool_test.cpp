@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -2237,22 +2238,55 @@ TEST_F(ToolTest, WatchShowsEachChange) {
 
 #ifndef _WIN32
 // watch follows the file at the registry's path: deleted and made again, or
-// replaced by another, the changes of the new file are shown.
+// replaced by another, the new file's tree is shown, and so is each later
+// change of it.
 TEST_F(ToolTest, WatchFollowsTheFileAtThePath) {
   const std::string path = getenv("VELKOR_REGISTRY");
+  const std::string other = TempPath("other.db");
   Background watch({"watch"});
   for (int i = 0; i < 100 && watch.Output().find("Ready") == std::string::npos; ++i)
     Ok({"value", "set", "Ready", "n", std::to_string(i)});
   ASSERT_TRUE(watch.WaitFor("value set Ready: n = sz ")) << watch.Output();
-  for (const char *suffix : {"", "-wal", "-shm"})
-    std::remove((path + suffix).c_str());
-  EXPECT_TRUE(watch.WaitFor("key removed Ready\n")) << watch.Output();
-  Ok({"value", "set", "Again", "v", "1"});
-  EXPECT_TRUE(watch.WaitFor("value set Again: v = sz 1\n")) << watch.Output();
-  const std::string other = TempPath("other.db");
-  Ok({"--registry", other, "value", "set", "Other", "v", "2"});
-  ASSERT_EQ(0, std::rename(other.c_str(), path.c_str()));
-  EXPECT_TRUE(watch.WaitFor("value set Other: v = sz 2\n")) << watch.Output();
+  // Each replacement leaves the key Made with the value v given at the path.
+  const struct {
+    const char *what;
+    std::function<void(const std::string &v)> replace;
+  } cases[] = {
+      {"deleted and made again",
+       [&](const std::string &v) {
+         for (const char *suffix : {"", "-wal", "-shm"})
+           std::remove((path + suffix).c_str());
+         Ok({"value", "set", "Made", "v", v});
+       }},
+      {"a new file renamed over it",
+       [&](const std::string &v) {
+         Ok({"--registry", other, "value", "set", "Made", "v", v});
+         ASSERT_EQ(0, std::rename(other.c_str(), path.c_str()));
+       }},
+      {"a changed copy renamed over it",
+       [&](const std::string &v) {
+         std::filesystem::copy_file(path, other);
+         Ok({"--registry", other, "value", "set", "Made", "v", v});
+         ASSERT_EQ(0, std::rename(other.c_str(), path.c_str()));
+       }},
+      {"a changed copy copied over it",
+       [&](const std::string &v) {
+         std::filesystem::copy_file(path, other);
+         Ok({"--registry", other, "value", "set", "Made", "v", v});
+         std::filesystem::copy_file(other, path, std::filesystem::copy_options::overwrite_existing);
+         std::remove(other.c_str());
+       }},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    const std::string made = "value set Made: v = sz " + std::to_string(++n);
+    c.replace(std::to_string(n) + "0");
+    EXPECT_TRUE(watch.WaitFor(made + "0\n")) << c.what << "\n" << watch.Output();
+    for (const char *later : {"1", "2"}) {
+      Ok({"value", "set", "Made", "v", std::to_string(n) + later});
+      EXPECT_TRUE(watch.WaitFor(made + later + "\n")) << c.what << "\n" << watch.Output();
+    }
+  }
   EXPECT_EQ(0, watch.Stop());
   testsupport::CleanRegistry();
 }
