@@ -436,17 +436,11 @@ int32_t ChangeRun::State::RememberMember(Catalogue catalogue, uint32_t creator) 
   }
   if (present)  // the library refuses to add it: nothing to take back
     return store::STORE_OK;
-  if (int32_t made = RememberMade(""))  // the desktop root, when missing
+  // The first key missing on the way to the one the library makes for the
+  // member (the desktop root, when it is missing), recorded with the
+  // member: a member stopped half-made holds no identifier to be found by.
+  if (int32_t made = RememberMade(key))
     return made;
-  // The key the library makes for the member, recorded with the member:
-  // a member stopped half-made holds no identifier to be found by.
-  if (!key.empty() && !path.WithinMade(key)) {
-    Record made;
-    made.kind = Record::kKeyMade;
-    made.section = key;
-    if (!Note(made, false))
-      return store::STORE_ERR_REGISTRY;
-  }
   Record absent;
   absent.kind = Record::kMemberAbsent;
   absent.section = conduit                              ? journal::kConduits

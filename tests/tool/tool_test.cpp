@@ -2074,7 +2074,7 @@ TEST_F(ToolTest, AStoppedChangeIsWhollyMadeOrNot) {
   WriteFile(reg, file);
   // An install with many values, each set by its own call of the library's.
   std::vector<std::string> install = {"conduit", "install", "abcd"};
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 300; ++i) {
     install.push_back("--set");
     install.push_back("Text" + std::to_string(i) + "=t");
   }
