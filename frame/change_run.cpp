@@ -11,17 +11,59 @@
 // its mutex abandoned.
 #include <utility>
 
+#include "base/creator_id.h"
+#include "conduits/conduit_names.h"
+#include "conduits/conduits.h"
 #include "exported/call_unit.h"
+#include "exported/loaded.h"
 #include "frame/client.h"
 #include "frame/journal.h"
+#include "include/velkor.h"
+#include "installconduits/install_conduits.h"
+#include "installconduits/install_names.h"
 #include "platform/journal.h"
+#include "store/raw_values.h"
 #include "store/registry_key.h"
 #include "store/store.h"
+#include "text/text_buffer.h"
+#include "uimodules/ui_modules.h"
+#include "uimodules/ui_names.h"
 
 namespace client {
 namespace {
 
 using journal::Record;
+
+// The table of a catalogue a journal names, or null.
+numbered::Table *TableOf(const std::string &catalogue) {
+  if (catalogue == journal::kConduits)
+    return conduits::table;
+  if (catalogue == journal::kUiModules)
+    return uimodules::table;
+  if (catalogue == journal::kInstallConduits)
+    return install::table;
+  return nullptr;
+}
+
+// Removes the member of creator from the catalogue, when it is there.
+bool RemoveMember(const std::string &catalogue, uint32_t creator) {
+  numbered::Table *table = TableOf(catalogue);
+  bool present = false;
+  if (!table || base::IfLoaded(table, [&](numbered::Table &t) {
+                  t.Rescan();
+                  present = t.Find(creator) >= 0;
+                  return 0;
+                }) != 0)
+    return false;
+  if (!present)
+    return true;
+  if (table == install::table)
+    return ImUnregisterID(creator) >= 0;
+  char text[5] = {};
+  const int32_t size = sizeof text;
+  base::CreatorIdToText(creator, text, &size);
+  return (table == conduits::table ? VkRemoveConduitByCreatorID(text) : UiRemoveByCreatorID(text)) >= 0;
+}
 
 // Takes back one step, at offset: a record, or a whole tree.
 bool TakeBackStep(journal::Reader &reader, uint64_t offset) {
@@ -33,6 +75,8 @@ bool TakeBackStep(journal::Reader &reader, uint64_t offset) {
   switch (record.kind) {
     case Record::kKeyMade:
       return store::DeleteKeyOrValue(section.empty() ? nullptr : section.c_str(), nullptr) == store::STORE_OK;
+    case Record::kMemberAbsent:
+      return RemoveMember(section, record.creator);
     case Record::kValueWas:
       return store::WriteRawValue(section, record.value) == store::STORE_OK;
     case Record::kValueAbsent:
@@ -66,6 +110,7 @@ std::vector<uint64_t> StepsFrom(journal::Reader &reader, uint64_t from, bool *co
       case Record::kKeyMade:
       case Record::kValueWas:
       case Record::kValueAbsent:
+      case Record::kMemberAbsent:
         if (at >= from)
           steps.push_back(at);
         break;
@@ -228,20 +273,83 @@ bool RecoverInterrupted(std::vector<Recovered> *recovered) {
   return all;
 }
 
-bool ChangeRun::Note(const journal::Record &record, bool durable) {
-  if (undo_->Append(record, durable))
+// What a ChangeRun holds between its changes.
+struct ChangeRun::State {
+  explicit State(ChangeUndo *undo) : undo(undo) {}
+
+  bool Remembering() const { return undo && undo->Remembers(); }
+  bool Note(const journal::Record &record, bool durable);
+  int32_t RememberMade(const std::string &section);
+  int32_t RememberValue(plat::RegKey key, const Change &change);
+  int32_t RememberTree(const std::string &section);
+  int32_t RememberMember(Catalogue catalogue, uint32_t creator);
+  int32_t Make(const Change &change);
+
+  store::OpenPath path;
+  ChangeUndo *undo;
+  std::string unrecorded;
+};
+
+ChangeRun::ChangeRun(ChangeUndo *undo) : state_(std::make_unique<State>(undo)) {}
+
+ChangeRun::~ChangeRun() = default;
+
+const std::string &ChangeRun::Unrecorded() const {
+  return state_->unrecorded;
+}
+
+int32_t ChangeRun::Make(const Change &change) {
+  return store::MapStoreResult(state_->Make(change));
+}
+
+int32_t ChangeRun::Make(const Change &change, const std::function<int32_t()> &write) {
+  state_->unrecorded.clear();
+  if (state_->Remembering()) {
+    if (int32_t rc = state_->RememberMade(change.section))
+      return store::MapStoreResult(rc);
+    store::OpenPath::Reached reached;
+    if (int32_t rc = state_->path.Reach(change.section, false, &reached))
+      return store::MapStoreResult(rc);
+    if (reached.key && !reached.withinMade)
+      if (int32_t rc = state_->RememberValue(reached.key, change))
+        return store::MapStoreResult(rc);
+  }
+  // The library's call may make keys this run's open path does not know of.
+  state_->path.Forget();
+  if (state_->undo)
+    state_->undo->Begin();
+  return write();
+}
+
+int32_t ChangeRun::Add(Catalogue catalogue, uint32_t creator, const std::function<int32_t()> &add) {
+  state_->unrecorded.clear();
+  if (state_->Remembering())
+    if (int32_t rc = state_->RememberMember(catalogue, creator))
+      return store::MapStoreResult(rc);
+  state_->path.Forget();
+  const int32_t rc = add();
+  // A member already there or an ID refused comes before any write.
+  const bool refused = rc == ERR_CREATOR_ALREADY_INSTALLED || rc == ERR_INSTALL_ID_IN_USE ||
+                       rc == ERR_INVALID_INSTALL_ID || rc == ERR_INVALID_CREATOR_ID;
+  if (state_->undo && !refused)
+    state_->undo->Begin();
+  return rc;
+}
+
+bool ChangeRun::State::Note(const journal::Record &record, bool durable) {
+  if (undo->Append(record, durable))
     return true;
-  unrecorded_ = undo_->Path().empty()
-                    ? "the undo journal has no place: LOCALAPPDATA names no directory that can be made"
-                    : "the undo journal " + undo_->Path() + " could not be written";
+  unrecorded = undo->Path().empty()
+                   ? "the undo journal has no place: LOCALAPPDATA names no directory that can be made"
+                   : "the undo journal " + undo->Path() + " could not be written";
   return false;
 }
 
-int32_t ChangeRun::RememberMade(const std::string &section) {
-  if (!Remembering() || path_.WithinMade(section))
+int32_t ChangeRun::State::RememberMade(const std::string &section) {
+  if (!Remembering() || path.WithinMade(section))
     return store::STORE_OK;
   store::OpenPath::Reached reached;
-  if (int32_t rc = path_.Reach(section, false, &reached))
+  if (int32_t rc = path.Reach(section, false, &reached))
     return rc;
   if (reached.key)
     return store::STORE_OK;
@@ -270,11 +378,11 @@ int32_t ChangeRun::RememberMade(const std::string &section) {
   return Note(made, true) ? store::STORE_OK : store::STORE_ERR_REGISTRY;
 }
 
-int32_t ChangeRun::RememberValue(plat::RegKey key, const Change &change) {
+int32_t ChangeRun::State::RememberValue(plat::RegKey key, const Change &change) {
   Record old;
   bool found = false;
   if (int32_t rc = store::ReadRawValue(key, change.value.name, &old.value, &found)) {
-    unrecorded_ = "the value that would be overwritten could not be read";
+    unrecorded = "the value that would be overwritten could not be read";
     return rc;
   }
   old.kind = found ? Record::kValueWas : Record::kValueAbsent;
@@ -284,7 +392,7 @@ int32_t ChangeRun::RememberValue(plat::RegKey key, const Change &change) {
   return Note(old, true) ? store::STORE_OK : store::STORE_ERR_REGISTRY;
 }
 
-int32_t ChangeRun::RememberTree(const std::string &section) {
+int32_t ChangeRun::State::RememberTree(const std::string &section) {
   bool exists = false;
   if (int32_t rc = store::SectionExists(section, &exists))
     return rc;
@@ -311,7 +419,7 @@ int32_t ChangeRun::RememberTree(const std::string &section) {
   if (!noted)
     return store::STORE_ERR_REGISTRY;
   if (rc) {
-    unrecorded_ = "the tree that would be deleted could not be read at " + failed;
+    unrecorded = "the tree that would be deleted could not be read at " + failed;
     return rc;
   }
   Record end;
@@ -320,20 +428,60 @@ int32_t ChangeRun::RememberTree(const std::string &section) {
   return Note(end, true) ? store::STORE_OK : store::STORE_ERR_REGISTRY;
 }
 
-int32_t ChangeRun::Make(const Change &change) {
-  unrecorded_.clear();
-  if (undo_)
-    undo_->Begin();
+int32_t ChangeRun::State::RememberMember(Catalogue catalogue, uint32_t creator) {
+  const bool conduit =
+      catalogue == Catalogue::kComponentConduits || catalogue == Catalogue::kApplicationConduits;
+  numbered::Table *table = conduit                              ? conduits::table
+                           : catalogue == Catalogue::kUiModules ? uimodules::table
+                                                                : install::table;
+  const char *prefix = catalogue == Catalogue::kComponentConduits     ? conduits::kComponentPrefix
+                       : catalogue == Catalogue::kApplicationConduits ? conduits::kApplicationPrefix
+                       : catalogue == Catalogue::kUiModules           ? uimodules::kUiModulePrefix
+                                                                      : install::kInstallPrefix;
+  bool present = false;
+  std::string key;
+  const int32_t rc = base::IfLoaded(table, [&](numbered::Table &t) {
+    t.Rescan();
+    present = t.Find(creator) >= 0;
+    TextBuffer name;
+    if (!present && numbered::Table::NewKey(prefix, t.count, &name) == 0)
+      key = name.text;
+    return 0;
+  });
+  if (rc != 0) {
+    unrecorded = "the catalogue could not be read";
+    return store::STORE_ERR_REGISTRY;
+  }
+  if (present)  // the library refuses to add it: nothing to take back
+    return store::STORE_OK;
+  // The first key missing on the way to the one the library makes for the
+  // member (the desktop root, when it is missing), recorded with the
+  // member: a member stopped half-made holds no identifier to be found by.
+  if (int32_t made = RememberMade(key))
+    return made;
+  Record absent;
+  absent.kind = Record::kMemberAbsent;
+  absent.section = conduit                              ? journal::kConduits
+                   : catalogue == Catalogue::kUiModules ? journal::kUiModules
+                                                        : journal::kInstallConduits;
+  absent.creator = creator;
+  return Note(absent, true) ? store::STORE_OK : store::STORE_ERR_REGISTRY;
+}
+
+int32_t ChangeRun::State::Make(const Change &change) {
+  unrecorded.clear();
+  if (undo)
+    undo->Begin();
   store::OpenPath::Reached reached;
   switch (change.kind) {
     case Change::kCreateKey:
       if (int32_t rc = RememberMade(change.section))
         return rc;
-      return path_.Reach(change.section, true, &reached);
+      return path.Reach(change.section, true, &reached);
     case Change::kSetValue: {
       if (int32_t rc = RememberMade(change.section))
         return rc;
-      if (int32_t rc = path_.Reach(change.section, true, &reached))
+      if (int32_t rc = path.Reach(change.section, true, &reached))
         return rc;
       if (Remembering() && !reached.withinMade)
         if (int32_t rc = RememberValue(reached.key, change))
@@ -341,7 +489,7 @@ int32_t ChangeRun::Make(const Change &change) {
       return store::WriteRawValue(reached.key, change.value);
     }
     case Change::kDeleteValue: {
-      const int32_t rc = path_.Reach(change.section, false, &reached);
+      const int32_t rc = path.Reach(change.section, false, &reached);
       if (rc || !reached.key)
         return rc;
       if (Remembering() && !reached.withinMade)
@@ -350,11 +498,11 @@ int32_t ChangeRun::Make(const Change &change) {
       return store::DeleteRawValue(reached.key, change.value.name);
     }
     case Change::kDeleteKey: {
-      if (Remembering() && !path_.WithinMade(change.section))
+      if (Remembering() && !path.WithinMade(change.section))
         if (int32_t rc = RememberTree(change.section))
           return rc;
       // Keys it deletes may be open.
-      path_.Forget();
+      path.Forget();
       return store::DeleteRawTree(change.section);
     }
   }

@@ -1,8 +1,16 @@
 // The velkor command's interface to the library, each operation in a unit.
 #include "frame/client.h"
 
+#include "exported/call_unit.h"
+#include "exported/loaded.h"
+#include "frame/lifetime.h"
 #include "installconduits/install_conduits.h"
 #include "notifiers/notifier_list.h"
+#include "platform/change_wait.h"
+#include "platform/codepage.h"
+#include "platform/hive.h"
+#include "settings/settings_names.h"
+#include "store/raw_values.h"
 #include "store/registry_key.h"
 #include "store/store.h"
 #include "uimodules/ui_modules.h"
@@ -29,6 +37,54 @@ int32_t KeyOf(numbered::Table *catalogue, uint32_t id, std::string *key) {
 
 const char *DesktopRoot() {
   return store::kDesktopRoot;
+}
+
+bool Attach(void *module) {
+  return frame::ProcessAttach(static_cast<plat::ModuleHandle>(module)) == 1;
+}
+
+void Detach() {
+  frame::ProcessDetach();
+}
+
+std::string HiveFile() {
+  return plat::HiveFile();
+}
+
+std::string HiveRefusal() {
+  return plat::HiveRefusal();
+}
+
+int CodePage() {
+  return plat::CodePage();
+}
+
+bool IsLeadByte(unsigned char c) {
+  return plat::IsLeadByte(c);
+}
+
+bool AnsiToUtf16(const std::string &text, std::u16string *out) {
+  return plat::AnsiToUtf16(text, out);
+}
+
+bool Utf16ToAnsi(const std::u16string &text, std::string *out) {
+  return plat::Utf16ToAnsi(text, out);
+}
+
+const char *ManagerKey() {
+  return settings::kManagerKey;
+}
+
+const std::vector<SettingPlace> &SettingPlaces() {
+  static const std::vector<SettingPlace> places = {
+      {settings::kManagerKey, settings::kDirectPortValue, false},
+      {settings::kManagerKey, settings::kModemPortValue, false},
+      {settings::kManagerKey, settings::kBackupConduitValue, false},
+      {settings::kManagerKey, settings::kPcIdentifierValue, true},
+      {settings::kCoreKey, settings::kCorePathValue, false},
+      {settings::kCoreKey, settings::kManagerPathValue, false},
+  };
+  return places;
 }
 
 int32_t ListInstallConduits(std::vector<InstallConduitRow> *rows) {
@@ -61,12 +117,24 @@ int32_t InstallConduitKey(uint32_t installId, std::string *key) {
   return KeyOf(install::table, installId, key);
 }
 
-int32_t ReadKeyValues(const std::string &section, std::vector<store::RawValue> *values) {
+int32_t ReadKeyValues(const std::string &section, std::vector<RawValue> *values) {
   return base::InUnit(kRead,
                       [&] { return store::MapStoreResult(store::ReadSection(section, nullptr, values)); });
 }
 
-int32_t ReadValue(const std::string &section, const std::string &name, store::RawValue *value, bool *found) {
+int32_t ReadKey(const std::string &section, std::vector<std::string> *subkeys,
+                std::vector<RawValue> *values) {
+  return base::InUnit(kRead,
+                      [&] { return store::MapStoreResult(store::ReadSection(section, subkeys, values)); });
+}
+
+int32_t ReadNumber(const std::string &section, const std::string &name, uint32_t *number) {
+  return base::InUnit(kRead, [&] {
+    return store::MapStoreResult(store::ReadDword(section.c_str(), name.c_str(), number, 0));
+  });
+}
+
+int32_t ReadValue(const std::string &section, const std::string &name, RawValue *value, bool *found) {
   return base::InUnit(
       kRead, [&] { return store::MapStoreResult(store::ReadRawValue(section, name, value, found)); });
 }
@@ -114,8 +182,28 @@ int32_t DeleteTree(const std::string &section) {
   return base::InUnit(base::kWrite, [&] { return store::MapStoreResult(store::DeleteRawTree(section)); });
 }
 
+struct ChangeWait::State {
+  explicit State(const std::string &keyPath) : wait(keyPath) {}
+  plat::ChangeWait wait;
+};
+
 ChangeWait::ChangeWait(const std::string &section)
-    : wait_(std::string(store::kRootKeyPath) + (section.empty() ? "" : "\\" + section)) {}
+    : state_(std::make_unique<State>(std::string(store::kRootKeyPath) +
+                                     (section.empty() ? "" : "\\" + section))) {}
+
+ChangeWait::~ChangeWait() = default;
+
+std::string ChangeWait::Arm() {
+  return state_->wait.Arm();
+}
+
+bool ChangeWait::Wait() {
+  return state_->wait.Wait();
+}
+
+bool ChangeWait::Present() const {
+  return state_->wait.Present();
+}
 
 int32_t KeyExists(const std::string &section, bool *exists) {
   return base::InUnit(kRead, [&] { return store::MapStoreResult(store::SectionExists(section, exists)); });
@@ -130,8 +218,8 @@ int32_t RemoveDesktopRoot() {
                       [&] { return store::MapStoreResult(store::DeleteKeyOrValue(nullptr, nullptr)); });
 }
 
-long BeginCommand(CallAccess access) {
-  return plat::BeginCall(access);
+long BeginCommand(bool write) {
+  return plat::BeginCall(write ? base::kWrite : base::kRead);
 }
 
 long EndCommand(bool keep) {

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "base/raw_value.h"
 #include "base/step_hook.h"
+#include "base/value_types.h"
 #include "defaults/restore.h"
-#include "exported/call_unit.h"
-#include "platform/change_wait.h"
-#include "store/raw_values.h"
 
 namespace journal {
 struct Record;
@@ -21,8 +22,9 @@ struct Record;
 
 namespace client {
 
-using base::CallAccess;
+using base::RawValue;
 using base::StepHook;
+using defaults::RestoreReport;
 
 struct InstallConduitRow {
   uint32_t id;
@@ -35,7 +37,7 @@ struct NotifierRow {
   std::string module;
 };
 
-using KeyValues = store::RawKey;  // section "" for the desktop root
+using KeyValues = base::RawKey;  // section "" for the desktop root
 
 // "Software\Norvale\Orvik Desktop\" of the current user's hive: the keys
 // the library names are below it.
@@ -47,8 +49,41 @@ const char *DesktopRoot();
 // kOk or the registry's error (a Windows error number), after which
 // EndCommand must not follow; EndCommand keeps what was done when keep is
 // true, and gives the result of the commit.
-long BeginCommand(CallAccess access);
+long BeginCommand(bool write);
 long EndCommand(bool keep);
+
+// The library as part of a program: module is the program's own (under
+// Windows its module handle, natively any address of it). True when the
+// library is ready; Detach at the program's end.
+bool Attach(void *module);
+void Detach();
+
+// The registry file the library uses natively ("" under Windows, or when
+// no place for one is named), and why the library refuses the file there
+// ("" when it does not).
+std::string HiveFile();
+std::string HiveRefusal();
+
+// Text in the code page the library uses (the process's ANSI code page).
+int CodePage();
+// Whether c begins a character of two bytes.
+bool IsLeadByte(unsigned char c);
+// Conversions to and from UTF-16; false when some character has no
+// counterpart.
+bool AnsiToUtf16(const std::string &text, std::u16string *out);
+bool Utf16ToAnsi(const std::u16string &text, std::string *out);
+
+// The sync manager's key below the desktop root: its settings and the
+// notifier list.
+const char *ManagerKey();
+// Where each setting the library reads is kept, and whether it is a
+// 32-bit number (else a text).
+struct SettingPlace {
+  const char *key;
+  const char *value;
+  bool number;
+};
+const std::vector<SettingPlace> &SettingPlaces();
 
 // Every install conduit, in the table's order.
 int32_t ListInstallConduits(std::vector<InstallConduitRow> *rows);
@@ -60,9 +95,15 @@ int32_t UiModuleKey(uint32_t creator, std::string *key);
 int32_t InstallConduitKey(uint32_t installId, std::string *key);
 
 // The values of one key, in the registry's order; a public code.
-int32_t ReadKeyValues(const std::string &section, std::vector<store::RawValue> *values);
+int32_t ReadKeyValues(const std::string &section, std::vector<RawValue> *values);
+// The names of a key's subkeys and its values, both in the registry's
+// order; either pointer may be null. A public code.
+int32_t ReadKey(const std::string &section, std::vector<std::string> *subkeys, std::vector<RawValue> *values);
+// A 32-bit number as the library reads it (0 and the number, or its
+// public code: a missing value, one of another type).
+int32_t ReadNumber(const std::string &section, const std::string &name, uint32_t *number);
 // One value of a key; *found is false when the key or the value is missing.
-int32_t ReadValue(const std::string &section, const std::string &name, store::RawValue *value, bool *found);
+int32_t ReadValue(const std::string &section, const std::string &name, RawValue *value, bool *found);
 // The key section ("" for the desktop root) and every key below it, each
 // after its parent, subkeys and values in the registry's order; none when
 // it does not exist. On a failure, *failed names the key that could not be
@@ -83,20 +124,24 @@ int32_t ReadSubkeys(const std::string &section, std::vector<std::string> *names,
 // depth; a missing key is no failure. A public code.
 int32_t DeleteTree(const std::string &section);
 // Waits for the next change below the key section ("": the desktop root),
-// as the platform offers it (plat::ChangeWait): armed before the read it
+// as the platform offers it: armed before the read it
 // guards, followed natively to a new file at the hive's path.
 class ChangeWait {
  public:
   explicit ChangeWait(const std::string &section);
+  ~ChangeWait();
+  ChangeWait(const ChangeWait &) = delete;
+  ChangeWait &operator=(const ChangeWait &) = delete;
   // "" or why it cannot be armed.
-  std::string Arm() { return wait_.Arm(); }
+  std::string Arm();
   // True when something may have changed since Arm.
-  bool Wait() { return wait_.Wait(); }
+  bool Wait();
   // Whether there is a hive to read: without one the tree is empty.
-  bool Present() const { return wait_.Present(); }
+  bool Present() const;
 
  private:
-  plat::ChangeWait wait_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Whether the key section ("": the desktop root) exists.
@@ -110,7 +155,7 @@ int32_t RemoveDesktopRoot();
 struct Change {
   enum Kind { kCreateKey, kDeleteKey, kSetValue, kDeleteValue } kind;
   std::string section;
-  store::RawValue value;  // its name alone for kDeleteValue
+  RawValue value;  // its name alone for kDeleteValue
 };
 
 // What takes back the changes of ChangeRuns where the unit cannot: a
@@ -164,7 +209,7 @@ class ChangeUndo {
 };
 
 // The command's own undo: under Windows a journal in the user's local
-// application data (plat::JournalDirectory), natively none.
+// application data, natively none.
 ChangeUndo &CommandUndo();
 
 // Makes changes one after another. The keys the last change reached stay
@@ -176,22 +221,37 @@ ChangeUndo &CommandUndo();
 class ChangeRun {
  public:
   // undo null: nothing remembered, nothing counted.
-  explicit ChangeRun(ChangeUndo *undo) : undo_(undo) {}
-  // A store result. When the undo could not be recorded, nothing of the
+  explicit ChangeRun(ChangeUndo *undo);
+  ~ChangeRun();
+  ChangeRun(const ChangeRun &) = delete;
+  ChangeRun &operator=(const ChangeRun &) = delete;
+  // A public code. When the undo could not be recorded, nothing of the
   // change was made and Unrecorded says why.
   int32_t Make(const Change &change);
-  const std::string &Unrecorded() const { return unrecorded_; }
+  // A value set by a call of the library's (write, giving a public code)
+  // rather than by the run: what takes change (a kSetValue) back is
+  // recorded as for Make, then write makes it. write's result, or a code
+  // of the record's failure (see Unrecorded).
+  int32_t Make(const Change &change, const std::function<int32_t()> &write);
+
+  // The catalogues whose members a command adds with the library's own
+  // calls; a conduit's by its kind.
+  enum class Catalogue { kComponentConduits, kApplicationConduits, kUiModules, kInstallConduits };
+  // Adds a member of creator (an install conduit's install ID) with add, a
+  // call of the library's giving a public code. When the undo remembers,
+  // what takes the member back is recorded first: the member was not there
+  // (its removal), the key the library will make for it, and the desktop
+  // root when it is missing; a member already there records nothing (add
+  // then fails). Its values set afterwards by the library's calls go with
+  // it. add's result, or a code of the record's failure (see Unrecorded);
+  // add refusing the member (already there, an ID refused) begins no
+  // change.
+  int32_t Add(Catalogue catalogue, uint32_t creator, const std::function<int32_t()> &add);
+  const std::string &Unrecorded() const;
 
  private:
-  bool Remembering() const { return undo_ && undo_->Remembers(); }
-  bool Note(const journal::Record &record, bool durable);
-  int32_t RememberMade(const std::string &section);
-  int32_t RememberValue(plat::RegKey key, const Change &change);
-  int32_t RememberTree(const std::string &section);
-
-  store::OpenPath path_;
-  ChangeUndo *undo_;
-  std::string unrecorded_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // What the recovery of one interrupted command's journal did.

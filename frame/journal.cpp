@@ -65,7 +65,7 @@ struct Fields {
 };
 
 bool Decode(const std::string &payload, Record *record) {
-  if (payload.empty() || payload[0] < Record::kStart || payload[0] > Record::kComplete)
+  if (payload.empty() || payload[0] < Record::kStart || payload[0] > Record::kMemberAbsent)
     return false;
   *record = Record{};
   record->kind = static_cast<Record::Kind>(payload[0]);
@@ -76,6 +76,10 @@ bool Decode(const std::string &payload, Record *record) {
     case Record::kValueWas:
     case Record::kValueAbsent:
       if (!fields.Value(&record->value))
+        return false;
+      break;
+    case Record::kMemberAbsent:
+      if (!fields.U32(&record->creator))
         return false;
       break;
     case Record::kTreeKey: {
@@ -99,12 +103,17 @@ bool Decode(const std::string &payload, Record *record) {
 }  // namespace
 
 const char kMagic[] = "VELKOR undo journal 1";
+const char kConduits[] = "conduits";
+const char kUiModules[] = "UI modules";
+const char kInstallConduits[] = "install conduits";
 
 std::string Encode(const Record &record) {
   std::string payload(1, static_cast<char>(record.kind));
   PutText(&payload, record.section);
   if (record.kind == Record::kValueWas || record.kind == Record::kValueAbsent)
     PutValue(&payload, record.value);
+  if (record.kind == Record::kMemberAbsent)
+    PutU32(&payload, record.creator);
   if (record.kind == Record::kTreeKey) {
     PutU32(&payload, static_cast<uint32_t>(record.values.size()));
     for (const store::RawValue &value : record.values)

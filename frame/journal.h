@@ -16,20 +16,27 @@ namespace journal {
 
 struct Record {
   enum Kind : uint8_t {
-    kStart = 1,        // first of every journal: section holds its magic
-    kKeyMade = 2,      // the key section was made: undone by deleting it
-    kValueWas = 3,     // value of section held this: written back
-    kValueAbsent = 4,  // section had no value named value.name: deleted
-    kTreeBegin = 5,    // the key section is deleted with its tree: its keys follow
-    kTreeKey = 6,      // one key of the tree, section and values, parents first
-    kTreeEnd = 7,      // the tree is whole in the journal
-    kComplete = 8,     // the change stands: nothing is to be taken back
+    kStart = 1,         // first of every journal: section holds its magic
+    kKeyMade = 2,       // the key section was made: undone by deleting it
+    kValueWas = 3,      // value of section held this: written back
+    kValueAbsent = 4,   // section had no value named value.name: deleted
+    kTreeBegin = 5,     // the key section is deleted with its tree: its keys follow
+    kTreeKey = 6,       // one key of the tree, section and values, parents first
+    kTreeEnd = 7,       // the tree is whole in the journal
+    kComplete = 8,      // the change stands: nothing is to be taken back
+    kMemberAbsent = 9,  // catalogue section had no member of creator: removed
   };
   Kind kind = kStart;
   std::string section;
   store::RawValue value;                // kValueWas, kValueAbsent (name)
   std::vector<store::RawValue> values;  // kTreeKey
+  uint32_t creator = 0;                 // kMemberAbsent
 };
+
+// The catalogues named by kMemberAbsent.
+extern const char kConduits[];
+extern const char kUiModules[];
+extern const char kInstallConduits[];
 
 // The record's bytes as the file holds them.
 std::string Encode(const Record &record);

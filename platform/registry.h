@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/value_types.h"
 #include "platform/seam_rows.h"
 
 namespace plat {
@@ -28,20 +29,18 @@ enum : long {
 };
 
 // Value types as Windows numbers them.
-enum : uint32_t {
-  kRegNone = 0,
-  kRegSz = 1,
-  kRegExpandSz = 2,
-  kRegBinary = 3,
-  kRegDword = 4,
-  kRegDwordBigEndian = 5,
-  kRegLink = 6,
-  kRegMultiSz = 7,
-  kRegResourceList = 8,
-  kRegFullResourceDescriptor = 9,
-  kRegResourceRequirementsList = 10,
-  kRegQword = 11,
-};
+using base::kRegBinary;
+using base::kRegDword;
+using base::kRegDwordBigEndian;
+using base::kRegExpandSz;
+using base::kRegFullResourceDescriptor;
+using base::kRegLink;
+using base::kRegMultiSz;
+using base::kRegNone;
+using base::kRegQword;
+using base::kRegResourceList;
+using base::kRegResourceRequirementsList;
+using base::kRegSz;
 
 // What KeyListValues hands each value to: its name (length characters, a
 // NUL after them), type and size bytes of data. A result other than kOk

@@ -11,17 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/raw_value.h"
 #include "base/step_hook.h"
 #include "store/key.h"
 #include "store/registry_key.h"
 
 namespace store {
 
-struct RawValue {
-  std::string name;
-  uint32_t type = 0;
-  std::string data;
-};
+using base::RawValue;
 
 // Whether the section's key exists.
 int32_t SectionExists(const std::string &section, bool *exists);
@@ -29,11 +26,7 @@ int32_t SectionExists(const std::string &section, bool *exists);
 // order; either pointer may be null.
 int32_t ReadSection(const std::string &section, std::vector<std::string> *subkeys,
                     std::vector<RawValue> *values);
-// A key and its values, in the registry's order.
-struct RawKey {
-  std::string section;
-  std::vector<RawValue> values;
-};
+using base::RawKey;  // its values in the registry's order
 // The section's key, which must exist, and every key below it, each before
 // its subkeys, subkeys in the registry's order; each key is opened below its
 // parent. On a failure *failed is the section of the key that could not be

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "frame/client.h"
 #include "include/velkor.h"
-#include "platform/hive.h"
 #include "tool/commands/check.h"
 #include "tool/commands/cli.h"
 #include "tool/commands/command_table.h"
@@ -44,7 +44,7 @@ bool OnlyReads(const std::vector<const CLI::App *> &chosen) {
 // can be opened, or, for a command that writes, a place where one can be
 // made.
 void CheckRegistryFile(bool onlyReads) {
-  const std::string path = plat::HiveFile();
+  const std::string path = client::HiveFile();
   if (path.empty())
     tool::Refuse("no registry file: neither VELKOR_REGISTRY, XDG_CONFIG_HOME nor HOME names a place for it");
   std::string reason;

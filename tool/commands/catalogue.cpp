@@ -8,7 +8,6 @@
 
 #include "frame/client.h"
 #include "include/velkor.h"
-#include "store/raw_values.h"
 #include "tool/commands/commands.h"
 #include "tool/output/failure.h"
 #include "tool/output/text.h"
@@ -191,7 +190,7 @@ void AddValueCommands(CLI::App *noun, const Family &family, const Context &conte
   Bind(show, chosen, [=, &context] {
     const std::string member = Ansi(*id, "ID");
     std::string key = family.key(member);
-    std::vector<store::RawValue> values;
+    std::vector<client::RawValue> values;
     Check(client::ReadKeyValues(key, &values), family.Subject(member));
     PrintValues(context, family.about(member, key), values);
   });
@@ -276,19 +275,23 @@ struct Assignments {
   }
 };
 
-// Installs a member with install, then sets its values; all of it or,
-// when a value fails, nothing.
-void InstallWithValues(const Family &family, const std::string &shownId, const Assignments &assignments,
+// Installs a member of catalogue with install, then sets its values; all
+// of it or, when a value fails, nothing (under Windows through the
+// command's journal, so that a stopped install is taken back too).
+void InstallWithValues(const Family &family, client::ChangeRun::Catalogue catalogue,
+                       const std::string &shownId, const Assignments &assignments,
                        const std::function<int32_t(const char *)> &install) {
   const std::string id = Ansi(shownId, "ID");
   const std::vector<Assignments::Ready> ready = assignments.Prepare();
-  AllOrNothing([&](Undo &undo) {
-    bool rootExisted = true;
-    Check(client::DesktopRootExists(&rootExisted), family.Subject(id));
-    Check(install(id.c_str()), family.Subject(id));
-    if (!rootExisted)  // the install made the desktop root: it goes too
-      undo.Add([] { return client::RemoveDesktopRoot() == 0; });
-    undo.Add([&family, id] { return family.remove(id) >= 0; });
+  uint32_t creator = 0;
+  if (VkConvertStringToCreatorID(id.c_str(), &creator) < 0)
+    creator = 0;  // no creator: the library refuses it before any write
+  ChangesAllOrNothing([&](client::ChangeRun &run) {
+    const int32_t rc =
+        creator ? run.Add(catalogue, creator, [&] { return install(id.c_str()); }) : install(id.c_str());
+    if (!run.Unrecorded().empty())
+      Refuse(run.Unrecorded() + ": nothing of the change was made");
+    Check(rc, family.Subject(id));
     Assignments::Apply(family, id, ready);
   });
 }
@@ -330,7 +333,10 @@ void AddConduit(CLI::App &app, const Context &context, Action *chosen) {
   assignments->AddOptions(install);
   Bind(install, chosen, [=] {
     const int32_t kind = *application ? kApplicationKind : kComponentKind;
-    InstallWithValues(family, *id, *assignments, [kind](const char *c) { return VkInstallCreator(c, kind); });
+    const auto catalogue = *application ? client::ChangeRun::Catalogue::kApplicationConduits
+                                        : client::ChangeRun::Catalogue::kComponentConduits;
+    InstallWithValues(family, catalogue, *id, *assignments,
+                      [kind](const char *c) { return VkInstallCreator(c, kind); });
   });
   CLI::App *remove = noun->add_subcommand("remove", "Removes a conduit");
   remove->add_option("ID", *id, "the conduit's creator")->required();
@@ -357,7 +363,8 @@ void AddUi(CLI::App &app, const Context &context, Action *chosen) {
   install->add_option("ID", *id, "the UI module's creator")->required();
   assignments->AddOptions(install);
   Bind(install, chosen, [=] {
-    InstallWithValues(family, *id, *assignments, [](const char *c) { return UiInstallCreator(c); });
+    InstallWithValues(family, client::ChangeRun::Catalogue::kUiModules, *id, *assignments,
+                      [](const char *c) { return UiInstallCreator(c); });
   });
   CLI::App *remove = noun->add_subcommand("remove", "Removes a UI module");
   remove->add_option("ID", *id, "the UI module's creator")->required();
@@ -419,15 +426,15 @@ void AddInstallConduit(CLI::App &app, const Context &context, Action *chosen) {
     Field(record.extensions, Ansi(r->extensions, "--extensions"));
     Field(record.module, Ansi(r->module, "--module"));
     Field(record.name, Ansi(r->name, "--name"));
-    // A registration the library refuses part-way is taken back: it was
-    // not there before.
-    AllOrNothing([&](Undo &undo) {
-      const int32_t rc = any ? ImRegister(record) : ImRegisterID(installId);
-      if (rc < 0 && rc != ERR_INSTALL_ID_IN_USE && rc != ERR_INVALID_INSTALL_ID)
-        undo.Add([installId] {
-          std::string key;
-          return client::InstallConduitKey(installId, &key) != 0 || ImUnregisterID(installId) >= 0;
-        });
+    // A registration stopped or refused part-way is taken back: it was not
+    // there before.
+    ChangesAllOrNothing([&](client::ChangeRun &run) {
+      const auto registration = [&] { return any ? ImRegister(record) : ImRegisterID(installId); };
+      const int32_t rc =
+          installId ? run.Add(client::ChangeRun::Catalogue::kInstallConduits, installId, registration)
+                    : registration();
+      if (!run.Unrecorded().empty())
+        Refuse(run.Unrecorded() + ": nothing of the change was made");
       Check(rc, family.Subject(id));
     });
   });

@@ -6,11 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/value_types.h"
+#include "frame/client.h"
 #include "include/velkor.h"
-#include "platform/registry.h"
-#include "settings/settings_names.h"
-#include "store/raw_values.h"
-#include "store/store.h"
 #include "tool/commands/check.h"
 #include "tool/commands/commands.h"
 #include "tool/output/failure.h"
@@ -42,7 +40,7 @@ struct Finding {
 
 struct KeyData {
   std::string path;
-  std::vector<store::RawValue> values;
+  std::vector<client::RawValue> values;
   bool hasSubkeys = false;
 };
 
@@ -93,8 +91,8 @@ void ReadTree(const std::string &section, std::vector<KeyData> *keys, Progress *
     return;
   }
   std::vector<std::string> subkeys;
-  if (int32_t rc = store::ReadSection(section, &subkeys, &key.values))
-    Fail(KeyWords(section), store::MapStoreResult(rc));
+  if (int32_t rc = client::ReadKey(section, &subkeys, &key.values))
+    Fail(KeyWords(section), rc);
   key.hasSubkeys = !subkeys.empty();
   keys->push_back(std::move(key));
   progress->Step();
@@ -102,8 +100,8 @@ void ReadTree(const std::string &section, std::vector<KeyData> *keys, Progress *
     ReadTree(section.empty() ? name : section + "\\" + name, keys, progress);
 }
 
-const store::RawValue *FindValue(const KeyData &key, const std::string &name) {
-  for (const store::RawValue &value : key.values)
+const client::RawValue *FindValue(const KeyData &key, const std::string &name) {
+  for (const client::RawValue &value : key.values)
     if (EqualNoCase(value.name, name))
       return &value;
   return nullptr;
@@ -164,7 +162,7 @@ class Checker {
     Scan(&installs, seen, 0);
     // The notifier list opens its key by name: no long path hides it.
     for (size_t i = 0; i < keys_.size(); ++i)
-      if (EqualNoCase(keys_[i].path, settings::kManagerKey))
+      if (EqualNoCase(keys_[i].path, client::ManagerKey()))
         Notifiers(keys_[i]);
     Settings(seen);
     Files(seen);
@@ -183,7 +181,7 @@ class Checker {
       if (!StartsNoCase(key.path, prefix))
         continue;
       uint32_t id = 0;
-      const bool readable = store::ReadDword(key.path.c_str(), catalogue->idValue.c_str(), &id, 0) == 0;
+      const bool readable = client::ReadNumber(key.path, catalogue->idValue, &id) == 0;
       const bool numbered = IsNumbered(key.path, prefix);
       if (!readable || id == 0) {
         if (!numbered)
@@ -222,13 +220,13 @@ class Checker {
 
   void Notifiers(const KeyData &key) {
     std::vector<std::string> modules;
-    for (const store::RawValue &value : key.values) {
+    for (const client::RawValue &value : key.values) {
       if (value.name.empty() || !ContainsNoCase(value.name, "notifier"))
         continue;
       const std::string text = value.data.substr(0, value.data.find('\0'));
-      if (value.type != plat::kRegSz || Characters(text) >= kEntryPathChars) {
+      if (value.type != base::kRegSz || Characters(text) >= kEntryPathChars) {
         Add({"unreadable-notifier", key.path, value.name, true,
-             value.type != plat::kRegSz
+             value.type != base::kRegSz
                  ? "a notifier value that is no text: callers do not see it"
                  : "a notifier module of 256 characters or more: callers do not see it",
              Finding::kNone});
@@ -254,30 +252,16 @@ class Checker {
   }
 
   void Settings(size_t seen) {
-    struct Expected {
-      const char *key;
-      const char *value;
-      bool number;
-    };
-    static const Expected kSettings[] = {
-        {settings::kManagerKey, settings::kDirectPortValue, false},
-        {settings::kManagerKey, settings::kModemPortValue, false},
-        {settings::kManagerKey, settings::kBackupConduitValue, false},
-        {settings::kManagerKey, settings::kPcIdentifierValue, true},
-        {settings::kCoreKey, settings::kCorePathValue, false},
-        {settings::kCoreKey, settings::kManagerPathValue, false},
-    };
     for (size_t i = 0; i < seen; ++i)
-      for (const Expected &expected : kSettings) {
+      for (const client::SettingPlace &expected : client::SettingPlaces()) {
         if (!EqualNoCase(keys_[i].path, expected.key))
           continue;
-        const store::RawValue *value = FindValue(keys_[i], expected.value);
+        const client::RawValue *value = FindValue(keys_[i], expected.value);
         if (!value)
           continue;
         uint32_t number = 0;
-        const bool right = expected.number
-                               ? store::ReadDword(keys_[i].path.c_str(), value->name.c_str(), &number, 0) == 0
-                               : value->type == plat::kRegSz;
+        const bool right = expected.number ? client::ReadNumber(keys_[i].path, value->name, &number) == 0
+                                           : value->type == base::kRegSz;
         if (!right)
           Add({"wrong-type", keys_[i].path, value->name, true,
                std::string("a setting of type ") + TypeName(value->type) + ", not " +
@@ -315,8 +299,8 @@ class Checker {
         {"UiModule", "Module", false},     {"UiModule", "Directory", true},
         {kInstallPrefix, "Module", false}, {kInstallPrefix, "Directory", true},
     };
-    auto test = [&](const KeyData &key, const store::RawValue &value, bool directory) {
-      if (value.type != plat::kRegSz)
+    auto test = [&](const KeyData &key, const client::RawValue &value, bool directory) {
+      if (value.type != base::kRegSz)
         return;
       std::string native;
       const std::string text = Utf8(value.data.substr(0, value.data.find('\0')));
@@ -333,10 +317,10 @@ class Checker {
     for (size_t i = 1; i < seen; ++i) {
       for (const Named &named : kNamed)
         if (StartsNoCase(keys_[i].path, named.prefix))
-          if (const store::RawValue *value = FindValue(keys_[i], named.value))
+          if (const client::RawValue *value = FindValue(keys_[i], named.value))
             test(keys_[i], *value, named.directory);
-      if (EqualNoCase(keys_[i].path, settings::kManagerKey))
-        for (const store::RawValue &value : keys_[i].values)
+      if (EqualNoCase(keys_[i].path, client::ManagerKey()))
+        for (const client::RawValue &value : keys_[i].values)
           if (!value.name.empty() && ContainsNoCase(value.name, "notifier"))
             test(keys_[i], value, false);
     }
@@ -393,8 +377,8 @@ void Repair(const std::vector<Finding> &repairs) {
 void Check(const Context &context, bool fix, bool yes) {
   std::vector<KeyData> keys;
   bool exists = false;
-  if (int32_t rc = store::SectionExists("", &exists))
-    Fail(KeyWords(""), store::MapStoreResult(rc));
+  if (int32_t rc = client::KeyExists("", &exists))
+    Fail(KeyWords(""), rc);
   if (exists) {
     Progress progress("reading keys", 0);
     ReadTree("", &keys, &progress);

@@ -93,7 +93,7 @@ void PrintRows(const Context &context, const std::vector<std::string> &fields, c
 void PrintValue(const Context &context, const std::string &section, const std::string &name,
                 const std::string &subject, const std::function<int32_t(char *, int32_t *)> &getText,
                 const std::function<int32_t(uint32_t *)> &getNumber) {
-  store::RawValue value;
+  client::RawValue value;
   bool found = false;
   if (int32_t rc = client::ReadValue(section, name, &value, &found))
     Fail(subject, rc);

@@ -8,7 +8,6 @@
 
 #include "frame/client.h"
 #include "include/velkor.h"
-#include "store/store.h"
 #include "tool/commands/commands.h"
 #include "tool/commands/keys.h"
 #include "tool/commands/restore.h"
@@ -166,7 +165,7 @@ class DryRunList {
           Add({{"change", "delete-key"}, {"key", key}}, "delete key " + key);
         break;
       case regfile::Change::kSetValue: {
-        store::RawValue old;
+        client::RawValue old;
         const bool found = Read(change, &old);
         if (found && old.type == change.value.type && old.data == change.value.data)
           break;
@@ -186,7 +185,7 @@ class DryRunList {
         break;
       }
       case regfile::Change::kDeleteValue: {
-        store::RawValue old;
+        client::RawValue old;
         if (Read(change, &old))
           Add({{"change", "delete-value"}, {"key", key}, {"name", name}},
               "delete value " + key + ": " + name);
@@ -241,7 +240,7 @@ class DryRunList {
       Fail(KeyWords(section), rc);
     return exists;
   }
-  bool Read(const regfile::Change &change, store::RawValue *old) {
+  bool Read(const regfile::Change &change, client::RawValue *old) {
     auto kept = values_.find({change.section, change.value.name});
     if (kept != values_.end()) {
       *old = kept->second.second;
@@ -265,7 +264,7 @@ class DryRunList {
   Json items_ = Json::array();
   std::set<std::string> made_;
   std::vector<std::string> deleted_;
-  std::map<std::pair<std::string, std::string>, std::pair<bool, store::RawValue>> values_;
+  std::map<std::pair<std::string, std::string>, std::pair<bool, client::RawValue>> values_;
 };
 
 // Reads the whole file, handing each change to take as it is read: one
@@ -323,8 +322,7 @@ void Import(const Context &context, const std::string &file, bool dryRun) {
       if (dryRun)
         listed.Before(change);
       if (int32_t rc = Make(run, change))
-        Fail(file + ":" + std::to_string(change.line) + ": " + ChangeWords(change),
-             store::MapStoreResult(rc));
+        Fail(file + ":" + std::to_string(change.line) + ": " + ChangeWords(change), rc);
     });
   });
   progress.Done();

@@ -6,11 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/value_types.h"
 #include "frame/client.h"
 #include "include/velkor.h"
-#include "platform/registry.h"
-#include "store/raw_values.h"
-#include "store/store.h"
 #include "tool/commands/commands.h"
 #include "tool/commands/keys.h"
 #include "tool/output/failure.h"
@@ -64,8 +62,8 @@ std::string ValueWords(const std::string &key, const std::string &name) {
 
 bool Exists(const std::string &section) {
   bool exists = false;
-  if (int32_t rc = store::SectionExists(section, &exists))
-    Fail(KeyWords(section), store::MapStoreResult(rc));
+  if (int32_t rc = client::KeyExists(section, &exists))
+    Fail(KeyWords(section), rc);
   return exists;
 }
 
@@ -122,12 +120,12 @@ void DeleteKey(const std::string &section) {
 void ListValues(const Context &context, const std::string &section) {
   if (!Exists(section))
     Fail(KeyWords(section), ERR_NOT_FOUND);
-  std::vector<store::RawValue> values;
+  std::vector<client::RawValue> values;
   if (int32_t rc = client::ReadKeyValues(section, &values))
     Fail(KeyWords(section), rc);
   if (context.json) {
     Json rows = Json::array();
-    for (const store::RawValue &value : values) {
+    for (const client::RawValue &value : values) {
       const Json typed = ValueJson(value);
       Json row{{"name", Utf8(value.name)}, {"type", typed["type"]}, {"data", typed["data"]}};
       rows.push_back(row);
@@ -136,13 +134,13 @@ void ListValues(const Context &context, const std::string &section) {
     return;
   }
   Table table({"NAME", "TYPE", "DATA"});
-  for (const store::RawValue &value : values)
+  for (const client::RawValue &value : values)
     table.Add({value.name.empty() ? "@" : Utf8(value.name), TypeName(value.type), ValueText(value)});
   table.Print();
 }
 
-store::RawValue ReadValue(const std::string &section, const std::string &name) {
-  store::RawValue value;
+client::RawValue ReadValue(const std::string &section, const std::string &name) {
+  client::RawValue value;
   bool found = false;
   if (int32_t rc = client::ReadValue(section, name, &value, &found))
     Fail(ValueWords(section, name), rc);
@@ -152,7 +150,7 @@ store::RawValue ReadValue(const std::string &section, const std::string &name) {
 }
 
 void GetValue(const Context &context, const std::string &section, const std::string &name) {
-  store::RawValue value = ReadValue(section, name);
+  client::RawValue value = ReadValue(section, name);
   const std::string subject = ValueWords(section, name);
   // The library's getters read what they offer, as callers see it.
   if (LibraryTakes(section, name) && IsText(value)) {
@@ -229,24 +227,24 @@ std::string ValueData(uint32_t type, const std::vector<std::string> &texts, bool
     return fromFile ? WithoutLineEnd(texts[0]) : texts[0];
   };
   switch (type) {
-    case plat::kRegSz:
-    case plat::kRegExpandSz:
+    case base::kRegSz:
+    case base::kRegExpandSz:
       return Ansi(one(), "VALUE") + '\0';
-    case plat::kRegDword: {
+    case base::kRegDword: {
       const uint32_t number = ParseNumber(one(), "VALUE");
       std::string bytes(4, '\0');
       for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<char>(number >> (8 * i) & 0xFF);
       return bytes;
     }
-    case plat::kRegQword: {
+    case base::kRegQword: {
       const uint64_t number = ParseQword(one());
       std::string bytes(8, '\0');
       for (int i = 0; i < 8; ++i)
         bytes[i] = static_cast<char>(number >> (8 * i) & 0xFF);
       return bytes;
     }
-    case plat::kRegMultiSz: {
+    case base::kRegMultiSz: {
       std::vector<std::string> strings = texts;
       if (fromFile) {
         // One string a line.
@@ -287,12 +285,12 @@ struct SetArguments {
 
 void SetValue(const Context &context, const SetArguments &a) {
   const std::string section = KeyArgument(a.key, true), name = ValueNameArgument(a.name);
-  uint32_t type = plat::kRegSz;
+  uint32_t type = base::kRegSz;
   if (a.number)
-    type = plat::kRegDword;
+    type = base::kRegDword;
   else if (!TypeByName(a.type, &type) ||
-           (type != plat::kRegSz && type != plat::kRegExpandSz && type != plat::kRegMultiSz &&
-            type != plat::kRegDword && type != plat::kRegQword && type != plat::kRegBinary))
+           (type != base::kRegSz && type != base::kRegExpandSz && type != base::kRegMultiSz &&
+            type != base::kRegDword && type != base::kRegQword && type != base::kRegBinary))
     Usage("--type must be sz, expand_sz, multi_sz, dword, qword or binary: " + a.type);
   std::vector<std::string> texts = a.values;
   const bool fromFile = !a.file.empty();
@@ -300,14 +298,14 @@ void SetValue(const Context &context, const SetArguments &a) {
     if (!texts.empty())
       Usage("VALUE and --file cannot both be given");
     texts.push_back(ReadInput(a.file));
-  } else if (texts.empty() && type != plat::kRegMultiSz) {
+  } else if (texts.empty() && type != base::kRegMultiSz) {
     Usage("VALUE is required, or --file");
   }
-  const store::RawValue value{name, type, ValueData(type, texts, fromFile)};
+  const client::RawValue value{name, type, ValueData(type, texts, fromFile)};
   const std::string subject = ValueWords(section, name);
   // A value of another type is replaced, as the system's own tools do; the
   // output says what it was.
-  store::RawValue old;
+  client::RawValue old;
   bool found = false;
   if (int32_t rc = client::ReadValue(section, name, &old, &found))
     Fail(subject, rc);
@@ -318,29 +316,27 @@ void SetValue(const Context &context, const SetArguments &a) {
     else
       Out() << subject << ": replaced " << TypeName(old.type) << " " << ValueText(old) << '\n';
   }
-  if (!replaces && LibraryTakes(section, name) && type == plat::kRegSz &&
+  // A text or number the library's own setters take goes through them.
+  std::function<int32_t()> write;
+  if (!replaces && LibraryTakes(section, name) && type == base::kRegSz &&
       value.data.find('\0') == value.data.size() - 1) {
-    Check(OvSetValueString(section.c_str(), name.c_str(), value.data.c_str()), subject);
-    return;
-  }
-  if (!replaces && LibraryTakes(section, name) && type == plat::kRegDword) {
+    write = [&] { return OvSetValueString(section.c_str(), name.c_str(), value.data.c_str()); };
+  } else if (!replaces && LibraryTakes(section, name) && type == base::kRegDword) {
     const auto *b = reinterpret_cast<const unsigned char *>(value.data.data());
-    Check(OvSetValueDword(section.c_str(), name.c_str(),
-                          b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24),
-          subject);
-    return;
+    const uint32_t number = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    write = [&section, &name, number] { return OvSetValueDword(section.c_str(), name.c_str(), number); };
   }
   const regfile::Change change{regfile::Change::kSetValue, section, value, 0};
-  ChangesAllOrNothing([&](client::ChangeRun &run) {
-    if (int32_t rc = Make(run, change))
-      Fail(subject, store::MapStoreResult(rc));
-  });
+  ChangesAllOrNothing([&](client::ChangeRun &run) { Check(Make(run, change, write), subject); });
 }
 
 void DeleteValue(const std::string &section, const std::string &name) {
   ReadValue(section, name);  // it must be there
-  if (int32_t rc = store::DeleteRawValue(section, name))
-    Fail(ValueWords(section, name), DeletionCode(rc));
+  const regfile::Change change{regfile::Change::kDeleteValue, section, {name, 0, ""}, 0};
+  ChangesAllOrNothing([&](client::ChangeRun &run) {
+    if (int32_t rc = Make(run, change))
+      Fail(ValueWords(section, name), DeletionCode(rc));
+  });
 }
 
 void AddKey(CLI::App &app, const Context &context, Action *chosen) {

@@ -3,10 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/value_types.h"
 #include "frame/client.h"
 #include "include/velkor.h"
-#include "platform/hive.h"
-#include "platform/registry.h"
 #include "tool/commands/commands.h"
 #include "tool/output/failure.h"
 #include "tool/output/streams.h"
@@ -198,7 +197,7 @@ Json SettingValue(const Setting &setting) {
 // registry (a text sz, a number dword) and its data.
 Json TypedSetting(const Setting &setting) {
   Json data = SettingValue(setting);
-  return Json{{"type", TypeName(setting.getText ? plat::kRegSz : plat::kRegDword)},
+  return Json{{"type", TypeName(setting.getText ? base::kRegSz : base::kRegDword)},
               {"data", std::move(data)}};
 }
 
@@ -262,7 +261,7 @@ void AddSetting(CLI::App &app, const Context &context, Action *chosen) {
 }
 
 std::string RegistryPlace() {
-  const std::string file = plat::HiveFile();
+  const std::string file = client::HiveFile();
   if (!file.empty())
     return file;
   std::string root = client::DesktopRoot();

@@ -11,7 +11,6 @@
 
 #include "frame/client.h"
 #include "include/velkor.h"
-#include "store/raw_values.h"
 #include "tool/commands/commands.h"
 #include "tool/commands/keys.h"
 #include "tool/commands/watch.h"
@@ -60,7 +59,7 @@ void CatchInterrupt() {
 
 // The subtree below a key: each key's values by name, its bytes with
 // their type.
-using Values = std::map<std::string, store::RawValue>;
+using Values = std::map<std::string, client::RawValue>;
 using Tree = std::map<std::string, Values>;
 
 // The catalogue entries, as "conduit abcd".
@@ -114,7 +113,7 @@ Snapshot Read(const std::string &section) {
     for (regfile::Key &key : KeysAt(section)) {
       Values &values = snapshot.tree[key.section];
       snapshot.order.push_back(key.section);
-      for (store::RawValue &value : key.values)
+      for (client::RawValue &value : key.values)
         values[value.name] = std::move(value);
     }
     snapshot.entries = CatalogueEntries();
@@ -127,8 +126,8 @@ Snapshot Read(const std::string &section) {
 }
 
 bool Same(const Tree &a, const Tree &b) {
-  auto sameValue = [](const std::pair<const std::string, store::RawValue> &x,
-                      const std::pair<const std::string, store::RawValue> &y) {
+  auto sameValue = [](const std::pair<const std::string, client::RawValue> &x,
+                      const std::pair<const std::string, client::RawValue> &y) {
     return x.first == y.first && x.second.type == y.second.type && x.second.data == y.second.data;
   };
   auto sameKey = [&](const Tree::value_type &x, const Tree::value_type &y) {
@@ -153,7 +152,7 @@ void Print(const Context &context, const Json &change, const std::string &line) 
     Out() << line << '\n';
 }
 
-void ValueSet(const Context &context, const std::string &section, const store::RawValue &value) {
+void ValueSet(const Context &context, const std::string &section, const client::RawValue &value) {
   const Json typed = ValueJson(value);
   Print(context,
         {{"change", "value-set"},

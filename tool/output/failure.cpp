@@ -1,7 +1,7 @@
 #include "tool/output/failure.h"
 
+#include "frame/client.h"
 #include "include/velkor.h"
-#include "platform/hive.h"
 
 namespace tool {
 namespace {
@@ -56,7 +56,7 @@ void Fail(const std::string &subject, int32_t code) {
   std::string message = subject + " " + what + std::to_string(code) + ")";
   // A registry file the library refused to use says why.
   if (code == ERR_REGISTRY_ACCESS) {
-    const std::string refusal = plat::HiveRefusal();
+    const std::string refusal = client::HiveRefusal();
     if (!refusal.empty())
       message += ": " + refusal;
   }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/registry.h"
+#include "base/value_types.h"
 #include "tool/output/streams.h"
 #include "tool/output/text.h"
 
@@ -64,7 +64,7 @@ std::string Hex(const std::string &data, const char *separator) {
   return out;
 }
 
-uint32_t Number(const store::RawValue &value) {
+uint32_t Number(const client::RawValue &value) {
   const auto *b = reinterpret_cast<const unsigned char *>(value.data.data());
   return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
 }
@@ -105,25 +105,25 @@ void ReportField(const std::string &name, Json value) {
   ReportFields()[name] = std::move(value);
 }
 
-bool IsText(const store::RawValue &value) {
-  return value.type == plat::kRegSz;
+bool IsText(const client::RawValue &value) {
+  return value.type == base::kRegSz;
 }
 
-bool IsNumber(const store::RawValue &value) {
-  return value.type == plat::kRegDword && value.data.size() == 4;
+bool IsNumber(const client::RawValue &value) {
+  return value.type == base::kRegDword && value.data.size() == 4;
 }
 
 namespace {
 
-bool IsAnyText(const store::RawValue &value) {
-  return value.type == plat::kRegSz || value.type == plat::kRegExpandSz;
+bool IsAnyText(const client::RawValue &value) {
+  return value.type == base::kRegSz || value.type == base::kRegExpandSz;
 }
 
-bool IsQword(const store::RawValue &value) {
-  return value.type == plat::kRegQword && value.data.size() == 8;
+bool IsQword(const client::RawValue &value) {
+  return value.type == base::kRegQword && value.data.size() == 8;
 }
 
-uint64_t Qword(const store::RawValue &value) {
+uint64_t Qword(const client::RawValue &value) {
   uint64_t number = 0;
   for (int i = 7; i >= 0; --i)
     number = number << 8 | static_cast<unsigned char>(value.data[i]);
@@ -167,7 +167,7 @@ std::string TypeName(uint32_t type) {
 }
 
 bool TypeByName(const std::string &name, uint32_t *type) {
-  for (uint32_t t = 0; t <= plat::kRegQword; ++t)
+  for (uint32_t t = 0; t <= base::kRegQword; ++t)
     if (TypeName(t) == name) {
       *type = t;
       return true;
@@ -175,14 +175,14 @@ bool TypeByName(const std::string &name, uint32_t *type) {
   return false;
 }
 
-std::string ValueText(const store::RawValue &value) {
+std::string ValueText(const client::RawValue &value) {
   if (IsAnyText(value))
     return Utf8(value.data.substr(0, value.data.find('\0')));
   if (IsNumber(value))
     return std::to_string(Number(value));
   if (IsQword(value))
     return std::to_string(Qword(value));
-  if (value.type == plat::kRegMultiSz) {
+  if (value.type == base::kRegMultiSz) {
     std::string joined;
     for (const std::string &text : Strings(value.data))
       joined += (joined.empty() ? "" : "\\0") + text;
@@ -191,7 +191,7 @@ std::string ValueText(const store::RawValue &value) {
   return Hex(value.data, ",");
 }
 
-Json ValueJson(const store::RawValue &value) {
+Json ValueJson(const client::RawValue &value) {
   Json data;
   if (IsAnyText(value))
     data = ValueText(value);
@@ -199,17 +199,17 @@ Json ValueJson(const store::RawValue &value) {
     data = Number(value);
   else if (IsQword(value))
     data = Qword(value);
-  else if (value.type == plat::kRegMultiSz)
+  else if (value.type == base::kRegMultiSz)
     data = Strings(value.data);
   else
     data = Hex(value.data, "");
   return Json{{"type", TypeName(value.type)}, {"data", data}};
 }
 
-void PrintValues(const Context &context, Json object, const std::vector<store::RawValue> &values) {
+void PrintValues(const Context &context, Json object, const std::vector<client::RawValue> &values) {
   if (context.json) {
     Json all = Json::object();
-    for (const store::RawValue &value : values)
+    for (const client::RawValue &value : values)
       all[Utf8(value.name)] = ValueJson(value);
     object["values"] = all;
     PrintJson(object);
@@ -220,7 +220,7 @@ void PrintValues(const Context &context, Json object, const std::vector<store::R
     about.Add({name, item.is_string() ? item.get<std::string>() : item.dump()});
   about.Print();
   Table table({"NAME", "TYPE", "VALUE"});
-  for (const store::RawValue &value : values)
+  for (const client::RawValue &value : values)
     table.Add({value.name.empty() ? "(default)" : Utf8(value.name), TypeName(value.type), ValueText(value)});
   Out() << '\n';
   table.Print();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "store/raw_values.h"
+#include "frame/client.h"
 
 namespace tool {
 
@@ -49,17 +49,17 @@ std::string TypeName(uint32_t type);
 bool TypeByName(const std::string &name, uint32_t *type);
 // A value for people: texts in UTF-8, numbers in decimal, other types
 // as their bytes in hexadecimal.
-std::string ValueText(const store::RawValue &value);
+std::string ValueText(const client::RawValue &value);
 // A value for scripts: {"type": NAME, "data": ...}, the data a string for
 // sz and expand_sz, a number for dword and qword, an array of strings for
 // multi_sz, and hex text for any other type or for a number of another
 // size.
-Json ValueJson(const store::RawValue &value);
+Json ValueJson(const client::RawValue &value);
 // The values of a key as people and scripts see them.
-void PrintValues(const Context &context, Json object, const std::vector<store::RawValue> &values);
+void PrintValues(const Context &context, Json object, const std::vector<client::RawValue> &values);
 
 // Whether value is a plain text a text getter reads, or a 32-bit number.
-bool IsText(const store::RawValue &value);
-bool IsNumber(const store::RawValue &value);
+bool IsText(const client::RawValue &value);
+bool IsNumber(const client::RawValue &value);
 
 }  // namespace tool

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/codepage.h"
+#include "frame/client.h"
 #include "tool/output/failure.h"
 
 #ifdef _WIN32
@@ -199,7 +199,7 @@ std::string CodePageName() {
 #ifdef _WIN32
   return "code page " + std::to_string(GetACP());
 #else
-  return "code page " + std::to_string(plat::CodePage());
+  return "code page " + std::to_string(client::CodePage());
 #endif
 }
 
@@ -219,14 +219,14 @@ std::string Ansi(const std::string &utf8, const std::string &what) {
 }
 
 bool ToAnsi(const std::u16string &wide, std::string *out, std::string *problem) {
-  if (plat::Utf16ToAnsi(wide, out))
+  if (client::Utf16ToAnsi(wide, out))
     return true;
   *problem = "the text has no form in " + CodePageName();
   for (size_t i = 0; i < wide.size();) {
     const size_t start = i;
     const uint32_t c = NextCodePoint(wide, &i);
     std::string one;
-    if (!plat::Utf16ToAnsi(wide.substr(start, i - start), &one)) {
+    if (!client::Utf16ToAnsi(wide.substr(start, i - start), &one)) {
       *problem = "the character " + CodePoint(c) + " has no form in " + CodePageName();
       break;
     }
@@ -236,13 +236,13 @@ bool ToAnsi(const std::u16string &wide, std::string *out, std::string *problem) 
 
 std::string Utf8(const std::string &ansi) {
   std::u16string wide;
-  if (plat::AnsiToUtf16(ansi, &wide))
+  if (client::AnsiToUtf16(ansi, &wide))
     return Utf16ToUtf8(wide);
   // Byte by byte, a double-byte character kept whole where it converts.
   std::string out;
   for (size_t i = 0; i < ansi.size();) {
-    size_t length = plat::IsLeadByte(static_cast<unsigned char>(ansi[i])) && i + 1 < ansi.size() ? 2 : 1;
-    if (plat::AnsiToUtf16(ansi.substr(i, length), &wide))
+    size_t length = client::IsLeadByte(static_cast<unsigned char>(ansi[i])) && i + 1 < ansi.size() ? 2 : 1;
+    if (client::AnsiToUtf16(ansi.substr(i, length), &wide))
       out += Utf16ToUtf8(wide);
     else
       out += "\xEF\xBF\xBD";

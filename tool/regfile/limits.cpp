@@ -1,6 +1,6 @@
 #include "tool/regfile/limits.h"
 
-#include "platform/codepage.h"
+#include "frame/client.h"
 #include "tool/output/failure.h"
 
 namespace tool {
@@ -8,7 +8,7 @@ namespace tool {
 size_t Characters(std::string_view ansi) {
   size_t count = 0;
   for (size_t i = 0; i < ansi.size(); ++count)
-    i += plat::IsLeadByte(static_cast<unsigned char>(ansi[i])) && i + 1 < ansi.size() ? 2 : 1;
+    i += client::IsLeadByte(static_cast<unsigned char>(ansi[i])) && i + 1 < ansi.size() ? 2 : 1;
   return count;
 }
 
@@ -16,7 +16,7 @@ size_t FindSeparator(std::string_view ansi, size_t from) {
   for (size_t i = from; i < ansi.size(); ++i) {
     if (ansi[i] == '\\')
       return i;
-    if (plat::IsLeadByte(static_cast<unsigned char>(ansi[i])))
+    if (client::IsLeadByte(static_cast<unsigned char>(ansi[i])))
       ++i;
   }
   return std::string_view::npos;

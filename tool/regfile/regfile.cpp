@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "base/ascii.h"
-#include "platform/codepage.h"
-#include "platform/registry.h"
+#include "base/value_types.h"
+#include "frame/client.h"
 #include "tool/output/text.h"
 #include "tool/regfile/limits.h"
 
@@ -58,14 +58,14 @@ void AppendHex(unsigned char byte, std::string *out) {
 
 // A text that reads back as itself from a quoted string: one terminator at
 // its end, and no line break.
-bool WritableAsString(const store::RawValue &value) {
+bool WritableAsString(const client::RawValue &value) {
   const std::string &d = value.data;
-  return value.type == plat::kRegSz && !d.empty() && d.find('\0') == d.size() - 1 &&
+  return value.type == base::kRegSz && !d.empty() && d.find('\0') == d.size() - 1 &&
          d.find_first_of("\r\n") == std::string::npos;
 }
 
 // The value's line (or lines), appended to out.
-void WriteValue(const store::RawValue &value, std::string *out) {
+void WriteValue(const client::RawValue &value, std::string *out) {
   size_t lineStart = out->size();
   if (value.name.empty()) {
     *out += "@=";
@@ -81,14 +81,14 @@ void WriteValue(const store::RawValue &value, std::string *out) {
     return;
   }
   const auto *b = reinterpret_cast<const unsigned char *>(value.data.data());
-  if (value.type == plat::kRegDword && value.data.size() == 4) {
+  if (value.type == base::kRegDword && value.data.size() == 4) {
     *out += "dword:";
     for (int i = 3; i >= 0; --i)
       AppendHex(b[i], out);
     *out += "\r\n";
     return;
   }
-  if (value.type == plat::kRegBinary) {
+  if (value.type == base::kRegBinary) {
     *out += "hex:";
   } else {
     char piece[32];
@@ -119,7 +119,7 @@ size_t WithoutTrailingSeparators(std::string_view path) {
   for (size_t i = 0; i < path.size(); ++i) {
     if (path[i] == '\\')
       continue;
-    if (plat::IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size())
+    if (client::IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size())
       ++i;
     keep = i + 1;
   }
@@ -466,7 +466,7 @@ class Parser {
     return true;
   }
 
-  bool Data(const std::string &data, store::RawValue *value) {
+  bool Data(const std::string &data, client::RawValue *value) {
     if (!data.empty() && data[0] == '"') {
       size_t at = 0;
       std::string text;
@@ -474,7 +474,7 @@ class Parser {
         return false;
       if (!TrimLeft(std::string_view(data).substr(at)).empty())
         return Fault(line_, "text after the closing quote");
-      value->type = plat::kRegSz;
+      value->type = base::kRegSz;
       value->data = text + '\0';
       return true;
     }
@@ -482,7 +482,7 @@ class Parser {
       uint32_t number = 0;
       if (!HexNumber(data.substr(6), &number))
         return Fault(line_, "dword: takes 1 to 8 hexadecimal digits");
-      value->type = plat::kRegDword;
+      value->type = base::kRegDword;
       value->data.clear();
       for (int i = 0; i < 4; ++i)
         value->data += static_cast<char>(number >> (8 * i) & 0xFF);
@@ -492,7 +492,7 @@ class Parser {
     std::string kind = data.substr(0, colon);
     if (colon == std::string::npos || kind.compare(0, 3, "hex") != 0)
       return Fault(line_, "unknown kind of value: " + data.substr(0, 20));
-    value->type = plat::kRegBinary;
+    value->type = base::kRegBinary;
     if (kind != "hex" && (kind.size() < 6 || kind[3] != '(' || kind.back() != ')' ||
                           !HexNumber(kind.substr(4, kind.size() - 5), &value->type)))
       return Fault(line_, "hex(N): takes a hexadecimal type number");
@@ -501,7 +501,7 @@ class Parser {
 
   // Two-digit bytes apart by commas; text types of a Unicode file are
   // UTF-16LE, turned into the ANSI code page.
-  bool Bytes(const std::string &list, store::RawValue *value) {
+  bool Bytes(const std::string &list, client::RawValue *value) {
     std::string bytes;
     size_t i = 0;
     while (true) {
@@ -522,14 +522,14 @@ class Parser {
         ++i;
     }
     const uint32_t t = value->type;
-    if (unicode_ && (t == plat::kRegSz || t == plat::kRegExpandSz || t == plat::kRegMultiSz)) {
+    if (unicode_ && (t == base::kRegSz || t == base::kRegExpandSz || t == base::kRegMultiSz)) {
       if (bytes.size() % 2)
         return Fault(line_, "UTF-16 text of an odd number of bytes");
       std::u16string wide(bytes.size() / 2, u'\0');
       for (size_t k = 0; k < wide.size(); ++k)
         wide[k] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * k]) |
                                         static_cast<unsigned char>(bytes[2 * k + 1]) << 8);
-      if (!plat::Utf16ToAnsi(wide, &bytes))
+      if (!client::Utf16ToAnsi(wide, &bytes))
         return Fault(line_, "a character has no form in the ANSI code page");
     }
     value->data = bytes;
@@ -566,7 +566,7 @@ bool WriteKey(const Key &key, std::string *out, std::string *problem) {
     *out += key.section;
   }
   *out += "]\r\n";
-  for (const store::RawValue &value : key.values)
+  for (const client::RawValue &value : key.values)
     WriteValue(value, out);
   *out += "\r\n";
   return true;

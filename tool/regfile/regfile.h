@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/raw_values.h"
+#include "frame/client.h"
 
 namespace regfile {
 
@@ -16,7 +16,7 @@ extern const char kRootPath[];
 
 // A key with its values; section is relative to the desktop root ("" for
 // the root itself).
-using Key = store::RawKey;
+using Key = client::KeyValues;
 
 // The file for keys, in the order given (each after its parent), with CRLF
 // line ends: true, or false with *problem naming the first key or value the
@@ -31,7 +31,7 @@ bool WriteKey(const Key &key, std::string *out, std::string *problem);
 struct Change {
   enum Kind { kCreateKey, kDeleteKey, kSetValue, kDeleteValue } kind;
   std::string section;
-  store::RawValue value;  // its name alone for kDeleteValue
+  client::RawValue value;  // its name alone for kDeleteValue
   int line;
 };
 

@@ -2,8 +2,6 @@
 
 #include "frame/client.h"
 #include "include/velkor.h"
-#include "store/raw_values.h"
-#include "store/store.h"
 #include "tool/output/failure.h"
 #include "tool/output/text.h"
 #include "tool/regfile/limits.h"
@@ -40,8 +38,7 @@ std::vector<regfile::Key> KeysAt(const std::string &section, base::StepHook hook
   return keys;
 }
 
-int32_t DeletionCode(int32_t storeResult) {
-  const int32_t code = store::MapStoreResult(storeResult);
+int32_t DeletionCode(int32_t code) {
   return code == ERR_REGISTRY_ACCESS ? ERR_UNABLE_TO_DELETE : code;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/step_hook.h"
-#include "store/raw_values.h"
+#include "frame/client.h"
 #include "tool/regfile/regfile.h"
 
 namespace tool {

@@ -1,6 +1,6 @@
 #include "tool/system/process.h"
 
-#include "frame/lifetime.h"
+#include "frame/client.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -16,16 +16,16 @@ namespace tool {
 bool AttachLibrary() {
 #ifdef _WIN32
   // The library is part of the program: the program's module is its own.
-  auto module = reinterpret_cast<plat::ModuleHandle>(GetModuleHandleA(nullptr));
+  void *module = GetModuleHandleA(nullptr);
 #else
   static int anchor;
-  auto module = reinterpret_cast<plat::ModuleHandle>(&anchor);
+  void *module = &anchor;
 #endif
-  return frame::ProcessAttach(module) == 1;
+  return client::Attach(module);
 }
 
 void DetachLibrary() {
-  frame::ProcessDetach();
+  client::Detach();
 }
 
 void BinaryStandardStreams() {

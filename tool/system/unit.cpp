@@ -2,7 +2,6 @@
 
 #include "frame/client.h"
 #include "include/velkor.h"
-#include "platform/hive.h"
 #include "tool/output/failure.h"
 #include "tool/output/output.h"
 #include "tool/output/streams.h"
@@ -13,9 +12,7 @@ namespace {
 bool dryRun = false;
 bool keepDone = false;
 bool unitEnded = false;
-// What the run's successful AllOrNothing bodies would need to be taken
-// back, and whether every write of the run was in one.
-Undo runUndo;
+// Whether every write of the run was in a ChangesAllOrNothing body.
 bool runCovered = false;
 // A take-back of the journal failed: it stays for the next command.
 bool journalLeft = false;
@@ -36,7 +33,7 @@ std::string RecoveredWords(const client::Recovered &done) {
 }  // namespace
 
 void BeginUnit(bool write) {
-  if (client::BeginCommand(write ? client::CallAccess::kWrite : client::CallAccess::kRead) == 0) {
+  if (client::BeginCommand(write) == 0) {
     unitEnded = false;
     recoveredWhole = client::RecoverInterrupted(&recovered);
     for (const client::Recovered &done : recovered)
@@ -48,10 +45,10 @@ void BeginUnit(bool write) {
     }
     return;
   }
-  const std::string refusal = plat::HiveRefusal();
+  const std::string refusal = client::HiveRefusal();
   if (!refusal.empty())
     Refuse("the registry file is refused: " + refusal);
-  const std::string file = plat::HiveFile();
+  const std::string file = client::HiveFile();
   if (!file.empty())
     Refuse("the registry " + file + " could not be opened");
   Refuse("the registry could not be had: another program holds it");
@@ -85,34 +82,6 @@ void KeepWhatWasDone() {
 
 bool KeepsWhatWasDone() {
   return keepDone;
-}
-
-bool Undo::Run() {
-  bool all = true;
-  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it)
-    all = (*it)() && all;
-  steps_.clear();
-  return all;
-}
-
-void AllOrNothing(const std::function<void(Undo &)> &work) {
-  Undo undo;
-  try {
-    work(undo);
-    undo.MoveTo(runUndo);
-    runCovered = true;
-  } catch (Failure &failure) {
-    if (undo.Empty()) {
-      throw;
-    } else if (UnitTakesBack()) {
-      failure.message += "; nothing was kept";
-    } else if (undo.Run()) {
-      failure.message += "; nothing was kept";
-    } else {
-      failure.message += "; it could not all be undone: part of it was kept";
-    }
-    throw;
-  }
 }
 
 void Recover(bool json) {
@@ -159,7 +128,12 @@ void ChangesAllOrNothing(const std::function<void(client::ChangeRun &)> &work) {
 }
 
 int32_t Make(client::ChangeRun &run, const regfile::Change &change) {
-  const int32_t rc = run.Make({static_cast<client::Change::Kind>(change.kind), change.section, change.value});
+  return Make(run, change, {});
+}
+
+int32_t Make(client::ChangeRun &run, const regfile::Change &change, const std::function<int32_t()> &write) {
+  const client::Change made{static_cast<client::Change::Kind>(change.kind), change.section, change.value};
+  const int32_t rc = write ? run.Make(made, write) : run.Make(made);
   if (!run.Unrecorded().empty())
     Refuse(run.Unrecorded() + ": nothing of the change was made");
   return rc;
@@ -172,11 +146,9 @@ void TakeBackRun(Failure &failure, bool write) {
     EndUnit(false);
     failure.message += "; nothing was kept";
   } else if (runCovered && !keepDone) {
-    const bool steps = runUndo.Run();
     const bool journal = client::CommandUndo().TakeBack({});
     journalLeft = !journal;
-    failure.message +=
-        steps && journal ? "; nothing was kept" : "; it could not all be undone: part of it was kept";
+    failure.message += journal ? "; nothing was kept" : "; it could not all be undone: part of it was kept";
   } else {
     EndUnit(true);
     failure.status = kReportLost;

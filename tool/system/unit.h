@@ -2,7 +2,7 @@
 // Natively one registry transaction, taken back when the command fails; on
 // Windows the catalogue's mutex for the whole command, and a command that
 // fails part-way undoes its own writes: the library's ChangeRun with its
-// journal, or the steps of an Undo for the catalogue's own writes.
+// journal.
 #pragma once
 #include <functional>
 #include <string>
@@ -29,25 +29,6 @@ void KeepNothing();
 void KeepWhatWasDone();
 bool KeepsWhatWasDone();
 
-// Steps that undo what a command wrote, run in reverse order when it
-// fails part-way where the unit cannot take it back.
-class Undo {
- public:
-  void Add(std::function<bool()> step) { steps_.push_back(std::move(step)); }
-  // Runs the steps, last first; true when each of them worked.
-  bool Run();
-  bool Empty() const { return steps_.empty(); }
-  // Appends the steps to other's, to run after (before, in reverse) them.
-  void MoveTo(Undo &other) {
-    for (auto &step : steps_)
-      other.steps_.push_back(std::move(step));
-    steps_.clear();
-  }
-
- private:
-  std::vector<std::function<bool()>> steps_;
-};
-
 // Takes back the changes of stopped commands (see BeginUnit): the recover
 // command's work. Its report in JSON, each journal's; fails (exit 1) when
 // one of them could not be taken back whole.
@@ -61,18 +42,14 @@ void ChangesAllOrNothing(const std::function<void(client::ChangeRun &)> &work);
 // Makes change in run: a store result; fails (exit 1) when what would take
 // it back could not be recorded, before anything of it was made.
 int32_t Make(client::ChangeRun &run, const regfile::Change &change);
-
-// Runs work; when it fails after its first write (undo holds a step), takes
-// back what it wrote: natively the unit does, on Windows undo runs. The
-// failure's message then says whether anything was kept. When work
-// succeeds, its steps stay with the run, for TakeBackRun.
-void AllOrNothing(const std::function<void(Undo &)> &work);
+// The same for a value set by a call of the library's (write).
+int32_t Make(client::ChangeRun &run, const regfile::Change &change, const std::function<int32_t()> &write);
 
 // After a command succeeded, when its output cannot be written: takes
 // back what it did and adds to failure what was kept. Natively the unit
-// is ended without keeping; on Windows the steps its AllOrNothing bodies
-// kept run. A change that cannot be taken back (the restore, a write of
-// the library's with no steps) stands: the failure's status is then
+// is ended without keeping; on Windows the journal of its ChangeRuns is
+// taken back. A change that cannot be taken back (the restore, a write of
+// the library's outside a ChangeRun) stands: the failure's status is then
 // kReportLost and its message says the change was kept. write tells
 // whether the command could change the registry at all.
 void TakeBackRun(Failure &failure, bool write);
