@@ -157,7 +157,9 @@ std::string MarkForWait(WaitMark *mark) {
   try {
     Registry &registry = State();
     std::lock_guard<std::recursive_mutex> hold(registry.mutex);
-    const long rc = registry.Open(false);
+    long rc = registry.Open(false);
+    if (rc == kBusy)  // the file replaced while it was being opened, say
+      rc = registry.Open(false);
     if (rc == kNotFound)
       return "";
     if (rc != kOk) {
@@ -169,8 +171,9 @@ std::string MarkForWait(WaitMark *mark) {
     struct stat info {};
     if (lstat(registry.path.c_str(), &info) != 0)
       return "";  // gone since: absent
-    // Let go of the kept pages when the file changed under them by other
-    // means than a commit, outside a unit (whose pages stand while it lasts).
+    // When the file itself changed since the last mark (a checkpoint, or a
+    // copy over it, which no commit shows), the pages the connection keeps
+    // of it are let go; inside a unit they stand while it lasts.
     static struct {
       uint64_t opens = 0;
       off_t size = 0;
