@@ -302,12 +302,30 @@ int32_t ChangeRun::Make(const Change &change) {
   return store::MapStoreResult(state_->Make(change));
 }
 
+int32_t ChangeRun::Make(const Change &change, const std::function<int32_t()> &write) {
+  state_->unrecorded.clear();
+  if (state_->Remembering()) {
+    if (int32_t rc = state_->RememberMade(change.section))
+      return store::MapStoreResult(rc);
+    store::OpenPath::Reached reached;
+    if (int32_t rc = state_->path.Reach(change.section, false, &reached))
+      return store::MapStoreResult(rc);
+    if (reached.key && !reached.withinMade)
+      if (int32_t rc = state_->RememberValue(reached.key, change))
+        return store::MapStoreResult(rc);
+  }
+  // The library's call may make keys this run's open path does not know of.
+  state_->path.Forget();
+  if (state_->undo)
+    state_->undo->Begin();
+  return write();
+}
+
 int32_t ChangeRun::Add(Catalogue catalogue, uint32_t creator, const std::function<int32_t()> &add) {
   state_->unrecorded.clear();
   if (state_->Remembering())
     if (int32_t rc = state_->RememberMember(catalogue, creator))
       return store::MapStoreResult(rc);
-  // The library's calls make keys this run's open path does not know of.
   state_->path.Forget();
   const int32_t rc = add();
   // A member already there or an ID refused comes before any write.
@@ -436,17 +454,11 @@ int32_t ChangeRun::State::RememberMember(Catalogue catalogue, uint32_t creator) 
   }
   if (present)  // the library refuses to add it: nothing to take back
     return store::STORE_OK;
-  if (int32_t made = RememberMade(""))  // the desktop root, when missing
+  // The first key missing on the way to the one the library makes for the
+  // member (the desktop root, when it is missing), recorded with the
+  // member: a member stopped half-made holds no identifier to be found by.
+  if (int32_t made = RememberMade(key))
     return made;
-  // The key the library makes for the member, recorded with the member:
-  // a member stopped half-made holds no identifier to be found by.
-  if (!key.empty() && !path.WithinMade(key)) {
-    Record made;
-    made.kind = Record::kKeyMade;
-    made.section = key;
-    if (!Note(made, false))
-      return store::STORE_ERR_REGISTRY;
-  }
   Record absent;
   absent.kind = Record::kMemberAbsent;
   absent.section = conduit                              ? journal::kConduits

@@ -228,6 +228,11 @@ class ChangeRun {
   // A public code. When the undo could not be recorded, nothing of the
   // change was made and Unrecorded says why.
   int32_t Make(const Change &change);
+  // A value set by a call of the library's (write, giving a public code)
+  // rather than by the run: what takes change (a kSetValue) back is
+  // recorded as for Make, then write makes it. write's result, or a code
+  // of the record's failure (see Unrecorded).
+  int32_t Make(const Change &change, const std::function<int32_t()> &write);
 
   // The catalogues whose members a command adds with the library's own
   // calls; a conduit's by its kind.

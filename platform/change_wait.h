@@ -1,8 +1,9 @@
 // Waiting for the next change of the hive, beside the proof that nothing
-// changed: for a program that shows changes as they come. Natively the
-// change counter of the file at the hive's path, on a read-only connection
-// of its own, following the file when it is deleted, made again or
-// replaced; on Windows a change notification on a key and its subtree.
+// changed: for a program that shows changes as they come, between its
+// units. Natively the change counter of the file at the hive's path, on the
+// registry's own connection with the checks of its opening, following the
+// file when it is deleted, made again or replaced; on Windows a change
+// notification on a key and its subtree.
 #pragma once
 #include <memory>
 #include <string>

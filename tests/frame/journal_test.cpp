@@ -5,15 +5,18 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "frame/client.h"
 #include "frame/journal.h"
+#include "include/velkor.h"
 #include "platform/registry.h"
 #include "store/raw_values.h"
 #include "support/registry_fixture.h"
+#include "support/registry_keys.h"
 
 namespace {
 
@@ -137,6 +140,71 @@ TEST_F(JournalUndoTest, AJournalLeftBehindIsTakenBackFromTheFile) {
     EXPECT_EQ("abcd", value.data);
     left.Keep();
     EXPECT_EQ("", Read(path));
+  }
+}
+
+// A member added by the library's own call is taken back from the journal
+// alone: whole, half-made (its key without the identifier, as a process
+// stopped inside the call leaves it), or with the desktop root it made. A
+// member already there records nothing and stays.
+TEST_F(JournalUndoTest, AMemberAddedByTheLibraryIsTakenBack) {
+  using Catalogue = client::ChangeRun::Catalogue;
+  const uint32_t abcd = testsupport::CreatorOf("abcd");
+  const struct {
+    const char *what;
+    bool root;     // the desktop root is there before
+    bool present;  // the member is there before
+    Catalogue catalogue;
+    std::function<int32_t()> add;
+  } cases[] = {
+      {"a conduit with a value", true, false, Catalogue::kComponentConduits,
+       [] {
+         const int32_t rc = VkInstallCreator("abcd", 0);
+         return rc < 0 ? rc : VkSetCreatorName("abcd", "Mail");
+       }},
+      {"an application's conduit, no desktop root", false, false, Catalogue::kApplicationConduits,
+       [] { return VkInstallCreator("abcd", 1); }},
+      {"a UI module stopped before its identifier", true, false, Catalogue::kUiModules,
+       [] {
+         EXPECT_EQ(0, UiInstallCreator("abcd"));
+         std::string key;
+         EXPECT_EQ(0, client::UiModuleKey(testsupport::CreatorOf("abcd"), &key));
+         EXPECT_EQ(0, store::DeleteRawValue(key, "Creator"));
+         return ERR_REGISTRY_ACCESS;
+       }},
+      {"an install conduit", true, false, Catalogue::kInstallConduits, [] { return ImRegisterID(77); }},
+      {"a conduit already there", true, true, Catalogue::kComponentConduits,
+       [] { return VkInstallCreator("abcd", 0); }},
+  };
+  const std::string path = Path("member");
+  for (const auto &c : cases) {
+    testsupport::CleanRegistry();
+    std::remove(path.c_str());
+    if (c.root) {
+      ASSERT_EQ(0, store::WriteRawValue("Other", {"v", plat::kRegSz, std::string("x\0", 2)})) << c.what;
+    }
+    if (c.present) {
+      ASSERT_EQ(0, VkInstallCreator("abcd", 0)) << c.what;
+    }
+    const std::vector<std::string> before = testsupport::RegistryListing();
+    {
+      client::ChangeUndo undo(path);
+      client::ChangeRun run(&undo);
+      const uint32_t creator = c.catalogue == Catalogue::kInstallConduits ? 77 : abcd;
+      const int32_t rc = run.Add(c.catalogue, creator, c.add);
+      EXPECT_EQ(c.present, rc == ERR_CREATOR_ALREADY_INSTALLED) << c.what << ": " << rc;
+      EXPECT_EQ("", run.Unrecorded()) << c.what;
+      EXPECT_EQ(!c.present, undo.BegunSince({})) << c.what;
+    }
+    client::ChangeUndo left(path);
+    size_t steps = 0;
+    if (left.Resume()) {
+      EXPECT_TRUE(left.TakeBack({}, &steps)) << c.what;
+    }
+    // The first key missing on the member's way, and the member.
+    EXPECT_EQ(c.present ? 0u : 2u, steps) << c.what;
+    EXPECT_EQ(before, testsupport::RegistryListing()) << c.what;
+    left.Keep();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -85,9 +86,10 @@ std::string TempPath(const std::string &name) {
 // How a child runs: natively its standard output may go elsewhere, and its
 // files may be limited in size.
 struct SpawnOptions {
-  std::string out;      // the file of standard output; "" for one of the test's own
-  long fileLimit = -1;  // bytes, natively
-  std::string in;       // the file of standard input; "" for the test's own
+  std::string out;          // the file of standard output; "" for one of the test's own
+  long fileLimit = -1;      // bytes, natively
+  std::string in;           // the file of standard input; "" for the test's own
+  bool unwritable = false;  // standard output fails every write
 };
 
 // Runs program with args, its output caught in files.
@@ -126,8 +128,8 @@ Result Spawn(const std::string &program, const std::vector<std::string> &args,
   HANDLE files[2];
   const std::string *paths[2] = {&out, &err};
   for (int i = 0; i < 2; ++i)
-    files[i] = CreateFileA(paths[i]->c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    files[i] = CreateFileA(paths[i]->c_str(), i == 0 && options.unwritable ? GENERIC_READ : GENERIC_WRITE,
+                           FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -153,7 +155,9 @@ Result Spawn(const std::string &program, const std::vector<std::string> &args,
 #else
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    dup2(options.unwritable ? open("/dev/full", O_WRONLY)
+                            : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+         1);
     dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     if (!options.in.empty())
       dup2(open(options.in.c_str(), O_RDONLY), 0);
@@ -1353,6 +1357,50 @@ TEST_F(ToolTest, ExportRefusesWhatTheFileCannotCarry) {
   EXPECT_FALSE(std::ifstream("Core").good());
 }
 
+// What a changing command reports is part of it: when the report cannot be
+// written, nothing of the change is kept (natively the unit is taken back,
+// under Windows the command's journal); the restore, which under Windows
+// cannot be taken back, stands and says so.
+TEST_F(ToolTest, AChangeWhoseReportIsLostKeepsNothing) {
+  const std::string add = TempPath("add.reg");
+  WriteFile(add, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\K1]\n\"a\"=\"b\"\n");
+  Put("Zentrel Manager", "notifier0", plat::kRegSz, "\0"s);
+  Put("K3", "v", plat::kRegSz, "x\0"s);
+  const auto before = Snapshot();
+  SpawnOptions unwritable;
+  unwritable.unwritable = true;
+  for (std::vector<std::string> args : {std::vector<std::string>{"import", add},
+                                        {"--json", "import", add},
+                                        {"check", "--fix", "--yes"},
+                                        {"--json", "check", "--fix", "--yes"},
+                                        {"--json", "restore"},
+                                        {"--json", "value", "set", "K2", "v", "x"},
+                                        {"--json", "value", "delete", "K3", "v"},
+                                        {"--json", "key", "delete", "K3"},
+                                        {"--json", "conduit", "install", "abcd"},
+                                        {"--json", "conduit", "install", "abcd", "--set", "Name=n"},
+                                        {"--json", "ui", "install", "abcd", "--set", "Name=n"},
+                                        {"--json", "install-conduit", "register", "77", "--name", "n"}}) {
+    const std::string what = args[0] == "--json" ? args[1] : args[0];
+    Result lost = Velkor(args, unwritable);
+#ifdef _WIN32
+    const bool stands = what == "restore";
+#else
+    const bool stands = false;
+#endif
+    EXPECT_EQ(stands ? 3 : 1, lost.status) << what;
+    EXPECT_EQ(0u, lost.err.find("velkor: cannot write standard output: ")) << lost.err;
+    const std::string end = stands ? "; the change was made and kept\n" : "; nothing was kept\n";
+    EXPECT_EQ(end, lost.err.substr(lost.err.size() - std::min(lost.err.size(), end.size()))) << lost.err;
+    if (stands) {
+      testsupport::CleanRegistry();
+      Put("Zentrel Manager", "notifier0", plat::kRegSz, "\0"s);
+      Put("K3", "v", plat::kRegSz, "x\0"s);
+    }
+    EXPECT_TRUE(before == Snapshot()) << what;
+  }
+}
+
 #ifndef _WIN32
 // A write of standard output or of a file that fails is a failure, and an
 // export never leaves half a file in place of the old one.
@@ -1383,27 +1431,6 @@ TEST_F(ToolTest, FailedWritesAreFailures) {
   EXPECT_EQ("", listing.out);
   Ok({"export", file});
   EXPECT_EQ(Ok({"export"}), ReadFile(file));
-
-  // What a changing command reports is part of it: when the report cannot
-  // be written, nothing of the change is kept.
-  testsupport::CleanRegistry();
-  const std::string add = TempPath("add.reg");
-  WriteFile(add, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\K1]\n\"a\"=\"b\"\n");
-  Put("Zentrel Manager", "notifier0", plat::kRegSz, "\0"s);
-  const auto before = Snapshot();
-  for (std::vector<std::string> args : {std::vector<std::string>{"import", add},
-                                        {"--json", "import", add},
-                                        {"check", "--fix", "--yes"},
-                                        {"--json", "check", "--fix", "--yes"},
-                                        {"--json", "restore"},
-                                        {"--json", "value", "set", "K2", "v", "x"},
-                                        {"--json", "conduit", "install", "abcd"}}) {
-    Result lost = Velkor(args, {"/dev/full", -1, ""});
-    EXPECT_EQ(1, lost.status) << args[1];
-    EXPECT_EQ("velkor: cannot write standard output: No space left on device; nothing was kept\n", lost.err)
-        << args[1];
-    EXPECT_TRUE(before == Snapshot()) << args[1];
-  }
 }
 
 // A dry run lists each change the file would make to the registry as it
@@ -2074,7 +2101,7 @@ TEST_F(ToolTest, AStoppedChangeIsWhollyMadeOrNot) {
   WriteFile(reg, file);
   // An install with many values, each set by its own call of the library's.
   std::vector<std::string> install = {"conduit", "install", "abcd"};
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 300; ++i) {
     install.push_back("--set");
     install.push_back("Text" + std::to_string(i) + "=t");
   }
@@ -2252,22 +2279,55 @@ TEST_F(ToolTest, WatchShowsEachChange) {
 
 #ifndef _WIN32
 // watch follows the file at the registry's path: deleted and made again, or
-// replaced by another, the changes of the new file are shown.
+// replaced by another, the new file's tree is shown, and so is each later
+// change of it.
 TEST_F(ToolTest, WatchFollowsTheFileAtThePath) {
   const std::string path = getenv("VELKOR_REGISTRY");
+  const std::string other = TempPath("other.db");
   Background watch({"watch"});
   for (int i = 0; i < 100 && watch.Output().find("Ready") == std::string::npos; ++i)
     Ok({"value", "set", "Ready", "n", std::to_string(i)});
   ASSERT_TRUE(watch.WaitFor("value set Ready: n = sz ")) << watch.Output();
-  for (const char *suffix : {"", "-wal", "-shm"})
-    std::remove((path + suffix).c_str());
-  EXPECT_TRUE(watch.WaitFor("key removed Ready\n")) << watch.Output();
-  Ok({"value", "set", "Again", "v", "1"});
-  EXPECT_TRUE(watch.WaitFor("value set Again: v = sz 1\n")) << watch.Output();
-  const std::string other = TempPath("other.db");
-  Ok({"--registry", other, "value", "set", "Other", "v", "2"});
-  ASSERT_EQ(0, std::rename(other.c_str(), path.c_str()));
-  EXPECT_TRUE(watch.WaitFor("value set Other: v = sz 2\n")) << watch.Output();
+  // Each replacement leaves the key Made with the value v given at the path.
+  const struct {
+    const char *what;
+    std::function<void(const std::string &v)> replace;
+  } cases[] = {
+      {"deleted and made again",
+       [&](const std::string &v) {
+         for (const char *suffix : {"", "-wal", "-shm"})
+           std::remove((path + suffix).c_str());
+         Ok({"value", "set", "Made", "v", v});
+       }},
+      {"a new file renamed over it",
+       [&](const std::string &v) {
+         Ok({"--registry", other, "value", "set", "Made", "v", v});
+         ASSERT_EQ(0, std::rename(other.c_str(), path.c_str()));
+       }},
+      {"a changed copy renamed over it",
+       [&](const std::string &v) {
+         std::filesystem::copy_file(path, other);
+         Ok({"--registry", other, "value", "set", "Made", "v", v});
+         ASSERT_EQ(0, std::rename(other.c_str(), path.c_str()));
+       }},
+      {"a changed copy copied over it",
+       [&](const std::string &v) {
+         std::filesystem::copy_file(path, other);
+         Ok({"--registry", other, "value", "set", "Made", "v", v});
+         std::filesystem::copy_file(other, path, std::filesystem::copy_options::overwrite_existing);
+         std::remove(other.c_str());
+       }},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    const std::string made = "value set Made: v = sz " + std::to_string(++n);
+    c.replace(std::to_string(n) + "0");
+    EXPECT_TRUE(watch.WaitFor(made + "0\n")) << c.what << "\n" << watch.Output();
+    for (const char *later : {"1", "2"}) {
+      Ok({"value", "set", "Made", "v", std::to_string(n) + later});
+      EXPECT_TRUE(watch.WaitFor(made + later + "\n")) << c.what << "\n" << watch.Output();
+    }
+  }
   EXPECT_EQ(0, watch.Stop());
   testsupport::CleanRegistry();
 }

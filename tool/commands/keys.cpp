@@ -316,23 +316,18 @@ void SetValue(const Context &context, const SetArguments &a) {
     else
       Out() << subject << ": replaced " << TypeName(old.type) << " " << ValueText(old) << '\n';
   }
+  // A text or number the library's own setters take goes through them.
+  std::function<int32_t()> write;
   if (!replaces && LibraryTakes(section, name) && type == base::kRegSz &&
       value.data.find('\0') == value.data.size() - 1) {
-    Check(OvSetValueString(section.c_str(), name.c_str(), value.data.c_str()), subject);
-    return;
-  }
-  if (!replaces && LibraryTakes(section, name) && type == base::kRegDword) {
+    write = [&] { return OvSetValueString(section.c_str(), name.c_str(), value.data.c_str()); };
+  } else if (!replaces && LibraryTakes(section, name) && type == base::kRegDword) {
     const auto *b = reinterpret_cast<const unsigned char *>(value.data.data());
-    Check(OvSetValueDword(section.c_str(), name.c_str(),
-                          b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24),
-          subject);
-    return;
+    const uint32_t number = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    write = [&section, &name, number] { return OvSetValueDword(section.c_str(), name.c_str(), number); };
   }
   const regfile::Change change{regfile::Change::kSetValue, section, value, 0};
-  ChangesAllOrNothing([&](client::ChangeRun &run) {
-    if (int32_t rc = Make(run, change))
-      Fail(subject, rc);
-  });
+  ChangesAllOrNothing([&](client::ChangeRun &run) { Check(Make(run, change, write), subject); });
 }
 
 void DeleteValue(const std::string &section, const std::string &name) {

@@ -121,7 +121,12 @@ void ChangesAllOrNothing(const std::function<void(client::ChangeRun &)> &work) {
 }
 
 int32_t Make(client::ChangeRun &run, const regfile::Change &change) {
-  const int32_t rc = run.Make({static_cast<client::Change::Kind>(change.kind), change.section, change.value});
+  return Make(run, change, {});
+}
+
+int32_t Make(client::ChangeRun &run, const regfile::Change &change, const std::function<int32_t()> &write) {
+  const client::Change made{static_cast<client::Change::Kind>(change.kind), change.section, change.value};
+  const int32_t rc = write ? run.Make(made, write) : run.Make(made);
   if (!run.Unrecorded().empty())
     Refuse(run.Unrecorded() + ": nothing of the change was made");
   return rc;

@@ -40,6 +40,8 @@ void ChangesAllOrNothing(const std::function<void(client::ChangeRun &)> &work);
 // Makes change in run: a store result; fails (exit 1) when what would take
 // it back could not be recorded, before anything of it was made.
 int32_t Make(client::ChangeRun &run, const regfile::Change &change);
+// The same for a value set by a call of the library's (write).
+int32_t Make(client::ChangeRun &run, const regfile::Change &change, const std::function<int32_t()> &write);
 
 // After a command succeeded, when its output cannot be written: takes
 // back what it did and adds to failure what was kept. Natively the unit

@@ -318,7 +318,7 @@ long BeginTransaction(Registry &registry, bool write) {
   return src == SQLITE_DONE || record.IntAt(0) != registry.foldPage ? kFoldsChanged : kOk;
 }
 
-long Registry::Open() {
+long Registry::Open(bool make) {
   // Inside a unit the connection stays as the unit found it: the unit's
   // beginning checked that this process opened it.
   if (db && callDepth > 0)
@@ -339,7 +339,7 @@ long Registry::Open() {
     return kCantOpen;
   refusal.clear();
   FileIdentity found;
-  long rc = MakeRegistryFile(file, PrepareNewFile, &refusal, &found);
+  long rc = MakeRegistryFile(file, make, PrepareNewFile, &refusal, &found);
   if (rc != kOk)
     return rc;
 

@@ -82,8 +82,10 @@ struct Registry {
   // makes the file, refuses one that is not the user's own (file.h),
   // not the library's (kNotRegistry) or of a later version (kNewerRegistry)
   // without writing to it, sets up the schema and the mark, and adopts the
-  // code page in use. A Windows error.
-  long Open();
+  // code page in use. A Windows error. Without make no file is made or
+  // first written: kNotFound when there is none at the path, or an empty
+  // one (a connection on a file that went is closed all the same).
+  long Open(bool make = true);
   // Makes the file's folds those of the code page in use: when the file
   // records another page, or none, every name is folded again in one
   // transaction and the record updated. Where two sibling keys, or two values

@@ -199,18 +199,20 @@ std::string RegistryPath() {
   return dir + "/.config/velkor/registry.db";
 }
 
-long MakeRegistryFile(const std::string &path, long (*prepare)(const std::string &path), std::string *refusal,
-                      FileIdentity *identity) {
+long MakeRegistryFile(const std::string &path, bool make, long (*prepare)(const std::string &path),
+                      std::string *refusal, FileIdentity *identity) {
   refusal->clear();
-  long rc = MakeParents(path);
+  long rc = make ? MakeParents(path) : kOk;
   if (rc == kOk && DefaultPath())
     rc = CheckLinkedDirectory(path, refusal);
   struct stat info {};
-  if (rc == kOk && (rc = CheckFile(path, refusal, &info)) == kNotFound &&
+  if (rc == kOk && (rc = CheckFile(path, refusal, &info)) == kNotFound && make &&
       (rc = MakeFile(path, prepare)) == kOk)
     rc = CheckFile(path, refusal, &info);
+  if (rc == kOk && !make && info.st_size == 0)
+    rc = kNotFound;
   if (rc != kOk)
-    return rc == kNotFound ? kCantOpen : rc;
+    return rc == kNotFound && make ? kCantOpen : rc;
   for (const char *suffix : {"-wal", "-shm"}) {
     struct stat journal {};
     rc = CheckFile(path + suffix, refusal, &journal);

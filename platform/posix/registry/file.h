@@ -27,9 +27,11 @@ struct FileIdentity {
 // symbolic link, anything but a regular file, a file of another user or one
 // that others may write, and, where the path is the default one, a directory
 // of another user or that others may write. A Windows error; *identity is
-// the file's on success.
-long MakeRegistryFile(const std::string &path, long (*prepare)(const std::string &path), std::string *refusal,
-                      FileIdentity *identity);
+// the file's on success. Without make nothing is made: kNotFound when no
+// file is there, or only an empty one (which the opening would write a new
+// hive into).
+long MakeRegistryFile(const std::string &path, bool make, long (*prepare)(const std::string &path),
+                      std::string *refusal, FileIdentity *identity);
 
 // Removes the -wal and -shm at path that are still those of identity, while
 // its connection holds them open: SQLite would take them for the journal of

@@ -3,12 +3,15 @@
 // (a write transaction for calls that may write). Other processes wait for
 // a writing unit as for any writer; a killed process's unit rolls back.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/impl.h"
 #include "platform/posix/registry/db.h"
 #include "platform/posix/registry/errors.h"
+#include "platform/posix/registry/registry.h"
 #include "platform/proof.h"
 
 namespace plat::impl {
@@ -134,3 +137,74 @@ HiveMark MarkHive(const char *) {
 }
 
 }  // namespace plat
+
+namespace plat::posix {
+
+bool WaitMark::operator==(const WaitMark &other) const {
+  for (int i = 0; i < 6; ++i)
+    if (words[i] != other.words[i])
+      return false;
+  return present == other.present;
+}
+
+// The connection, the version of the file it reads (which every commit of
+// another connection moves), this process's own writes (which leave the
+// version alone), and the file's size and time of change: a copy over the
+// file moves no version, and neither do the pages the connection keeps of
+// the file, which are then let go.
+std::string MarkForWait(WaitMark *mark) {
+  *mark = WaitMark();
+  try {
+    Registry &registry = State();
+    std::lock_guard<std::recursive_mutex> hold(registry.mutex);
+    long rc = registry.Open(false);
+    if (rc == kBusy)  // the file replaced while it was being opened, say
+      rc = registry.Open(false);
+    if (rc == kNotFound)
+      return "";
+    if (rc != kOk) {
+      if (!registry.refusal.empty())
+        return "the registry file is refused: " + registry.refusal;
+      return "cannot wait for changes of the registry " + RegistryPath() + " (error " + std::to_string(rc) +
+             ")";
+    }
+    struct stat info {};
+    if (lstat(registry.path.c_str(), &info) != 0)
+      return "";  // gone since: absent
+    // When the file itself changed since the last mark (a checkpoint, or a
+    // copy over it, which no commit shows), the pages the connection keeps
+    // of it are let go; inside a unit they stand while it lasts.
+    static struct {
+      uint64_t opens = 0;
+      off_t size = 0;
+      struct timespec changed {};
+    } seen;
+    if (registry.callDepth == 0 && seen.opens == registry.opens &&
+        (seen.size != info.st_size || seen.changed.tv_sec != info.st_mtim.tv_sec ||
+         seen.changed.tv_nsec != info.st_mtim.tv_nsec))
+      sqlite3_db_release_memory(registry.db);
+    seen.opens = registry.opens;
+    seen.size = info.st_size;
+    seen.changed = info.st_mtim;
+    int64_t version = 0;
+    {
+      Statement read(registry, kDataVersion);  // reset as it goes: no transaction stays open
+      if (read.Step() != SQLITE_ROW)
+        return "cannot wait for changes of the registry " + registry.path + ": " +
+               sqlite3_errmsg(registry.db);
+      version = read.IntAt(0);
+    }
+    mark->present = true;
+    mark->words[0] = registry.opens;
+    mark->words[1] = static_cast<uint64_t>(version);
+    mark->words[2] = WritesMade().all;
+    mark->words[3] = static_cast<uint64_t>(info.st_size);
+    mark->words[4] = static_cast<uint64_t>(info.st_mtim.tv_sec);
+    mark->words[5] = static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    return "";
+  } catch (...) {
+    return "cannot wait for changes of the registry: out of memory";
+  }
+}
+
+}  // namespace plat::posix
