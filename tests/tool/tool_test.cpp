@@ -1403,7 +1403,8 @@ TEST_F(ToolTest, AChangeWhoseReportIsLostKeepsNothing) {
 
 #ifndef _WIN32
 // A write of standard output or of a file that fails is a failure, and an
-// export never leaves half a file in place of the old one.
+// export never leaves half a file in place of the old one; the new one
+// keeps the old one's permissions.
 TEST_F(ToolTest, FailedWritesAreFailures) {
   Put("Big", "blob", plat::kRegBinary, std::string(65536, 'x'));
   for (std::vector<std::string> args : {std::vector<std::string>{"export"},
@@ -1429,8 +1430,13 @@ TEST_F(ToolTest, FailedWritesAreFailures) {
   // No temporary file is left beside it.
   Result listing = Spawn("/bin/sh", {"-c", "ls " + file + ".* 2>/dev/null"});
   EXPECT_EQ("", listing.out);
+  // The new file takes the old one's place with its permissions.
+  ASSERT_EQ(0, chmod(file.c_str(), 0640));
   Ok({"export", file});
   EXPECT_EQ(Ok({"export"}), ReadFile(file));
+  struct stat info {};
+  ASSERT_EQ(0, stat(file.c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
 }
 
 // A dry run lists each change the file would make to the registry as it
