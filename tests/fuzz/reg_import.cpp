@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const auto &[where, value] : values) {
     regfile::Key &key = keys[where.first];
     key.section = where.first;
-    key.values.push_back(store::RawValue{where.second, value.first, value.second});
+    key.values.push_back(client::RawValue{where.second, value.first, value.second});
   }
   std::vector<regfile::Key> ordered;
   for (auto &[section, key] : keys)
