@@ -34,35 +34,66 @@ namespace {
 
 using journal::Record;
 
-// The table of a catalogue a journal names, or null.
-numbered::Table *TableOf(const std::string &catalogue) {
-  if (catalogue == journal::kConduits)
-    return conduits::table;
-  if (catalogue == journal::kUiModules)
-    return uimodules::table;
-  if (catalogue == journal::kInstallConduits)
-    return install::table;
-  return nullptr;
-}
-
-// Removes the member of creator from the catalogue, when it is there.
-bool RemoveMember(const std::string &catalogue, uint32_t creator) {
-  numbered::Table *table = TableOf(catalogue);
-  bool present = false;
-  if (!table || base::IfLoaded(table, [&](numbered::Table &t) {
-                  t.Rescan();
-                  present = t.Find(creator) >= 0;
-                  return 0;
-                }) != 0)
-    return false;
-  if (!present)
-    return true;
-  if (table == install::table)
-    return ImUnregisterID(creator) >= 0;
+// The text of a creator, for the removals that take one.
+std::string CreatorText(uint32_t creator) {
   char text[5] = {};
   const int32_t size = sizeof text;
   base::CreatorIdToText(creator, text, &size);
-  return (table == conduits::table ? VkRemoveConduitByCreatorID(text) : UiRemoveByCreatorID(text)) >= 0;
+  return text;
+}
+
+// A catalogue whose members a run adds: its journal name, the prefix of its
+// new keys, its table and the removal of a member.
+struct CatalogueRow {
+  ChangeRun::Catalogue catalogue;
+  const char *name;
+  const char *prefix;
+  numbered::Table *const *table;
+  int32_t (*remove)(uint32_t creator);
+};
+
+const CatalogueRow kCatalogues[] = {
+    {ChangeRun::Catalogue::kComponentConduits, journal::kConduits, conduits::kComponentPrefix,
+     &conduits::table, [](uint32_t c) { return VkRemoveConduitByCreatorID(CreatorText(c).c_str()); }},
+    {ChangeRun::Catalogue::kApplicationConduits, journal::kConduits, conduits::kApplicationPrefix,
+     &conduits::table, [](uint32_t c) { return VkRemoveConduitByCreatorID(CreatorText(c).c_str()); }},
+    {ChangeRun::Catalogue::kUiModules, journal::kUiModules, uimodules::kUiModulePrefix, &uimodules::table,
+     [](uint32_t c) { return UiRemoveByCreatorID(CreatorText(c).c_str()); }},
+    {ChangeRun::Catalogue::kInstallConduits, journal::kInstallConduits, install::kInstallPrefix,
+     &install::table, [](uint32_t c) { return ImUnregisterID(c); }},
+};
+
+const CatalogueRow &RowOf(ChangeRun::Catalogue catalogue) {
+  for (const CatalogueRow &row : kCatalogues)
+    if (row.catalogue == catalogue)
+      return row;
+  return kCatalogues[0];
+}
+
+// Whether the catalogue holds a member of creator; false when it cannot be
+// read. *key, when given, is the key the library would make for a new one
+// ("" when it would make none).
+bool ReadMembers(const CatalogueRow &row, uint32_t creator, bool *present, std::string *key) {
+  return base::IfLoaded(*row.table, [&](numbered::Table &t) {
+           t.Rescan();
+           *present = t.Find(creator) >= 0;
+           TextBuffer name;
+           if (key && !*present && numbered::Table::NewKey(row.prefix, t.count, &name) == 0)
+             *key = name.text;
+           return 0;
+         }) == 0;
+}
+
+// Removes the member of creator from the catalogue a journal names, when
+// it is there.
+bool RemoveMember(const std::string &catalogue, uint32_t creator) {
+  for (const CatalogueRow &row : kCatalogues) {
+    if (catalogue != row.name)
+      continue;
+    bool present = false;
+    return ReadMembers(row, creator, &present, nullptr) && (!present || row.remove(creator) >= 0);
+  }
+  return false;
 }
 
 // Takes back one step, at offset: a record, or a whole tree.
@@ -283,6 +314,9 @@ struct ChangeRun::State {
   int32_t RememberValue(plat::RegKey key, const Change &change);
   int32_t RememberTree(const std::string &section);
   int32_t RememberMember(Catalogue catalogue, uint32_t creator);
+  // For a value set: the key made on the way, then the value's old state;
+  // the key is reached (made, when create is true) into *reached.
+  int32_t RememberSet(const Change &change, bool create, store::OpenPath::Reached *reached);
   int32_t Make(const Change &change);
 
   store::OpenPath path;
@@ -304,16 +338,10 @@ int32_t ChangeRun::Make(const Change &change) {
 
 int32_t ChangeRun::Make(const Change &change, const std::function<int32_t()> &write) {
   state_->unrecorded.clear();
-  if (state_->Remembering()) {
-    if (int32_t rc = state_->RememberMade(change.section))
+  store::OpenPath::Reached reached;
+  if (state_->Remembering())
+    if (int32_t rc = state_->RememberSet(change, false, &reached))
       return store::MapStoreResult(rc);
-    store::OpenPath::Reached reached;
-    if (int32_t rc = state_->path.Reach(change.section, false, &reached))
-      return store::MapStoreResult(rc);
-    if (reached.key && !reached.withinMade)
-      if (int32_t rc = state_->RememberValue(reached.key, change))
-        return store::MapStoreResult(rc);
-  }
   // The library's call may make keys this run's open path does not know of.
   state_->path.Forget();
   if (state_->undo)
@@ -323,6 +351,8 @@ int32_t ChangeRun::Make(const Change &change, const std::function<int32_t()> &wr
 
 int32_t ChangeRun::Add(Catalogue catalogue, uint32_t creator, const std::function<int32_t()> &add) {
   state_->unrecorded.clear();
+  if (creator == 0)  // no member, which the library refuses before writing
+    return add();
   if (state_->Remembering())
     if (int32_t rc = state_->RememberMember(catalogue, creator))
       return store::MapStoreResult(rc);
@@ -428,27 +458,21 @@ int32_t ChangeRun::State::RememberTree(const std::string &section) {
   return Note(end, true) ? store::STORE_OK : store::STORE_ERR_REGISTRY;
 }
 
+int32_t ChangeRun::State::RememberSet(const Change &change, bool create, store::OpenPath::Reached *reached) {
+  if (int32_t rc = RememberMade(change.section))
+    return rc;
+  if (int32_t rc = path.Reach(change.section, create, reached))
+    return rc;
+  if (Remembering() && reached->key && !reached->withinMade)
+    return RememberValue(reached->key, change);
+  return store::STORE_OK;
+}
+
 int32_t ChangeRun::State::RememberMember(Catalogue catalogue, uint32_t creator) {
-  const bool conduit =
-      catalogue == Catalogue::kComponentConduits || catalogue == Catalogue::kApplicationConduits;
-  numbered::Table *table = conduit                              ? conduits::table
-                           : catalogue == Catalogue::kUiModules ? uimodules::table
-                                                                : install::table;
-  const char *prefix = catalogue == Catalogue::kComponentConduits     ? conduits::kComponentPrefix
-                       : catalogue == Catalogue::kApplicationConduits ? conduits::kApplicationPrefix
-                       : catalogue == Catalogue::kUiModules           ? uimodules::kUiModulePrefix
-                                                                      : install::kInstallPrefix;
+  const CatalogueRow &row = RowOf(catalogue);
   bool present = false;
   std::string key;
-  const int32_t rc = base::IfLoaded(table, [&](numbered::Table &t) {
-    t.Rescan();
-    present = t.Find(creator) >= 0;
-    TextBuffer name;
-    if (!present && numbered::Table::NewKey(prefix, t.count, &name) == 0)
-      key = name.text;
-    return 0;
-  });
-  if (rc != 0) {
+  if (!ReadMembers(row, creator, &present, &key)) {
     unrecorded = "the catalogue could not be read";
     return store::STORE_ERR_REGISTRY;
   }
@@ -461,9 +485,7 @@ int32_t ChangeRun::State::RememberMember(Catalogue catalogue, uint32_t creator) 
     return made;
   Record absent;
   absent.kind = Record::kMemberAbsent;
-  absent.section = conduit                              ? journal::kConduits
-                   : catalogue == Catalogue::kUiModules ? journal::kUiModules
-                                                        : journal::kInstallConduits;
+  absent.section = row.name;
   absent.creator = creator;
   return Note(absent, true) ? store::STORE_OK : store::STORE_ERR_REGISTRY;
 }
@@ -478,16 +500,10 @@ int32_t ChangeRun::State::Make(const Change &change) {
       if (int32_t rc = RememberMade(change.section))
         return rc;
       return path.Reach(change.section, true, &reached);
-    case Change::kSetValue: {
-      if (int32_t rc = RememberMade(change.section))
+    case Change::kSetValue:
+      if (int32_t rc = RememberSet(change, true, &reached))
         return rc;
-      if (int32_t rc = path.Reach(change.section, true, &reached))
-        return rc;
-      if (Remembering() && !reached.withinMade)
-        if (int32_t rc = RememberValue(reached.key, change))
-          return rc;
       return store::WriteRawValue(reached.key, change.value);
-    }
     case Change::kDeleteValue: {
       const int32_t rc = path.Reach(change.section, false, &reached);
       if (rc || !reached.key)

@@ -118,8 +118,7 @@ int32_t InstallConduitKey(uint32_t installId, std::string *key) {
 }
 
 int32_t ReadKeyValues(const std::string &section, std::vector<RawValue> *values) {
-  return base::InUnit(kRead,
-                      [&] { return store::MapStoreResult(store::ReadSection(section, nullptr, values)); });
+  return ReadKey(section, nullptr, values);
 }
 
 int32_t ReadKey(const std::string &section, std::vector<std::string> *subkeys,

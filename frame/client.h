@@ -245,7 +245,7 @@ class ChangeRun {
   // then fails). Its values set afterwards by the library's calls go with
   // it. add's result, or a code of the record's failure (see Unrecorded);
   // add refusing the member (already there, an ID refused) begins no
-  // change.
+  // change, nor does a creator 0 (no member), which add is left to refuse.
   int32_t Add(Catalogue catalogue, uint32_t creator, const std::function<int32_t()> &add);
   const std::string &Unrecorded() const;
 

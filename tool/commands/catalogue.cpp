@@ -285,13 +285,9 @@ void InstallWithValues(const Family &family, client::ChangeRun::Catalogue catalo
   const std::vector<Assignments::Ready> ready = assignments.Prepare();
   uint32_t creator = 0;
   if (VkConvertStringToCreatorID(id.c_str(), &creator) < 0)
-    creator = 0;  // no creator: the library refuses it before any write
+    creator = 0;  // no creator, which the library refuses
   ChangesAllOrNothing([&](client::ChangeRun &run) {
-    const int32_t rc =
-        creator ? run.Add(catalogue, creator, [&] { return install(id.c_str()); }) : install(id.c_str());
-    if (!run.Unrecorded().empty())
-      Refuse(run.Unrecorded() + ": nothing of the change was made");
-    Check(rc, family.Subject(id));
+    Check(Add(run, catalogue, creator, [&] { return install(id.c_str()); }), family.Subject(id));
     Assignments::Apply(family, id, ready);
   });
 }
@@ -429,13 +425,9 @@ void AddInstallConduit(CLI::App &app, const Context &context, Action *chosen) {
     // A registration stopped or refused part-way is taken back: it was not
     // there before.
     ChangesAllOrNothing([&](client::ChangeRun &run) {
-      const auto registration = [&] { return any ? ImRegister(record) : ImRegisterID(installId); };
-      const int32_t rc =
-          installId ? run.Add(client::ChangeRun::Catalogue::kInstallConduits, installId, registration)
-                    : registration();
-      if (!run.Unrecorded().empty())
-        Refuse(run.Unrecorded() + ": nothing of the change was made");
-      Check(rc, family.Subject(id));
+      Check(Add(run, client::ChangeRun::Catalogue::kInstallConduits, installId,
+                [&] { return any ? ImRegister(record) : ImRegisterID(installId); }),
+            family.Subject(id));
     });
   });
   CLI::App *unregister = noun->add_subcommand("unregister", "Unregisters an install conduit");

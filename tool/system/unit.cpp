@@ -120,16 +120,29 @@ void ChangesAllOrNothing(const std::function<void(client::ChangeRun &)> &work) {
   }
 }
 
+namespace {
+
+// A result of run's; fails when what would take it back was not recorded.
+int32_t Recorded(const client::ChangeRun &run, int32_t rc) {
+  if (!run.Unrecorded().empty())
+    Refuse(run.Unrecorded() + ": nothing of the change was made");
+  return rc;
+}
+
+}  // namespace
+
 int32_t Make(client::ChangeRun &run, const regfile::Change &change) {
   return Make(run, change, {});
 }
 
+int32_t Add(client::ChangeRun &run, client::ChangeRun::Catalogue catalogue, uint32_t creator,
+            const std::function<int32_t()> &add) {
+  return Recorded(run, run.Add(catalogue, creator, add));
+}
+
 int32_t Make(client::ChangeRun &run, const regfile::Change &change, const std::function<int32_t()> &write) {
   const client::Change made{static_cast<client::Change::Kind>(change.kind), change.section, change.value};
-  const int32_t rc = write ? run.Make(made, write) : run.Make(made);
-  if (!run.Unrecorded().empty())
-    Refuse(run.Unrecorded() + ": nothing of the change was made");
-  return rc;
+  return Recorded(run, write ? run.Make(made, write) : run.Make(made));
 }
 
 void TakeBackRun(Failure &failure, bool write) {

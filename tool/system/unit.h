@@ -42,6 +42,10 @@ void ChangesAllOrNothing(const std::function<void(client::ChangeRun &)> &work);
 int32_t Make(client::ChangeRun &run, const regfile::Change &change);
 // The same for a value set by a call of the library's (write).
 int32_t Make(client::ChangeRun &run, const regfile::Change &change, const std::function<int32_t()> &write);
+// Adds a member of catalogue with add, a call of the library's, in run
+// (ChangeRun::Add): add's result; fails (exit 1) as Make does.
+int32_t Add(client::ChangeRun &run, client::ChangeRun::Catalogue catalogue, uint32_t creator,
+            const std::function<int32_t()> &add);
 
 // After a command succeeded, when its output cannot be written: takes
 // back what it did and adds to failure what was kept. Natively the unit
