@@ -1364,8 +1364,12 @@ TEST_F(ToolTest, ExportRefusesWhatTheFileCannotCarry) {
 TEST_F(ToolTest, AChangeWhoseReportIsLostKeepsNothing) {
   const std::string add = TempPath("add.reg");
   WriteFile(add, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Orvik Desktop\\K1]\n\"a\"=\"b\"\n");
-  Put("Zentrel Manager", "notifier0", plat::kRegSz, "\0"s);
-  Put("K3", "v", plat::kRegSz, "x\0"s);
+  // A notifier check --fix repairs, and a value and key to delete.
+  const auto prepare = [] {
+    Put("Zentrel Manager", "notifier0", plat::kRegSz, "\0"s);
+    Put("K3", "v", plat::kRegSz, "x\0"s);
+  };
+  prepare();
   const auto before = Snapshot();
   SpawnOptions unwritable;
   unwritable.unwritable = true;
@@ -1394,8 +1398,7 @@ TEST_F(ToolTest, AChangeWhoseReportIsLostKeepsNothing) {
     EXPECT_EQ(end, lost.err.substr(lost.err.size() - std::min(lost.err.size(), end.size()))) << lost.err;
     if (stands) {
       testsupport::CleanRegistry();
-      Put("Zentrel Manager", "notifier0", plat::kRegSz, "\0"s);
-      Put("K3", "v", plat::kRegSz, "x\0"s);
+      prepare();
     }
     EXPECT_TRUE(before == Snapshot()) << what;
   }
